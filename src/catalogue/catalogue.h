@@ -1,0 +1,53 @@
+#pragma once
+// The card's resolution catalogue, read from DaviriRUR.txt, and the two
+// stretch resolution lists offered beside it.
+
+#include <string>
+#include <vector>
+
+#include "platform/line_reader.h"
+
+namespace qv {
+
+class Disk;
+
+// One data line of the catalogue file.
+struct CatalogueEntry {
+  std::string width;        // field 1, as written
+  std::string height;       // field 2, as written
+  std::string orientation;  // field 3 lower-cased; empty when absent
+};
+
+inline constexpr const char kCatalogueFileName[] = "DaviriRUR.txt";
+inline constexpr const char kStatusAccessing[] =
+    "Accessing Duzude VOR Resolutions";
+inline constexpr const char kStatusWaiting[] = "Waiting...";
+inline constexpr const char kAutoEntry[] = "Auto";
+// Entries up to this height go to the non-interlace list, taller ones to the
+// interlace list.
+inline constexpr int kMaxNonInterlaceHeight = 288;
+
+struct Catalogue {
+  std::vector<CatalogueEntry> entries;  // in file order
+  // "WxH" items of entries up to 288 lines, in file order.
+  std::vector<std::string> non_interlace;
+  // "Auto", then the "WxH" items of taller entries, in file order.
+  std::vector<std::string> interlace;
+  // Default selections; -1 selects nothing. Set only by a complete load.
+  int non_interlace_default = -1;
+  int interlace_default = -1;
+};
+
+// Reads catalogue lines from `reader` into `catalogue` (which should be
+// empty). Returns "" on success, else the error's text; on an error the
+// entries read before it stay, and no default selection is made. Raises
+// nothing: a read error comes back as its text.
+std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue);
+
+// Opens `path` through `disk` and loads it. When the file cannot be opened
+// the catalogue is left untouched (not even "Auto" is added) and the error
+// is the disk's text ("File not found" for a missing file).
+std::string LoadCatalogueFile(Disk& disk, const std::string& path,
+                              Catalogue& catalogue);
+
+}  // namespace qv

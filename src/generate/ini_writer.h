@@ -1,0 +1,37 @@
+#pragma once
+// The game INI file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class Disk;
+
+struct IniOptions {
+  bool overwrite = true;
+  bool add_dashes = false;
+  bool d3d = false;
+};
+
+// The file's bytes: heading, empty line, stretch line, the effect and
+// Direct3D lines when stretched, the resolution line; CR LF after each.
+std::string FormatGameIni(std::string_view game_name, bool stretch,
+                          std::int32_t width, std::int32_t height,
+                          const IniOptions& options);
+
+// True when `name` can be used as a file name: not empty, not "." or "..",
+// and free of / \ : * ? " < > | and control characters.
+bool IsSafeGameName(std::string_view name);
+
+enum class WriteOutcome { kWritten, kLeftAlone, kFailed };
+
+// Writes `ini_folder`/`game_name`.ini whole, or leaves an existing file alone
+// when overwrite is off. On kFailed `error` says which file and why.
+WriteOutcome WriteGameIni(Disk& disk, const std::string& ini_folder,
+                          std::string_view game_name, bool stretch,
+                          std::int32_t width, std::int32_t height,
+                          const IniOptions& options, std::string* error);
+
+}  // namespace qv

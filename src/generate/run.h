@@ -1,0 +1,98 @@
+#pragma once
+// The generation run behind Go: checks, the emulator's listing, and one game
+// INI file per game. Shared by the window and the command line.
+
+#include <cstdint>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "generate/game.h"
+#include "generate/ini_writer.h"
+#include "generate/stretch.h"
+
+namespace qv {
+
+class Disk;
+class ProcessRunner;
+
+inline constexpr const char kMissingExecutable[] =
+    "Error: Can't find Mame executable.";
+inline constexpr const char kMissingExecutableCaption[] = "File not found";
+inline constexpr const char kMissingIniFolder[] =
+    "Error: mame\\ini folder does not exist.";
+inline constexpr const char kMissingIniFolderCaption[] = "Folder not found";
+inline constexpr const char kStatusCreatingListing[] =
+    "Creating Mame - ListInfo DAT File";
+inline constexpr const char kStatusOpeningListing[] =
+    "Opening/Creating - MAME Listinfo DAT File";
+inline constexpr const char kStatusCompleted[] = "Completed...";
+inline constexpr const char kCompletedText[] = "Completed!!";
+inline constexpr const char kApplicationTitle[] = "Quorvane Tool";
+inline constexpr const char kListingFileName[] = "listinfo2.txt";
+inline constexpr const char kOldListingFileName[] = "listinfo.txt";
+
+enum class ListingFormat { kAuto, kListInfo, kListXml };
+
+struct RunOptions {
+  // The emulator executable, exactly as typed. May be empty when
+  // `listing_path` is given.
+  std::string executable_path;
+  // Read this listing instead of starting the emulator.
+  std::string listing_path;
+  // Where the game INI files go; "" means the `ini` folder beside the
+  // emulator.
+  std::string ini_folder;
+  ListingFormat format = ListingFormat::kAuto;
+  bool dry_run = false;          // match and report, write no INI file
+  bool monitor_vertical = false;
+  StretchOptions stretch;
+  IniOptions ini;
+};
+
+// What happened to one game, for hosts that report per game.
+struct GameReport {
+  Game game;
+  std::int32_t width = 0;   // the resolution written
+  std::int32_t height = 0;
+  bool stretch = false;
+  WriteOutcome outcome = WriteOutcome::kWritten;  // kLeftAlone when skipped
+};
+
+class RunHost : public ReadHost {
+ public:
+  // The chosen mode was 256 by 264: show the game's name and wait.
+  virtual void Notice256x264(const std::string& game_name) = 0;
+  virtual void GameDone(const GameReport&) {}
+  // A game whose name cannot be a file name was passed over.
+  virtual void GamePassedOver(const std::string& /*name*/) {}
+};
+
+struct RunSummary {
+  std::int64_t games = 0;        // games delivered by the listing
+  std::int64_t written = 0;
+  std::int64_t left_alone = 0;   // existing files kept (overwrite off)
+  std::int64_t passed_over = 0;  // names that cannot be file names
+};
+
+struct RunResult {
+  enum class Outcome {
+    kCheckFailed,  // message and caption: the box the user sees
+    kCompleted,
+    kStopped,      // the stop flag was seen inside a game block
+    kFailed,       // message: the error's text
+  };
+  Outcome outcome = Outcome::kCompleted;
+  std::string message;
+  std::string caption;
+  // Set on completion when the emulator ended badly after delivering games.
+  std::string warning;
+  std::string ini_folder;  // where the files went
+  RunSummary summary;
+};
+
+// Runs a whole generation. Never raises: every error comes back in the
+// result, so the host can always unlock itself.
+RunResult Run(const RunOptions& options, const Catalogue& catalogue,
+              Disk& disk, ProcessRunner& runner, RunHost& host);
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+#pragma once
+// Byte-string helpers: only ASCII letters change case; trimming removes the
+// control characters and the space (codes 0 to 32).
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+char LowerAscii(char c);
+std::string LowerAscii(std::string_view text);
+void LowerAsciiInPlace(std::string& text);
+
+// Removes characters with codes up to and including 32 from both ends.
+std::string_view TrimControl(std::string_view text);
+
+}  // namespace qv
