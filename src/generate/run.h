@@ -56,6 +56,9 @@ struct GameReport {
   std::int32_t height = 0;
   bool stretch = false;
   WriteOutcome outcome = WriteOutcome::kWritten;  // kLeftAlone when skipped
+  // How far the listing has been read, and its size when known (else -1).
+  std::int64_t listing_position = 0;
+  std::int64_t listing_size = -1;
 };
 
 class RunHost : public ReadHost {
@@ -87,6 +90,7 @@ struct RunResult {
   // Set on completion when the emulator ended badly after delivering games.
   std::string warning;
   std::string ini_folder;  // where the files went
+  std::string checked_path;  // the file or folder a failed check looked for
   RunSummary summary;
 };
 

@@ -1,0 +1,171 @@
+// Times a whole generation (parse, match, write) of a large listing against
+// a baseline that only writes the same files with the same bytes the same
+// way, and reports peak memory.
+//
+//   generate_bench [games]   (default 40000)
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "generate/run.h"
+#include "platform/disk.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Screen {
+  int width, height;
+  bool vertical;
+};
+
+constexpr Screen kScreens[] = {
+    {224, 288, true},  {256, 224, false}, {320, 240, false}, {384, 224, false},
+    {240, 320, true},  {640, 480, false}, {512, 448, false}, {256, 264, false},
+    {304, 224, false}, {400, 256, false}, {288, 224, true},  {800, 600, false},
+};
+
+void WriteListing(const fs::path& path, int games) {
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < games; ++i) {
+    const Screen& s = kScreens[i % std::size(kScreens)];
+    const std::string name = "g" + std::to_string(100000 + i);
+    out << "game (\n"
+        << "\tname " << name << "\n"
+        << "\tdescription \"Benchmark game " << i << " (set 1)\"\n"
+        << "\tyear 19" << (70 + i % 30) << "\n"
+        << "\tmanufacturer \"Bench\"\n"
+        << "\trom ( name " << name << ".1a size 16384 crc 0badf00d sha1 "
+        << "0123456789abcdef0123456789abcdef01234567 region maincpu offset 0 )\n"
+        << "\trom ( name " << name << ".2a size 16384 crc 0ddba115 sha1 "
+        << "76543210fedcba9876543210fedcba9876543210 region maincpu offset 4000 )\n"
+        << "\tchip ( type cpu name Z80 clock 3072000 )\n"
+        << "\tchip ( type audio name AY8910 clock 1536000 )\n"
+        << "\tvideo ( screen raster orientation "
+        << (s.vertical ? "vertical" : "horizontal") << " x " << s.width
+        << " y " << s.height << " aspectx 4 aspecty 3 freq 60.000000 )\n"
+        << "\tsound ( channels 1 )\n"
+        << "\tinput ( players 2 control joy8way buttons 2 coins 2 )\n"
+        << ")\n\n";
+  }
+}
+
+class QuietHost : public qv::RunHost {
+ public:
+  void SetStatus(const std::string&) override {}
+  void Pump() override {}
+  void Sleep(int) override {}
+  bool StopRequested() override { return false; }
+  void Notice256x264(const std::string&) override {}
+};
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+void FreshFolder(const fs::path& path) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int games = argc > 1 ? std::atoi(argv[1]) : 40000;
+  constexpr int kRounds = 3;
+  const fs::path work = fs::temp_directory_path() /
+                        ("qv-bench-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  const fs::path listing = work / "listinfo2.txt";
+  WriteListing(listing, games);
+
+  std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
+  std::unique_ptr<qv::ProcessRunner> runner = qv::MakeRealProcessRunner();
+  qv::Catalogue catalogue;
+  const std::string catalogue_path =
+      argc > 2 ? argv[2]
+               : qv::JoinPath(qv::ProgramFolder(), qv::kCatalogueFileName);
+  if (std::string e = qv::LoadCatalogueFile(*disk, catalogue_path, catalogue);
+      !e.empty()) {
+    std::fprintf(stderr, "%s: %s\n", catalogue_path.c_str(), e.c_str());
+    return 1;
+  }
+  qv::RunOptions options;
+  options.listing_path = listing.string();
+  options.ini_folder = (work / "ini").string();
+  options.stretch.non_interlace_entry =
+      catalogue.non_interlace.at(catalogue.non_interlace_default);
+  options.stretch.interlace_entry = qv::kAutoEntry;
+  options.ini.d3d = true;
+  QuietHost host;
+
+  const long before = PeakKilobytes();
+  double generation = 1e9;
+  qv::RunSummary summary;
+  for (int round = 0; round < kRounds; ++round) {
+    FreshFolder(work / "ini");
+    const auto start = std::chrono::steady_clock::now();
+    const qv::RunResult r = qv::Run(options, catalogue, *disk, *runner, host);
+    generation = std::min(generation,
+                          Seconds(std::chrono::steady_clock::now() - start));
+    if (r.outcome != qv::RunResult::Outcome::kCompleted) {
+      std::fprintf(stderr, "run failed: %s\n", r.message.c_str());
+      return 1;
+    }
+    summary = r.summary;
+  }
+  const long peak = PeakKilobytes();
+
+  // The baseline writes the very files the generation wrote.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(work / "ini")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::sort(files.begin(), files.end());
+  double baseline = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path folder = work / "baseline";
+    FreshFolder(folder);
+    const std::string base = folder.string();
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [name, bytes] : files) {
+      std::string error;
+      if (!disk->WriteFileAtomically(qv::JoinPath(base, name), bytes, &error)) {
+        std::fprintf(stderr, "baseline write failed: %s\n", error.c_str());
+        return 1;
+      }
+    }
+    baseline = std::min(baseline,
+                        Seconds(std::chrono::steady_clock::now() - start));
+  }
+  fs::remove_all(work);
+
+  std::printf("games: %lld read, %lld files written\n",
+              static_cast<long long>(summary.games),
+              static_cast<long long>(summary.written));
+  std::printf("generation (parse, match, write): %.3f s\n", generation);
+  std::printf("baseline (write the same files):  %.3f s\n", baseline);
+  std::printf("ratio: %.3f\n", generation / baseline);
+  std::printf("peak memory: %.1f MB before the runs, %.1f MB after them\n",
+              before / 1024.0, peak / 1024.0);
+  return 0;
+}

@@ -1,0 +1,57 @@
+#include "catalogue/catalogue.h"
+
+#include "platform/disk.h"
+#include "text/ascii.h"
+#include "text/fields.h"
+#include "text/number.h"
+
+namespace qv {
+namespace {
+// The non-interlace list selects its 23rd item when it has one.
+constexpr std::size_t kDefaultNonInterlaceIndex = 22;
+}  // namespace
+
+std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue) {
+  catalogue.interlace.emplace_back(kAutoEntry);
+  std::string line;
+  try {
+    while (!reader.AtEnd()) {
+      reader.ReadLine(line);
+      std::vector<std::string> fields = SplitFields(line, " ");
+      if (fields[0].empty()) continue;
+      if (LowerAscii(fields[0]) == "h") continue;  // header line
+      if (fields.size() < 2) return "List index out of bounds (1)";
+      const std::int32_t height = TextToInt(fields[1]);
+      std::string item = fields[0] + "x" + fields[1];
+      if (height <= kMaxNonInterlaceHeight) {
+        catalogue.non_interlace.push_back(std::move(item));
+      } else {
+        catalogue.interlace.push_back(std::move(item));
+      }
+      CatalogueEntry entry;
+      entry.width = std::move(fields[0]);
+      entry.height = std::move(fields[1]);
+      if (fields.size() >= 3) entry.orientation = LowerAscii(fields[2]);
+      catalogue.entries.push_back(std::move(entry));
+    }
+  } catch (const ReadError& e) {
+    return e.what();
+  }
+  catalogue.non_interlace_default =
+      catalogue.non_interlace.size() > kDefaultNonInterlaceIndex
+          ? static_cast<int>(kDefaultNonInterlaceIndex)
+          : (catalogue.non_interlace.empty() ? -1 : 0);
+  catalogue.interlace_default = 0;
+  return {};
+}
+
+std::string LoadCatalogueFile(Disk& disk, const std::string& path,
+                              Catalogue& catalogue) {
+  std::string error;
+  std::unique_ptr<ByteSource> source = disk.OpenForReading(path, &error);
+  if (!source) return error.empty() ? kFileNotFound : error;
+  LineReader reader(std::move(source));
+  return LoadCatalogue(reader, catalogue);
+}
+
+}  // namespace qv

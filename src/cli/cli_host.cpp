@@ -1,0 +1,75 @@
+#include "cli/cli_host.h"
+
+#include <iostream>
+
+namespace qv {
+
+std::string Printable(const std::string& name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u >= 127 || c == '\\') {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+CliHost::CliHost(const std::atomic<bool>& stop, bool dry_run, bool quiet,
+                 bool progress)
+    : stop_(stop), dry_run_(dry_run), quiet_(quiet), progress_(progress && !quiet) {}
+
+void CliHost::EndProgress() {
+  if (drawn_) std::fputs("\r\033[K", stderr);
+  drawn_ = false;
+}
+
+void CliHost::Notice256x264(const std::string& game_name) {
+  if (quiet_) return;
+  EndProgress();
+  std::cerr << "note: " << Printable(game_name) << " runs in 256x264\n";
+}
+
+void CliHost::GamePassedOver(const std::string& name) {
+  EndProgress();
+  std::cerr << "quorvane-ini: passed over a game whose name cannot be a file "
+               "name: \""
+            << Printable(name) << "\"\n";
+}
+
+void CliHost::GameDone(const GameReport& r) {
+  ++done_;
+  if (dry_run_) {
+    EndProgress();
+    std::cout << r.game.name << ' ' << r.game.width << 'x' << r.game.height
+              << ' ' << (r.game.vertical ? 'v' : 'h') << " -> " << r.width
+              << 'x' << r.height << " hwstretch " << (r.stretch ? 1 : 0)
+              << '\n';
+  }
+  if (progress_) DrawProgress(r);
+}
+
+void CliHost::DrawProgress(const GameReport& r) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_draw_) return;
+  next_draw_ = now + std::chrono::milliseconds(100);
+  std::string line = "\r" + std::to_string(done_) + " games";
+  if (r.listing_size > 0) {
+    constexpr int kWidth = 30;
+    const double part = std::min(
+        1.0, static_cast<double>(r.listing_position) / r.listing_size);
+    const int filled = static_cast<int>(part * kWidth);
+    line += " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') +
+            "] " + std::to_string(static_cast<int>(part * 100)) + "%";
+  }
+  line += "\033[K";
+  std::fputs(line.c_str(), stderr);
+  drawn_ = true;
+}
+
+}  // namespace qv

@@ -1,0 +1,128 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "text/ascii.h"
+
+namespace qv {
+namespace {
+
+std::string JoinItems(const std::vector<std::string>& items, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < items.size(); ++i) {
+    if (!out.empty()) out += ", ";
+    out += items[i];
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, CliOptions& o) {
+  CLI::App app{
+      "Writes one game INI file per game that the emulator knows, choosing "
+      "the card's video mode, the hardware stretch and the Direct3D settings.",
+      "quorvane-ini"};
+  app.add_option("--mame", o.mame, "The emulator executable")
+      ->type_name("PATH");
+  app.add_option("--listing", o.listing,
+                 "Read this game listing (text or XML) instead of starting "
+                 "the emulator")
+      ->type_name("FILE");
+  app.add_option("--ini-dir", o.ini_dir,
+                 "Where the game INI files go (default: the ini folder "
+                 "beside the emulator)")
+      ->type_name("DIR");
+  app.add_option("--catalogue", o.catalogue,
+                 "The card's mode catalogue (default: DaviriRUR.txt beside "
+                 "this program)")
+      ->type_name("FILE");
+  app.add_flag("--no-overwrite", o.no_overwrite,
+               "Leave existing game INI files alone");
+  app.add_flag("--dashes", o.dashes, "Add dashes for DOS Mame");
+  app.add_flag("--d3d", o.d3d, "Use Direct 3D for stretched games");
+  app.add_flag("--vertical-monitor", o.vertical_monitor,
+               "Monitor is Vertical");
+  app.add_flag("--squeeze-256", o.squeeze_256,
+               "Try first to Stretch games > 256 to 256");
+  app.add_option("--tall", o.tall,
+                 "Games taller than 288 lines: stretch with a non-interlace "
+                 "or an interlace mode, or not at all")
+      ->check(CLI::IsMember({"non-interlace", "interlace", "none"}))
+      ->capture_default_str();
+  app.add_option("--stretch-res", o.stretch_res,
+                 "Resolution to use for Non-Interlace stretch (default: the "
+                 "catalogue's default)")
+      ->type_name("WxH");
+  app.add_option("--interlace-res", o.interlace_res,
+                 "Resolution to use for Interlace stretch, or auto")
+      ->type_name("WxH|auto")
+      ->capture_default_str();
+  app.add_option("--format", o.format,
+                 "Force the listing format (default: tell it from the "
+                 "listing, and ask for XML when -listinfo is refused)")
+      ->check(CLI::IsMember({"listinfo", "listxml"}));
+  app.add_flag("--dry-run", o.dry_run,
+               "Print what each game would get; write nothing");
+  app.add_flag("-q,--quiet", o.quiet, "Print only errors");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  if (o.mame.empty() && o.listing.empty()) {
+    std::cerr << "quorvane-ini: give --mame PATH or --listing FILE\n"
+              << "Run with --help for more information.\n";
+    return 2;
+  }
+  if (o.mame.empty() && o.ini_dir.empty() && !o.dry_run) {
+    std::cerr << "quorvane-ini: --listing without --mame needs --ini-dir DIR\n";
+    return 2;
+  }
+  return -1;
+}
+
+std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
+                         RunOptions& run) {
+  run.executable_path = cli.mame;
+  run.listing_path = cli.listing;
+  run.ini_folder = cli.ini_dir;
+  run.format = cli.format == "listinfo"  ? ListingFormat::kListInfo
+               : cli.format == "listxml" ? ListingFormat::kListXml
+                                         : ListingFormat::kAuto;
+  run.dry_run = cli.dry_run;
+  run.monitor_vertical = cli.vertical_monitor;
+  run.ini.overwrite = !cli.no_overwrite;
+  run.ini.add_dashes = cli.dashes;
+  run.ini.d3d = cli.d3d;
+  run.stretch.interlace = cli.tall == "interlace";
+  run.stretch.non_interlace = cli.tall == "non-interlace";
+  run.stretch.cap_256 = cli.squeeze_256;
+
+  const std::vector<std::string>& low = catalogue.non_interlace;
+  if (cli.stretch_res.empty()) {
+    if (catalogue.non_interlace_default >= 0) {
+      run.stretch.non_interlace_entry = low[catalogue.non_interlace_default];
+    }
+  } else if (std::find(low.begin(), low.end(), cli.stretch_res) != low.end()) {
+    run.stretch.non_interlace_entry = cli.stretch_res;
+  } else {
+    return "--stretch-res " + cli.stretch_res +
+           " is not in the catalogue's list; valid: " + JoinItems(low, 0);
+  }
+
+  const std::vector<std::string>& tall = catalogue.interlace;
+  if (LowerAscii(cli.interlace_res) == "auto") {
+    run.stretch.interlace_entry = kAutoEntry;
+  } else if (std::find(tall.begin(), tall.end(), cli.interlace_res) !=
+             tall.end()) {
+    run.stretch.interlace_entry = cli.interlace_res;
+  } else {
+    return "--interlace-res " + cli.interlace_res +
+           " is not in the catalogue's list; valid: auto, " +
+           JoinItems(tall, 1);
+  }
+  return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+// The command line of quorvane-ini.
+
+#include <string>
+#include <vector>
+
+#include "generate/run.h"
+
+namespace qv {
+
+struct CliOptions {
+  std::string mame;
+  std::string listing;
+  std::string ini_dir;
+  std::string catalogue;  // "" means DaviriRUR.txt beside the program
+  bool no_overwrite = false;
+  bool dashes = false;
+  bool d3d = false;
+  bool vertical_monitor = false;
+  bool squeeze_256 = false;
+  std::string tall = "non-interlace";
+  std::string stretch_res;  // "" means the list's default selection
+  std::string interlace_res = "auto";
+  std::string format;  // "", "listinfo" or "listxml"
+  bool dry_run = false;
+  bool quiet = false;
+};
+
+// Parses argv. Returns -1 to go on, or the exit code to end with (0 after
+// --help, 2 after a usage error, with the message already printed).
+int ParseCommandLine(int argc, char** argv, CliOptions& options);
+
+// Fills the run's options from the command line and the loaded catalogue.
+// Returns "" or a usage error (a resolution that is not in its list names
+// the valid ones).
+std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
+                         RunOptions& run);
+
+}  // namespace qv

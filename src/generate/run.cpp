@@ -1,0 +1,346 @@
+#include "generate/run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "generate/listing_parser.h"
+#include "generate/mode_match.h"
+#include "generate/xml_listing.h"
+#include "platform/disk.h"
+#include "platform/line_reader.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace qv {
+namespace {
+
+constexpr int kOpenAttempts = 6000;
+constexpr int kOpenRetryMs = 200;
+constexpr char kStatusCreatingXml[] = "Creating Mame - ListXML Data";
+
+void PumpTimes(RunHost& host, int times) {
+  for (int i = 0; i < times; ++i) host.Pump();
+}
+
+// Replays the bytes read to tell a listing's format, then the rest.
+class PrefixedSource : public ByteSource {
+ public:
+  PrefixedSource(std::string prefix, std::unique_ptr<ByteSource> rest)
+      : prefix_(std::move(prefix)), rest_(std::move(rest)) {}
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    if (at_ < prefix_.size()) {
+      const std::size_t n = std::min(size, prefix_.size() - at_);
+      std::memcpy(buffer, prefix_.data() + at_, n);
+      at_ += n;
+      return static_cast<std::ptrdiff_t>(n);
+    }
+    return rest_->Read(buffer, size, error);
+  }
+  std::int64_t SizeHint() const override { return rest_->SizeHint(); }
+
+ private:
+  std::string prefix_;
+  std::size_t at_ = 0;
+  std::unique_ptr<ByteSource> rest_;
+};
+
+// Reads from `source` up to its first character that is not blank and tells
+// whether it opens an XML document. The returned source starts over.
+bool LooksLikeXml(std::unique_ptr<ByteSource>& source) {
+  std::string seen;
+  char buffer[4096];
+  char first = 0;
+  while (first == 0 && seen.size() < (1u << 20)) {
+    std::string error;
+    const std::ptrdiff_t n = source->Read(buffer, sizeof buffer, &error);
+    if (n < 0) throw ReadError(error);
+    if (n == 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t i = seen.size() - static_cast<std::size_t>(n);
+         i < seen.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(seen[i]);
+      // Skip blanks and a UTF-8 byte order mark.
+      if (c <= 32 || c == 0xEF || c == 0xBB || c == 0xBF) continue;
+      first = seen[i];
+      break;
+    }
+  }
+  source = std::make_unique<PrefixedSource>(std::move(seen), std::move(source));
+  return first == '<';
+}
+
+class Runner {
+ public:
+  Runner(const RunOptions& options, const Catalogue& catalogue, Disk& disk,
+         ProcessRunner& processes, RunHost& host)
+      : options_(options),
+        catalogue_(catalogue),
+        disk_(disk),
+        processes_(processes),
+        host_(host) {}
+
+  // Never raises: an error that escapes the run becomes its result.
+  RunResult Go() {
+    try {
+      return GoUnguarded();
+    } catch (const ReadError& e) {
+      return Failed(reading_ + ": " + e.what());
+    } catch (const std::exception& e) {
+      return Failed(e.what());
+    }
+  }
+
+ private:
+  RunResult GoUnguarded();
+  RunResult CheckFailed(const char* text, const char* caption,
+                        const std::string& path) {
+    result_.checked_path = path;
+    result_.outcome = RunResult::Outcome::kCheckFailed;
+    result_.message = text;
+    result_.caption = caption;
+    return result_;
+  }
+  RunResult Failed(std::string message) {
+    result_.outcome = RunResult::Outcome::kFailed;
+    result_.message = std::move(message);
+    return result_;
+  }
+  RunResult Completed() {
+    host_.SetStatus(kStatusCompleted);
+    result_.outcome = RunResult::Outcome::kCompleted;
+    return result_;
+  }
+
+  std::unique_ptr<ByteSource> OpenListing(const std::string& path,
+                                          bool retry, std::string* error);
+  // Runs the per-game loop; returns a result when the run ends here (stop
+  // or failure), nothing when the source reached its end.
+  std::optional<RunResult> ProcessGames(GameSource& games);
+  RunResult FromListingFile(std::unique_ptr<ByteSource> source);
+  RunResult FromXmlOutput(const ProcessOutcome* listinfo_outcome);
+  std::string EmulatorFailure(const char* option,
+                              const ProcessOutcome& outcome) const;
+
+  const RunOptions& options_;
+  const Catalogue& catalogue_;
+  Disk& disk_;
+  ProcessRunner& processes_;
+  RunHost& host_;
+  RunResult result_;
+  std::string reading_;  // the listing being read, for error messages
+};
+
+std::unique_ptr<ByteSource> Runner::OpenListing(const std::string& path,
+                                                bool retry,
+                                                std::string* error) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    host_.SetStatus(kStatusOpeningListing);
+    std::unique_ptr<ByteSource> source = disk_.OpenForReading(path, error);
+    if (source || !retry) return source;
+    host_.Sleep(kOpenRetryMs);
+    host_.Pump();
+  }
+  return nullptr;
+}
+
+std::string Runner::EmulatorFailure(const char* option,
+                                    const ProcessOutcome& outcome) const {
+  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    return "Can't start the emulator " + options_.executable_path + ": " +
+           outcome.error;
+  }
+  return "The emulator " + options_.executable_path + " " + option +
+         " ended with " + outcome.Describe() + " and gave no game listing.";
+}
+
+std::optional<RunResult> Runner::ProcessGames(GameSource& games) {
+  const std::string& ini_folder = result_.ini_folder;
+  Game game;
+  for (;;) {
+    const NextResult next = games.Next(game);
+    if (next == NextResult::kEnd) return std::nullopt;
+    if (next == NextResult::kStopped) {
+      result_.outcome = RunResult::Outcome::kStopped;
+      return result_;
+    }
+    ++result_.summary.games;
+    if (!IsSafeGameName(game.name)) {
+      ++result_.summary.passed_over;
+      host_.GamePassedOver(game.name);
+      continue;
+    }
+    const ModeMatch match =
+        MatchMode(game.width, game.height, game.vertical,
+                  options_.monitor_vertical, options_.stretch.cap_256,
+                  catalogue_);
+    std::string error;
+    const std::optional<StretchChoice> choice =
+        ChooseStretch(match, options_.stretch, &error);
+    if (!choice) return Failed(error);
+    if (choice->notice_256x264) host_.Notice256x264(game.name);
+
+    GameReport report;
+    report.width = choice->width;
+    report.height = choice->height;
+    report.stretch = choice->stretch;
+    if (!options_.dry_run) {
+      report.outcome =
+          WriteGameIni(disk_, ini_folder, game.name, choice->stretch,
+                       choice->width, choice->height, options_.ini, &error);
+      if (report.outcome == WriteOutcome::kFailed) return Failed(error);
+    }
+    if (report.outcome == WriteOutcome::kLeftAlone) {
+      ++result_.summary.left_alone;
+    } else if (!options_.dry_run) {
+      ++result_.summary.written;
+    }
+    report.listing_position = games.Position();
+    report.listing_size = games.SizeHint();
+    report.game = std::move(game);
+    host_.GameDone(report);
+  }
+}
+
+RunResult Runner::FromListingFile(std::unique_ptr<ByteSource> source) {
+  const bool xml = options_.format == ListingFormat::kListXml ||
+                   (options_.format == ListingFormat::kAuto &&
+                    !options_.listing_path.empty() && LooksLikeXml(source));
+  if (xml) {
+    XmlListingReader reader(*source, host_);
+    if (auto ended = ProcessGames(reader)) return *ended;
+  } else {
+    LineReader reader(std::move(source));
+    ListingParser parser(reader, host_);
+    if (auto ended = ProcessGames(parser)) return *ended;
+  }
+  return Completed();
+}
+
+RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
+  host_.SetStatus(kStatusCreatingXml);
+  host_.Pump();
+  ProcessOutcome outcome;
+  reading_ = options_.executable_path + " -listxml";
+  std::unique_ptr<RunningProcess> child =
+      processes_.Start(options_.executable_path, {"-listxml"}, &outcome);
+  if (!child) return Failed(EmulatorFailure("-listxml", outcome));
+  std::optional<RunResult> ended;
+  std::string read_error;
+  try {
+    XmlListingReader reader(child->Output(), host_);
+    ended = ProcessGames(reader);
+  } catch (const ReadError& e) {
+    read_error = e.what();
+  }
+  if (ended) return *ended;  // stopped or failed: the child is ended with it
+  outcome = child->Wait();
+  if (!outcome.Succeeded() || !read_error.empty()) {
+    if (result_.summary.games == 0) {
+      if (!outcome.Succeeded()) {
+        std::string message = EmulatorFailure("-listxml", outcome);
+        if (listinfo_outcome) {
+          message += " (-listinfo: " + listinfo_outcome->Describe() + ")";
+        }
+        return Failed(message);
+      }
+      return Failed("Emulator listing: " + read_error);
+    }
+    result_.warning = "The emulator's -listxml output ended early (" +
+                      (read_error.empty() ? outcome.Describe() : read_error) +
+                      "); the games read before that were written.";
+  }
+  return Completed();
+}
+
+RunResult Runner::GoUnguarded() {
+  PumpTimes(host_, 2);
+  const bool from_emulator = options_.listing_path.empty();
+  const std::string& executable = options_.executable_path;
+  std::string emulator_folder;
+  if (from_emulator || !executable.empty()) {
+    if (!disk_.FileExists(executable)) {
+      return CheckFailed(kMissingExecutable, kMissingExecutableCaption,
+                         executable);
+    }
+    emulator_folder = FolderOf(executable);
+  }
+  result_.ini_folder = options_.ini_folder.empty()
+                           ? JoinPath(emulator_folder, "ini")
+                           : options_.ini_folder;
+  if (!options_.dry_run && !disk_.FolderExists(result_.ini_folder)) {
+    return CheckFailed(kMissingIniFolder, kMissingIniFolderCaption,
+                       result_.ini_folder);
+  }
+
+  if (!from_emulator) {
+    std::string error;
+    reading_ = options_.listing_path;
+    std::unique_ptr<ByteSource> source =
+        OpenListing(options_.listing_path, /*retry=*/false, &error);
+    if (!source) return Failed(options_.listing_path + ": " + error);
+    return FromListingFile(std::move(source));
+  }
+
+  if (options_.format == ListingFormat::kListXml) return FromXmlOutput(nullptr);
+
+  const std::string listing_path = JoinPath(emulator_folder, kListingFileName);
+  const std::string old_listing = JoinPath(emulator_folder, kOldListingFileName);
+  if (disk_.FileExists(old_listing)) disk_.RemoveFile(old_listing, nullptr);
+
+  host_.Pump();
+  host_.SetStatus(kStatusCreatingListing);
+  PumpTimes(host_, 7);
+  const ProcessOutcome outcome =
+      processes_.RunToFile(executable, {"-listinfo"}, listing_path);
+  host_.Sleep(5);
+  host_.Sleep(5);
+  PumpTimes(host_, 3);
+  host_.Sleep(5);
+  PumpTimes(host_, 5);
+  host_.Sleep(5000);
+  PumpTimes(host_, 3);
+
+  // Waiting for the listing only helps while the emulator may still be
+  // writing it; one that never started will not.
+  const bool started = outcome.kind != ProcessOutcome::Kind::kCouldNotStart;
+  std::string error;
+  reading_ = listing_path;
+  std::unique_ptr<ByteSource> source =
+      OpenListing(listing_path, started, &error);
+  if (!source) {
+    if (!started) return Failed(EmulatorFailure("-listinfo", outcome));
+    return Failed(listing_path + ": " + error);
+  }
+  host_.Pump();
+  host_.Sleep(500);
+  PumpTimes(host_, 5);
+  {
+    LineReader reader(std::move(source));
+    ListingParser parser(reader, host_);
+    if (auto ended = ProcessGames(parser)) return *ended;
+  }
+  if (!outcome.Succeeded()) {
+    if (result_.summary.games == 0) {
+      if (options_.format == ListingFormat::kAuto && started) {
+        return FromXmlOutput(&outcome);
+      }
+      return Failed(EmulatorFailure("-listinfo", outcome));
+    }
+    result_.warning = "The emulator ended with " + outcome.Describe() +
+                      "; its listing may be incomplete.";
+  }
+  return Completed();
+}
+
+}  // namespace
+
+RunResult Run(const RunOptions& options, const Catalogue& catalogue,
+              Disk& disk, ProcessRunner& runner, RunHost& host) {
+  Runner run(options, catalogue, disk, runner, host);
+  return run.Go();
+}
+
+}  // namespace qv

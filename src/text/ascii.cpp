@@ -1,0 +1,26 @@
+#include "text/ascii.h"
+
+namespace qv {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  LowerAsciiInPlace(out);
+  return out;
+}
+
+void LowerAsciiInPlace(std::string& text) {
+  for (char& c : text) c = LowerAscii(c);
+}
+
+std::string_view TrimControl(std::string_view text) {
+  auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace qv
