@@ -89,7 +89,7 @@ void FreshFolder(const fs::path& path) {
 
 int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 40000;
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   const fs::path work = fs::temp_directory_path() /
                         ("qv-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
@@ -116,21 +116,21 @@ int main(int argc, char** argv) {
   options.ini.d3d = true;
   QuietHost host;
 
-  const long before = PeakKilobytes();
-  double generation = 1e9;
   qv::RunSummary summary;
-  for (int round = 0; round < kRounds; ++round) {
+  auto generate = [&]() -> double {
     FreshFolder(work / "ini");
     const auto start = std::chrono::steady_clock::now();
     const qv::RunResult r = qv::Run(options, catalogue, *disk, *runner, host);
-    generation = std::min(generation,
-                          Seconds(std::chrono::steady_clock::now() - start));
+    const double took = Seconds(std::chrono::steady_clock::now() - start);
     if (r.outcome != qv::RunResult::Outcome::kCompleted) {
       std::fprintf(stderr, "run failed: %s\n", r.message.c_str());
-      return 1;
+      std::exit(1);
     }
     summary = r.summary;
-  }
+    return took;
+  };
+  const long before = PeakKilobytes();
+  generate();  // warms the caches; its files feed the baseline
   const long peak = PeakKilobytes();
 
   // The baseline writes the very files the generation wrote.
@@ -141,9 +141,8 @@ int main(int argc, char** argv) {
                        std::string(std::istreambuf_iterator<char>(in), {}));
   }
   std::sort(files.begin(), files.end());
-  double baseline = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    const fs::path folder = work / "baseline";
+  auto write_baseline = [&]() -> double {
+    const fs::path folder = work / "ini";
     FreshFolder(folder);
     const std::string base = folder.string();
     const auto start = std::chrono::steady_clock::now();
@@ -151,11 +150,19 @@ int main(int argc, char** argv) {
       std::string error;
       if (!disk->WriteFileAtomically(qv::JoinPath(base, name), bytes, &error)) {
         std::fprintf(stderr, "baseline write failed: %s\n", error.c_str());
-        return 1;
+        std::exit(1);
       }
     }
-    baseline = std::min(baseline,
-                        Seconds(std::chrono::steady_clock::now() - start));
+    return Seconds(std::chrono::steady_clock::now() - start);
+  };
+
+  // Rounds alternate so both see the same state of the disk; the best of
+  // each counts.
+  double generation = 1e9;
+  double baseline = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    baseline = std::min(baseline, write_baseline());
+    generation = std::min(generation, generate());
   }
   fs::remove_all(work);
 
@@ -165,7 +172,7 @@ int main(int argc, char** argv) {
   std::printf("generation (parse, match, write): %.3f s\n", generation);
   std::printf("baseline (write the same files):  %.3f s\n", baseline);
   std::printf("ratio: %.3f\n", generation / baseline);
-  std::printf("peak memory: %.1f MB before the runs, %.1f MB after them\n",
+  std::printf("peak memory: %.1f MB before the first run, %.1f MB after it\n",
               before / 1024.0, peak / 1024.0);
   return 0;
 }

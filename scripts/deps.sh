@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what building and testing need, on Debian, when it is missing.
+set -e
+packages="build-essential cmake ninja-build pkg-config qt6-base-dev libcli11-dev
+  libexpat1-dev libgtest-dev libgmock-dev xvfb xauth imagemagick clang
+  libclang-rt-dev fonts-dejavu-core"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
