@@ -1,0 +1,48 @@
+#pragma once
+// Runs the built quorvane-ini in a child process for end-to-end tests.
+
+#include <string>
+#include <vector>
+
+namespace qv::testing {
+
+struct CliRun {
+  int exit_code = -1;  // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended it, else 0
+  std::string out;
+  std::string err;
+};
+
+// Full path of the built quorvane-ini.
+std::string CliPath();
+
+// Runs quorvane-ini with `args` (no shell involved), standard input empty, and
+// a time limit after which the child is killed (the run then reports the
+// signal). `stdin_file` may name a file to feed its standard input instead.
+CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60);
+
+// Writes `text` to `path` and makes it executable: a fixture emulator.
+void WriteScript(const std::string& path, const std::string& text);
+
+// Reads a whole file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents on destruction.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const {
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace qv::testing
