@@ -1,0 +1,228 @@
+#include "generate/xml_listing.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/line_reader.h"
+#include "text/ascii.h"
+#include "text/number.h"
+
+namespace qv {
+namespace {
+
+// Bytes handed to the parser at a time; memory is bounded by this and by the
+// longest single tag.
+constexpr int kChunkSize = 256 * 1024;
+
+bool Is(const XML_Char* text, const char* word) {
+  return std::strcmp(text, word) == 0;
+}
+
+// The value of attribute `name`, or nullptr when the element lacks it.
+const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    if (Is(a[0], name)) return a[1];
+  }
+  return nullptr;
+}
+
+bool IsYes(const XML_Char* value) { return value != nullptr && Is(value, "yes"); }
+bool IsNo(const XML_Char* value) { return value != nullptr && Is(value, "no"); }
+
+// True for the errors that the parser reports when the text stops before the
+// document is complete, as when the emulator is stopped part-way.
+bool IsCutShort(XML_Error code) {
+  return code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
+         code == XML_ERROR_PARTIAL_CHAR ||
+         code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+}
+
+}  // namespace
+
+// What the parser's handlers found, waiting for Next() to act on it. The
+// parser is suspended as soon as one of these is set, so there is never more
+// than one.
+enum class Found { kNothing, kMachine, kGame };
+
+struct XmlListingReader::Parse {
+  XML_Parser parser = nullptr;
+
+  int depth = 0;              // depth of the element being read; the root is 1
+  bool in_machine = false;
+  bool counted = false;       // the current machine is one that counts
+  bool display_seen = false;  // its first <display> has been read
+
+  Found found = Found::kNothing;
+  std::string name;  // of the current machine, lower-cased
+  Game game;
+
+  bool suspended = false;
+  bool last_chunk = false;
+  bool finished = false;
+  std::int64_t position = 0;
+  std::string error;  // once set, every later Next() raises it again
+
+  void StartMachine(const XML_Char** attributes);
+  void FirstDisplay(const XML_Char** attributes);
+  void Suspend(Found what) {
+    found = what;
+    XML_StopParser(parser, XML_TRUE);
+  }
+
+  static void XMLCALL OnStart(void* data, const XML_Char* element,
+                              const XML_Char** attributes);
+  static void XMLCALL OnEnd(void* data, const XML_Char* element);
+};
+
+void XmlListingReader::Parse::StartMachine(const XML_Char** attributes) {
+  in_machine = true;
+  display_seen = false;
+  counted = !IsYes(Attribute(attributes, "isdevice")) &&
+            !IsYes(Attribute(attributes, "isbios")) &&
+            !IsNo(Attribute(attributes, "runnable"));
+  if (!counted) return;
+  const XML_Char* machine_name = Attribute(attributes, "name");
+  name = LowerAscii(machine_name != nullptr ? machine_name : "");
+  Suspend(Found::kMachine);
+}
+
+void XmlListingReader::Parse::FirstDisplay(const XML_Char** attributes) {
+  display_seen = true;
+  const XML_Char* type = Attribute(attributes, "type");
+  const XML_Char* width = Attribute(attributes, "width");
+  const XML_Char* height = Attribute(attributes, "height");
+  if (type == nullptr || !(Is(type, "raster") || Is(type, "lcd")) ||
+      width == nullptr || height == nullptr) {
+    return;  // passed over, like a video line without a size
+  }
+  const XML_Char* rotate = Attribute(attributes, "rotate");
+  const std::int32_t turn = rotate != nullptr ? TextToInt(rotate) : 0;
+  game.name = name;
+  game.vertical = turn == 90 || turn == 270;
+  // The listing gives the screen before rotation; a game hand-over gives it
+  // as the player sees it.
+  game.width = TextToInt(game.vertical ? height : width);
+  game.height = TextToInt(game.vertical ? width : height);
+  Suspend(Found::kGame);
+}
+
+void XMLCALL XmlListingReader::Parse::OnStart(void* data,
+                                              const XML_Char* element,
+                                              const XML_Char** attributes) {
+  auto& p = *static_cast<Parse*>(data);
+  ++p.depth;
+  if (!p.in_machine) {
+    if (p.depth == 2 && (Is(element, "machine") || Is(element, "game"))) {
+      p.StartMachine(attributes);
+    }
+    return;
+  }
+  // Only a display directly inside the machine counts; the first one decides.
+  if (p.counted && !p.display_seen && p.depth == 3 && Is(element, "display")) {
+    p.FirstDisplay(attributes);
+  }
+}
+
+void XMLCALL XmlListingReader::Parse::OnEnd(void* data, const XML_Char*) {
+  auto& p = *static_cast<Parse*>(data);
+  if (p.depth == 2) p.in_machine = false;
+  --p.depth;
+}
+
+XmlListingReader::XmlListingReader(ByteSource& source, ReadHost& host)
+    : source_(source), host_(host), parse_(std::make_unique<Parse>()) {
+  parse_->parser = XML_ParserCreate(nullptr);
+  if (parse_->parser == nullptr) {
+    throw ReadError("Not enough memory to read the XML listing");
+  }
+  XML_SetUserData(parse_->parser, parse_.get());
+  XML_SetElementHandler(parse_->parser, &Parse::OnStart, &Parse::OnEnd);
+}
+
+XmlListingReader::~XmlListingReader() { XML_ParserFree(parse_->parser); }
+
+std::int64_t XmlListingReader::Position() const { return parse_->position; }
+
+std::int64_t XmlListingReader::SizeHint() const { return source_.SizeHint(); }
+
+NextResult XmlListingReader::Next(Game& game) {
+  Parse& p = *parse_;
+  if (!p.error.empty()) throw ReadError(p.error);
+  for (;;) {
+    switch (p.found) {
+      case Found::kMachine:
+        // Left pending on a stop, so that the next call checks again.
+        if (host_.StopRequested()) return NextResult::kStopped;
+        host_.SetStatus(p.name);
+        host_.Pump();
+        p.found = Found::kNothing;
+        break;
+      case Found::kGame:
+        game = p.game;
+        p.found = Found::kNothing;
+        return NextResult::kGame;
+      case Found::kNothing:
+        break;
+    }
+    if (p.finished) return NextResult::kEnd;
+    Feed();
+  }
+}
+
+// Runs the parser on until a handler suspends it, the text read so far is
+// used up, or the document is complete.
+void XmlListingReader::Feed() {
+  Parse& p = *parse_;
+  XML_Status status;
+  if (p.suspended) {
+    p.suspended = false;
+    status = XML_ResumeParser(p.parser);
+  } else {
+    void* buffer = XML_GetBuffer(p.parser, kChunkSize);
+    if (buffer == nullptr) Fail("Not enough memory to read the XML listing");
+    std::string read_error;
+    const std::ptrdiff_t count =
+        source_.Read(static_cast<char*>(buffer), kChunkSize, &read_error);
+    if (count < 0) {
+      Fail("Cannot read the XML listing after line " + LineNumber() + ": " +
+           read_error);
+    }
+    if (count == 0 && p.position == 0) Fail("The XML listing is empty");
+    p.position += count;
+    p.last_chunk = count == 0;
+    status = XML_ParseBuffer(p.parser, static_cast<int>(count),
+                             p.last_chunk ? XML_TRUE : XML_FALSE);
+  }
+  switch (status) {
+    case XML_STATUS_SUSPENDED:
+      p.suspended = true;
+      break;
+    case XML_STATUS_ERROR: {
+      const XML_Error code = XML_GetErrorCode(p.parser);
+      const std::string what = XML_ErrorString(code);
+      if (p.last_chunk && IsCutShort(code)) {
+        Fail("The XML listing breaks off at line " + LineNumber() + " (" +
+             what + ")");
+      }
+      Fail("The XML listing is not well-formed at line " + LineNumber() +
+           " (" + what + ")");
+    }
+    case XML_STATUS_OK:
+      if (p.last_chunk) p.finished = true;
+      break;
+  }
+}
+
+std::string XmlListingReader::LineNumber() const {
+  return std::to_string(XML_GetCurrentLineNumber(parse_->parser));
+}
+
+// Raises `message` and keeps it for every later call.
+void XmlListingReader::Fail(const std::string& message) {
+  parse_->error = message;
+  throw ReadError(message);
+}
+
+}  // namespace qv
