@@ -1,0 +1,355 @@
+// quorvane-ini end to end: a fixture emulator, a small catalogue, and the
+// files that land in its ini folder.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Non-interlace list: 256x240 (the default: fewer than 23 items), 320x240,
+// 384x288. Interlace list: Auto, 640x480.
+constexpr char kCatalogue[] =
+    "h width height\n"
+    "256 240\n"
+    "320 240\n"
+    "384 288\n"
+    "640 480\n";
+
+constexpr char kListing[] =
+    "game (\n"
+    "\tname alpha\n"
+    "\tdescription \"Alpha\"\n"
+    "\tvideo ( screen raster orientation horizontal x 256 y 224 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname beta\n"
+    "\tvideo ( screen raster orientation horizontal x 640 y 480 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname gamma\n"
+    "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
+    ")\n";
+
+// alpha: the refinement pass picks 320x240 (the first entry is never
+// refined to). beta: taller than 288, stretched into the non-interlace
+// entry. gamma: vertical, no "vert" modes, so the search drops the
+// orientation rule and settles on 384x288.
+constexpr char kAlpha[] = "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
+constexpr char kBeta[] =
+    "## beta ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 256x240\r\n";
+constexpr char kGamma[] = "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
+
+// The same three games as the emulator's XML listing gives them: the screen
+// before rotation, so gamma's size is swapped.
+constexpr char kXmlListing[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<mame build=\"test\">\n"
+    "<machine name=\"alpha\"><description>Alpha &amp; Co</description>"
+    "<display type=\"raster\" rotate=\"0\" width=\"256\" height=\"224\"/>"
+    "</machine>\n"
+    "<machine name=\"beta\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"640\" height=\"480\"/></machine>\n"
+    "<machine name=\"gamma\"><display type=\"raster\" rotate=\"90\" "
+    "width=\"288\" height=\"224\"/></machine>\n"
+    "</mame>\n";
+
+// An emulator that refuses -listinfo, as current ones do, and logs how it
+// was called.
+std::string XmlOnlyScript(const std::string& log) {
+  return "#!/bin/sh\n"
+         "echo \"$@\" >> '" + log + "'\n"
+         "if [ \"$1\" != -listxml ]; then\n"
+         "  echo \"Error: unknown option: $1\" >&2; exit 6\n"
+         "fi\n"
+         "cat <<'EOF'\n" + std::string(kXmlListing) + "EOF\n";
+}
+
+std::string ListingScript(const std::string& listing) {
+  return "#!/bin/sh\n"
+         "[ \"$1\" = -listinfo ] || { echo \"bad option $1\" >&2; exit 6; }\n"
+         "[ $# -eq 1 ] || exit 7\n"
+         "cat <<'EOF'\n" + listing + "EOF\n";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "catalogue.txt", kCatalogue);
+    MakeEmulator(dir_.path(), ListingScript(kListing));
+  }
+  std::string MakeEmulator(const std::string& folder, const std::string& script) {
+    fs::create_directories(folder + "/ini");
+    WriteScript(folder + "/mame", script);
+    return folder + "/mame";
+  }
+  std::vector<std::string> Args(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--mame", dir_ / "mame", "--catalogue",
+                                     dir_ / "catalogue.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  std::string Ini(const std::string& game) {
+    return ReadFile(dir_.path() + "/ini/" + game + ".ini");
+  }
+
+  TempFolder dir_;
+};
+
+TEST_F(CliTest, WritesEveryGameFileByteForByte) {
+  const CliRun run = RunCli(Args({}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Ini("alpha"), kAlpha);
+  EXPECT_EQ(Ini("beta"), kBeta);
+  EXPECT_EQ(Ini("gamma"), kGamma);
+  EXPECT_THAT(run.err, HasSubstr("3 games read, 3 files written"));
+  EXPECT_THAT(run.err, HasSubstr(dir_.path() + "/ini"));
+}
+
+TEST_F(CliTest, OptionsShapeTheStretchedFile) {
+  struct Row {
+    std::vector<std::string> options;
+    const char* beta;
+  };
+  const Row rows[] = {
+      {{"--d3d", "--dashes", "--stretch-res", "320x240"},
+       "## beta ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n-direct3d 1\r\n"
+       "-d3dfilter none\r\n-d3deffect sharp\r\n-resolution 320x240\r\n"},
+      // Interlace stretches only up to 450 target lines; beta has 480, so
+      // it keeps its mode unstretched, and without stretch no Direct3D.
+      {{"--tall", "interlace"},
+       "## beta ##\r\n\r\nhwstretch 0\r\nresolution 640x480\r\n"},
+      {{"--tall", "interlace", "--interlace-res", "640x480", "--d3d"},
+       "## beta ##\r\n\r\nhwstretch 0\r\nresolution 640x480\r\n"},
+      {{"--tall", "none", "--d3d"},
+       "## beta ##\r\n\r\nhwstretch 0\r\nresolution 640x480\r\n"},
+  };
+  for (const Row& row : rows) {
+    const CliRun run = RunCli(Args(row.options));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(Ini("beta"), row.beta) << ::testing::PrintToString(row.options);
+  }
+}
+
+TEST_F(CliTest, NoOverwriteLeavesAnExistingFileUntouched) {
+  const std::string mine = "# my own settings\nresolution 1x1\n";
+  WriteFile(dir_.path() + "/ini/beta.ini", mine);
+  const CliRun run = RunCli(Args({"--no-overwrite"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Ini("beta"), mine);
+  EXPECT_EQ(Ini("alpha"), kAlpha);
+  EXPECT_THAT(run.err, HasSubstr("2 files written, 1 left alone"));
+
+  // Without the option the file is replaced whole.
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  EXPECT_EQ(Ini("beta"), kBeta);
+}
+
+TEST_F(CliTest, ChecksFailWithTheirMessages) {
+  TempFolder other;
+  fs::create_directories(other / "folder.exe");
+  WriteScript(other / "noini", ListingScript(kListing));
+  struct Row {
+    std::string mame;
+    const char* message;
+  };
+  const Row rows[] = {
+      {other / "missing", "Error: Can't find Mame executable."},
+      {other / "folder.exe", "Error: Can't find Mame executable."},
+      {other / "noini", "Error: mame\\ini folder does not exist."},
+  };
+  for (const Row& row : rows) {
+    const CliRun run = RunCli({"--mame", row.mame, "--catalogue",
+                               dir_ / "catalogue.txt"});
+    EXPECT_EQ(run.exit_code, 1) << row.mame;
+    EXPECT_THAT(run.err, HasSubstr(row.message)) << row.mame;
+  }
+  EXPECT_FALSE(fs::exists(other / "listinfo2.txt"));
+}
+
+TEST_F(CliTest, DeletesTheOldListingAndKeepsTheNewOne) {
+  WriteFile(dir_ / "listinfo.txt", "old");
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "listinfo.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "listinfo2.txt"), kListing);
+}
+
+TEST_F(CliTest, AnEmulatorThatFailsIsReportedNotCompleted) {
+  MakeEmulator(dir_.path(),
+               "#!/bin/sh\necho 'something went wrong' >&2\nexit 3\n");
+  const CliRun run = RunCli(Args({}));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("exit status 3"));
+  EXPECT_THAT(run.err, HasSubstr("0 games read"));
+}
+
+TEST_F(CliTest, AnEmulatorPathIsNeverInterpreted) {
+  const std::string folder = dir_ / "my emu $HOME ;touch pwned& 'q\"";
+  const std::string mame = MakeEmulator(folder, ListingScript(kListing));
+  const CliRun run =
+      RunCli({"--mame", mame, "--catalogue", dir_ / "catalogue.txt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(folder + "/ini/alpha.ini"), kAlpha);
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(CliTest, DryRunPrintsEachGameAndWritesNothing) {
+  const CliRun run = RunCli(Args({"--dry-run"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "alpha 256x224 h -> 320x240 hwstretch 0\n"
+            "beta 640x480 h -> 256x240 hwstretch 1\n"
+            "gamma 224x288 v -> 384x288 hwstretch 0\n");
+  EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
+}
+
+TEST_F(CliTest, ReadsAGivenListingInsteadOfStartingTheEmulator) {
+  WriteFile(dir_ / "saved.txt", kListing);
+  TempFolder out;
+  const CliRun run =
+      RunCli({"--listing", dir_ / "saved.txt", "--ini-dir", out.path(),
+              "--catalogue", dir_ / "catalogue.txt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(out / "gamma.ini"), kGamma);
+  EXPECT_FALSE(fs::exists(dir_ / "listinfo2.txt"));
+}
+
+TEST_F(CliTest, AnEmulatorRefusingListInfoIsAskedForXml) {
+  MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
+  const CliRun run = RunCli(Args({}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "calls.log"), "-listinfo\n-listxml\n");
+  EXPECT_EQ(Ini("alpha"), kAlpha);
+  EXPECT_EQ(Ini("beta"), kBeta);
+  EXPECT_EQ(Ini("gamma"), kGamma);
+}
+
+TEST_F(CliTest, AnEmulatorAnsweringListInfoNeverSeesListXml) {
+  const std::string log = dir_ / "calls.log";
+  MakeEmulator(dir_.path(),
+               "#!/bin/sh\necho \"$@\" >> '" + log + "'\n" +
+                   ListingScript(kListing).substr(10));
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  EXPECT_EQ(ReadFile(log), "-listinfo\n");
+}
+
+TEST_F(CliTest, ListingFormatIsToldOrForced) {
+  WriteFile(dir_ / "saved.xml", kXmlListing);
+  WriteFile(dir_ / "saved.txt", kListing);
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    bool written;
+  };
+  const Row rows[] = {
+      {{"--listing", dir_ / "saved.xml"}, 0, true},
+      {{"--listing", dir_ / "saved.xml", "--format", "listxml"}, 0, true},
+      {{"--listing", dir_ / "saved.txt", "--format", "listinfo"}, 0, true},
+      // Read as the other format, neither gives a game: the text parser
+      // finds no block in XML, and XML rejects plain text.
+      {{"--listing", dir_ / "saved.xml", "--format", "listinfo"}, 0, false},
+      {{"--listing", dir_ / "saved.txt", "--format", "listxml"}, 1, false},
+  };
+  for (const Row& row : rows) {
+    TempFolder out;
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--ini-dir", out.path(), "--catalogue",
+                             dir_ / "catalogue.txt"});
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exit_code, row.exit_code) << ::testing::PrintToString(args)
+                                            << run.err;
+    EXPECT_EQ(ReadFile(out / "gamma.ini"), row.written ? kGamma : "")
+        << ::testing::PrintToString(args);
+  }
+}
+
+TEST_F(CliTest, ForcedXmlAsksTheEmulatorForXmlAtOnce) {
+  MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
+  const CliRun run = RunCli(Args({"--format", "listxml"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir_ / "calls.log"), "-listxml\n");
+  EXPECT_EQ(Ini("beta"), kBeta);
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Row rows[] = {
+      {{"--catalogue", dir_ / "catalogue.txt"}, "--mame"},
+      {{"--listing", dir_ / "x.txt", "--catalogue", dir_ / "catalogue.txt"},
+       "--ini-dir"},
+      {Args({"--stretch-res", "999x999"}), "256x240, 320x240, 384x288"},
+      {Args({"--interlace-res", "320x240"}), "auto, 640x480"},
+      {Args({"--tall", "sideways"}), "--tall"},
+  };
+  for (const Row& row : rows) {
+    const CliRun run = RunCli(row.args);
+    EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(row.args);
+    EXPECT_THAT(run.err, HasSubstr(row.message));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
+}
+
+TEST_F(CliTest, AMissingCatalogueIsNamed) {
+  const CliRun run = RunCli({"--mame", dir_ / "mame", "--catalogue",
+                             dir_ / "nothing.txt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr(dir_ / "nothing.txt"));
+  EXPECT_THAT(run.err, HasSubstr("File not found"));
+}
+
+TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
+  const std::string fifo = dir_ / "listing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = {CliPath(), "--listing", fifo, "--ini-dir",
+                                   dir_ / "ini", "--catalogue",
+                                   dir_ / "catalogue.txt", "-q"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string head = std::string(kListing) + "game (\n\tname delta\n";
+  ASSERT_EQ(write(writer, head.data(), head.size()),
+            static_cast<ssize_t>(head.size()));
+  // Give the reader time to reach the open block, then interrupt it and
+  // hand it one more line: it stops before reading it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string more =
+      "\tvideo ( screen raster orientation horizontal x 320 y 240 )\n)\n";
+  ASSERT_GT(write(writer, more.data(), more.size()), 0);
+  close(writer);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(ReadFile(dir_.path() + "/ini/alpha.ini"), kAlpha);
+  EXPECT_FALSE(fs::exists(dir_.path() + "/ini/delta.ini"));
+}
+
+}  // namespace
+}  // namespace qv::testing
