@@ -41,10 +41,10 @@ bool IsCutShort(XML_Error code) {
 
 }  // namespace
 
-// What the parser's handlers found, waiting for Next() to act on it. The
-// parser is suspended as soon as one of these is set, so there is never more
-// than one.
-enum class Found { kNothing, kMachine, kGame };
+// What the parser's handlers found about a counted machine, waiting for
+// Next() to act on it. The parser is suspended as soon as a machine is
+// decided, so there is never more than one.
+enum class Found { kNothing, kPassedOver, kGame };
 
 struct XmlListingReader::Parse {
   XML_Parser parser = nullptr;
@@ -55,8 +55,7 @@ struct XmlListingReader::Parse {
   bool display_seen = false;  // its first <display> has been read
 
   Found found = Found::kNothing;
-  std::string name;  // of the current machine, lower-cased
-  Game game;
+  Game game;  // the machine decided on; its name is set for every counted one
 
   bool suspended = false;
   bool last_chunk = false;
@@ -66,7 +65,7 @@ struct XmlListingReader::Parse {
 
   void StartMachine(const XML_Char** attributes);
   void FirstDisplay(const XML_Char** attributes);
-  void Suspend(Found what) {
+  void Decide(Found what) {
     found = what;
     XML_StopParser(parser, XML_TRUE);
   }
@@ -83,9 +82,9 @@ void XmlListingReader::Parse::StartMachine(const XML_Char** attributes) {
             !IsYes(Attribute(attributes, "isbios")) &&
             !IsNo(Attribute(attributes, "runnable"));
   if (!counted) return;
-  const XML_Char* machine_name = Attribute(attributes, "name");
-  name = LowerAscii(machine_name != nullptr ? machine_name : "");
-  Suspend(Found::kMachine);
+  const XML_Char* name = Attribute(attributes, "name");
+  game.name = name != nullptr ? name : "";
+  LowerAsciiInPlace(game.name);
 }
 
 void XmlListingReader::Parse::FirstDisplay(const XML_Char** attributes) {
@@ -95,17 +94,17 @@ void XmlListingReader::Parse::FirstDisplay(const XML_Char** attributes) {
   const XML_Char* height = Attribute(attributes, "height");
   if (type == nullptr || !(Is(type, "raster") || Is(type, "lcd")) ||
       width == nullptr || height == nullptr) {
-    return;  // passed over, like a video line without a size
+    Decide(Found::kPassedOver);  // like a video line without a size
+    return;
   }
   const XML_Char* rotate = Attribute(attributes, "rotate");
   const std::int32_t turn = rotate != nullptr ? TextToInt(rotate) : 0;
-  game.name = name;
   game.vertical = turn == 90 || turn == 270;
   // The listing gives the screen before rotation; a game hand-over gives it
   // as the player sees it.
   game.width = TextToInt(game.vertical ? height : width);
   game.height = TextToInt(game.vertical ? width : height);
-  Suspend(Found::kGame);
+  Decide(Found::kGame);
 }
 
 void XMLCALL XmlListingReader::Parse::OnStart(void* data,
@@ -127,7 +126,10 @@ void XMLCALL XmlListingReader::Parse::OnStart(void* data,
 
 void XMLCALL XmlListingReader::Parse::OnEnd(void* data, const XML_Char*) {
   auto& p = *static_cast<Parse*>(data);
-  if (p.depth == 2) p.in_machine = false;
+  if (p.depth == 2 && p.in_machine) {
+    p.in_machine = false;
+    if (p.counted && !p.display_seen) p.Decide(Found::kPassedOver);
+  }
   --p.depth;
 }
 
@@ -151,20 +153,17 @@ NextResult XmlListingReader::Next(Game& game) {
   Parse& p = *parse_;
   if (!p.error.empty()) throw ReadError(p.error);
   for (;;) {
-    switch (p.found) {
-      case Found::kMachine:
-        // Left pending on a stop, so that the next call checks again.
-        if (host_.StopRequested()) return NextResult::kStopped;
-        host_.SetStatus(p.name);
-        host_.Pump();
-        p.found = Found::kNothing;
-        break;
-      case Found::kGame:
+    if (p.found != Found::kNothing) {
+      // Left pending on a stop, so that the next call checks again.
+      if (host_.StopRequested()) return NextResult::kStopped;
+      host_.SetStatus(p.game.name);
+      host_.Pump();
+      const bool is_game = p.found == Found::kGame;
+      p.found = Found::kNothing;
+      if (is_game) {
         game = p.game;
-        p.found = Found::kNothing;
         return NextResult::kGame;
-      case Found::kNothing:
-        break;
+      }
     }
     if (p.finished) return NextResult::kEnd;
     Feed();
