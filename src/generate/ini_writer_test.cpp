@@ -1,0 +1,333 @@
+#include "generate/ini_writer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "test_support.h"
+
+namespace qv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using test::FakeDisk;
+using test::TempDir;
+
+IniOptions Ini(bool overwrite, bool dashes, bool d3d) {
+  IniOptions options;
+  options.overwrite = overwrite;
+  options.add_dashes = dashes;
+  options.d3d = d3d;
+  return options;
+}
+
+struct FormatCase {
+  std::string what;
+  std::string name;
+  bool stretch;
+  int width;
+  int height;
+  bool dashes;
+  bool d3d;
+  std::string bytes;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
+
+class FormatGameIniTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatGameIniTest, WritesTheExactBytes) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(FormatGameIni(c.name, c.stretch, c.width, c.height,
+                          Ini(true, c.dashes, c.d3d)),
+            c.bytes)
+      << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatGameIniTest,
+    ::testing::Values(
+        FormatCase{"stretched with Direct3D: 8 lines", "abc", true, 320, 240,
+                   false, true,
+                   "## abc ##\r\n"
+                   "\r\n"
+                   "hwstretch 1\r\n"
+                   "effect sharp\r\n"
+                   "direct3d 1\r\n"
+                   "d3dfilter none\r\n"
+                   "d3deffect sharp\r\n"
+                   "resolution 320x240\r\n"},
+        FormatCase{"stretched without Direct3D: 5 lines", "abc", true, 320, 240,
+                   false, false,
+                   "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                   "resolution 320x240\r\n"},
+        FormatCase{"not stretched: 4 lines", "pacman", false, 256, 224, false,
+                   false, "## pacman ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n"},
+        FormatCase{"Direct3D without stretch adds nothing", "pacman", false, 256,
+                   224, false, true,
+                   "## pacman ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n"},
+        FormatCase{"dashes on every key line, not on the first two", "sf2", false,
+                   640, 480, true, false,
+                   "## sf2 ##\r\n\r\n-hwstretch 0\r\n-resolution 640x480\r\n"},
+        FormatCase{"dashes with stretch and Direct3D", "1941j", true, 384, 288,
+                   true, true,
+                   "## 1941j ##\r\n"
+                   "\r\n"
+                   "-hwstretch 1\r\n"
+                   "-effect sharp\r\n"
+                   "-direct3d 1\r\n"
+                   "-d3dfilter none\r\n"
+                   "-d3deffect sharp\r\n"
+                   "-resolution 384x288\r\n"},
+        FormatCase{"dashes with stretch only", "a", true, 1024, 768, true, false,
+                   "## a ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
+                   "-resolution 1024x768\r\n"},
+        FormatCase{"numbers in plain decimal", "a", false, 0, 1000000, false,
+                   false, "## a ##\r\n\r\nhwstretch 0\r\nresolution 0x1000000\r\n"},
+        FormatCase{"a negative number begins with a minus", "a", false, -5, 2,
+                   false, false, "## a ##\r\n\r\nhwstretch 0\r\nresolution -5x2\r\n"},
+        FormatCase{"the name is used unchanged", "a b.c", false, 1, 2, false,
+                   false, "## a b.c ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"},
+        FormatCase{"an empty name", "", false, 1, 2, false, false,
+                   "##  ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"}));
+
+struct NameCase {
+  std::string name;
+  bool safe;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << "[";
+  for (unsigned char ch : c.name) {
+    if (ch < 32 || ch >= 127) {
+      *os << "\\x" << std::hex << int(ch) << std::dec;
+    } else {
+      *os << ch;
+    }
+  }
+  *os << "]";
+}
+
+class SafeGameNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SafeGameNameTest, Decides) {
+  EXPECT_EQ(IsSafeGameName(GetParam().name), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unsafe, SafeGameNameTest,
+    ::testing::Values(NameCase{"", false}, NameCase{".", false},
+                      NameCase{"..", false}, NameCase{"../evil", false},
+                      NameCase{"a/b", false}, NameCase{"/", false},
+                      NameCase{"a\\b", false}, NameCase{"c:", false},
+                      NameCase{"a*", false}, NameCase{"a?", false},
+                      NameCase{"\"a\"", false}, NameCase{"<a", false},
+                      NameCase{"a>", false}, NameCase{"a|b", false},
+                      NameCase{"a\tb", false}, NameCase{"a\rb", false},
+                      NameCase{"a\nb", false}, NameCase{"\x01", false},
+                      NameCase{"end\x1f", false}, NameCase{"a\x7f", false},
+                      NameCase{std::string("a\0b", 3), false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Safe, SafeGameNameTest,
+    ::testing::Values(NameCase{"pacman", true}, NameCase{"1941j", true},
+                      NameCase{"a", true}, NameCase{"...", true},
+                      NameCase{".hidden", true}, NameCase{"a.b", true},
+                      NameCase{"a b", true}, NameCase{"-dash", true},
+                      NameCase{")", true}, NameCase{"a(b)", true},
+                      NameCase{"\xC4\xD6", true}));
+
+// -------------------------------------------------------- through a fake disk
+
+class WriteGameIniFakeTest : public ::testing::Test {
+ protected:
+  WriteGameIniFakeTest() { disk_.folders.insert("/emu/ini"); }
+
+  WriteOutcome Write(const std::string& name, const IniOptions& options) {
+    error_.clear();
+    return WriteGameIni(disk_, "/emu/ini", name, true, 320, 240, options,
+                        &error_);
+  }
+
+  FakeDisk disk_;
+  std::string error_;
+  const std::string expected_ =
+      "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
+};
+
+TEST_F(WriteGameIniFakeTest, WritesNameDotIniInTheFolder) {
+  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kWritten);
+  EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
+  EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
+}
+
+TEST_F(WriteGameIniFakeTest, OverwriteOffLeavesAnExistingFileAlone) {
+  disk_.files["/emu/ini/abc.ini"] = "mine, hands off\n";
+  EXPECT_EQ(Write("abc", Ini(false, false, false)), WriteOutcome::kLeftAlone);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "mine, hands off\n");
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(WriteGameIniFakeTest, OverwriteOffStillWritesAMissingFile) {
+  disk_.files["/emu/ini/other.ini"] = "x";
+  EXPECT_EQ(Write("abc", Ini(false, false, false)), WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+  EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
+}
+
+TEST_F(WriteGameIniFakeTest, OverwriteOnReplacesTheFile) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+}
+
+TEST_F(WriteGameIniFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.failing_writes.insert("/emu/ini/abc.ini");
+  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
+  EXPECT_THAT(error_, HasSubstr("Disk full"));
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(WriteGameIniFakeTest, ReadOnlyFileIsAFailure) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.read_only.insert("/emu/ini/abc.ini");
+  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(WriteGameIniFakeTest, VanishedFolderIsAFailure) {
+  disk_.folders.clear();
+  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_THAT(error_, HasSubstr("abc.ini"));
+  EXPECT_THAT(disk_.files, IsEmpty());
+}
+
+// -------------------------------------------------------- through the real disk
+
+// Lets writes beyond `bytes` fail with EFBIG instead of a signal, for the
+// life of the object. Root is bound by this limit too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+class RealDiskTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Disk> disk_ = MakeRealDisk();
+  TempDir dir_;
+  std::string error_;
+};
+
+TEST_F(RealDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
+  const std::string path = dir_.Join("abc.ini");
+  const std::string bytes = "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, bytes, &error_)) << error_;
+  EXPECT_EQ(test::ReadFileBytes(path), bytes);
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, ReplacesAnExistingFileWhole) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, std::string(5000, 'o'));
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+  EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, "old contents\r\n");
+  const std::string big(64 * 1024, 'n');
+  bool written = true;
+  bool limited = false;
+  {
+    FileSizeLimit limit(1000);
+    limited = limit.ok();
+    written = disk_->WriteFileAtomically(path, big, &error_);
+  }
+  ASSERT_TRUE(limited);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error_.empty());
+  EXPECT_EQ(test::ReadFileBytes(path), "old contents\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, ReadOnlyFileIsNotReplaced) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, "kept\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(disk_->WriteFileAtomically(path, "new\r\n", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_EQ(test::ReadFileBytes(path), "kept\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, MissingFolderFails) {
+  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_THAT(dir_.Names(), IsEmpty());
+}
+
+TEST_F(RealDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
+  ASSERT_EQ(mkdir(dir_.Join("abc.ini").c_str(), 0755), 0);
+  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("abc.ini"), "x", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, GameIniWrittenAndLeftAlone) {
+  ASSERT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+                         Ini(true, false, false), &error_),
+            WriteOutcome::kWritten)
+      << error_;
+  EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")),
+            "## abc ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+
+  test::WriteFileBytes(dir_.Join("abc.ini"), "user's own\n");
+  EXPECT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", true, 1, 2,
+                         Ini(false, true, true), &error_),
+            WriteOutcome::kLeftAlone);
+  EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "user's own\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(RealDiskTest, GameIniOverReadOnlyFileFails) {
+  test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
+  ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
+  EXPECT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+                         Ini(true, false, false), &error_),
+            WriteOutcome::kFailed);
+  EXPECT_THAT(error_, HasSubstr("abc.ini"));
+  EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "kept\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,441 @@
+#include "generate/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace qv {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using test::ExitedWith;
+using test::FakeDisk;
+using test::FakeProcessRunner;
+using test::RecordingHost;
+
+std::string Block(const std::string& name, const std::string& size,
+                  const std::string& extra = "") {
+  return "game (\n"
+         "\tname " + name + "\n"
+         "\tdescription \"A Game\"\n"
+         "\tyear 1982\n"
+         "\trom ( name p1.bin size 8192 crc 01234567 )\n"
+         "\tvideo ( screen raster " + extra + size + " )\n"
+         "\tdriver ( status good )\n"
+         ")\n\n";
+}
+
+// Games against the fixture's catalogue and default options:
+// a: 256x224 -> 320x240, not stretched.
+// b: 512x448 -> 640x480, tall, stretched into the non-interlace entry 320x240.
+// c: 384x288 vertical -> 384x288 (no vert modes), not stretched.
+const std::string kA = "## a ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
+const std::string kB =
+    "## b ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
+const std::string kC = "## c ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
+
+std::string ThreeGames() {
+  return "emulator ( name mame )\n\n" + Block("a", "x 256 y 224") +
+         Block("b", "x 512 y 448") + Block("c", "x 384 y 288", "vertical ");
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : runner_(disk_) {
+    disk_.files["/emu/mame"] = "an emulator";
+    disk_.folders = {"/", "/emu", "/emu/ini"};
+    runner_.listing = ThreeGames();
+    runner_.outcome = ExitedWith(0);
+    options_.executable_path = "/emu/mame";
+    options_.stretch.interlace = false;
+    options_.stretch.non_interlace = true;
+    options_.stretch.cap_256 = false;
+    options_.stretch.non_interlace_entry = "320x240";
+    options_.stretch.interlace_entry = "Auto";
+    for (const auto& [w, h] : std::vector<std::pair<std::string, std::string>>{
+             {"100", "100"}, {"320", "240"}, {"384", "288"}, {"640", "480"}}) {
+      catalogue_.entries.push_back({w, h, ""});
+    }
+    catalogue_.non_interlace = {"100x100", "320x240", "384x288"};
+    catalogue_.interlace = {"Auto", "640x480"};
+    catalogue_.non_interlace_default = 0;
+    catalogue_.interlace_default = 0;
+  }
+
+  RunResult Go() { return qv::Run(options_, catalogue_, disk_, runner_, host_); }
+
+  std::vector<std::string> IniFiles() const { return disk_.FilesUnder("/emu/ini/"); }
+
+  FakeDisk disk_;
+  FakeProcessRunner runner_;
+  RecordingHost host_;
+  RunOptions options_;
+  Catalogue catalogue_;
+};
+
+TEST_F(RunTest, WritesEveryGameByteForByte) {
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB);
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/a.ini", "/emu/ini/b.ini",
+                                      "/emu/ini/c.ini"));
+  EXPECT_EQ(result.ini_folder, "/emu/ini");
+  EXPECT_EQ(result.summary.games, 3);
+  EXPECT_EQ(result.summary.written, 3);
+  EXPECT_EQ(result.summary.left_alone, 0);
+  EXPECT_EQ(result.summary.passed_over, 0);
+  EXPECT_TRUE(result.warning.empty()) << result.warning;
+}
+
+TEST_F(RunTest, ShowsItsStagesAndEndsWithCompleted) {
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  ASSERT_FALSE(host_.statuses.empty());
+  EXPECT_EQ(host_.statuses.back(), "Completed...");
+  const auto at = [&](const std::string& text) {
+    return std::find(host_.statuses.begin(), host_.statuses.end(), text) -
+           host_.statuses.begin();
+  };
+  const auto n = static_cast<std::ptrdiff_t>(host_.statuses.size());
+  EXPECT_LT(at("Creating Mame - ListInfo DAT File"), at("a"));
+  EXPECT_LT(at("Opening/Creating - MAME Listinfo DAT File"), at("a"));
+  EXPECT_LT(at("a"), at("b"));
+  EXPECT_LT(at("b"), at("c"));
+  EXPECT_LT(at("c"), n - 1);
+  EXPECT_THAT(host_.statuses, Contains("Creating Mame - ListInfo DAT File"));
+  EXPECT_THAT(host_.statuses, Contains("Opening/Creating - MAME Listinfo DAT File"));
+  // One 2 ms pause per game block.
+  EXPECT_EQ(host_.SleepsOf(2), 3);
+}
+
+TEST_F(RunTest, StartsTheEmulatorOnceWithOnlyListinfo) {
+  disk_.files["/emu/listinfo.txt"] = "stale";
+  disk_.files["/emu/listinfo2.txt"] = "previous listing";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  ASSERT_EQ(runner_.calls.size(), 1u);
+  EXPECT_EQ(runner_.calls[0].program, "/emu/mame");
+  EXPECT_THAT(runner_.calls[0].args, ElementsAre("-listinfo"));
+  EXPECT_FALSE(runner_.calls[0].streamed);
+  EXPECT_EQ(runner_.calls[0].output_path, "/emu/listinfo2.txt");
+  // The old listing file goes, the new one stays.
+  EXPECT_EQ(disk_.files.count("/emu/listinfo.txt"), 0u);
+  EXPECT_THAT(disk_.removed, Contains("/emu/listinfo.txt"));
+  EXPECT_THAT(disk_.removed, Not(Contains("/emu/listinfo2.txt")));
+  EXPECT_EQ(disk_.files["/emu/listinfo2.txt"], ThreeGames());
+}
+
+TEST_F(RunTest, PathWithSpacesAndShellCharactersIsPassedAsItIs) {
+  const std::string exe = "/my emus/$HOME; rm -rf & \"x\"/mame 0.37";
+  const std::string folder = "/my emus/$HOME; rm -rf & \"x\"";
+  disk_.files[exe] = "an emulator";
+  disk_.folders.insert(folder);
+  disk_.folders.insert(folder + "/ini");
+  options_.executable_path = exe;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  ASSERT_EQ(runner_.calls.size(), 1u);
+  EXPECT_EQ(runner_.calls[0].program, exe);
+  EXPECT_THAT(runner_.calls[0].args, ElementsAre("-listinfo"));
+  EXPECT_EQ(runner_.calls[0].output_path, folder + "/listinfo2.txt");
+  EXPECT_EQ(disk_.files[folder + "/ini/a.ini"], kA);
+  EXPECT_EQ(result.ini_folder, folder + "/ini");
+}
+
+struct CheckCase {
+  std::string what;
+  std::string executable;
+  bool ini_folder_exists;
+  std::string message;
+  std::string caption;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
+
+class RunCheckTest : public RunTest,
+                     public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(RunCheckTest, FailsWithTheBoxAndTouchesNothing) {
+  const CheckCase& c = GetParam();
+  options_.executable_path = c.executable;
+  disk_.files["mame"] = "an emulator in the current folder";
+  disk_.files["/emu/listinfo.txt"] = "stale";
+  if (!c.ini_folder_exists) disk_.folders.erase("/emu/ini");
+  host_.statuses.push_back("before");
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
+  EXPECT_EQ(result.message, c.message);
+  EXPECT_EQ(result.caption, c.caption);
+  EXPECT_THAT(runner_.calls, IsEmpty());
+  EXPECT_THAT(disk_.removed, IsEmpty());
+  EXPECT_EQ(disk_.files.count("/emu/listinfo.txt"), 1u);
+  EXPECT_THAT(IniFiles(), IsEmpty());
+  EXPECT_THAT(disk_.written, IsEmpty());
+  // The status line keeps what it had.
+  EXPECT_THAT(host_.statuses, ElementsAre("before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunCheckTest,
+    ::testing::Values(
+        CheckCase{"missing executable", "/emu/mame2", true,
+                  "Error: Can't find Mame executable.", "File not found"},
+        CheckCase{"empty path", "", true, "Error: Can't find Mame executable.",
+                  "File not found"},
+        CheckCase{"a folder", "/emu", true, "Error: Can't find Mame executable.",
+                  "File not found"},
+        CheckCase{"trailing space is not trimmed", "/emu/mame ", true,
+                  "Error: Can't find Mame executable.", "File not found"},
+        CheckCase{"no ini folder", "/emu/mame", false,
+                  "Error: mame\\ini folder does not exist.", "Folder not found"},
+        CheckCase{"no separator: the folder is the whole path", "mame", true,
+                  "Error: mame\\ini folder does not exist.", "Folder not found"}));
+
+TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
+  options_.ini.overwrite = false;
+  disk_.files["/emu/ini/b.ini"] = "-hwstretch 0\nmy own settings\n";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "-hwstretch 0\nmy own settings\n");
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
+  EXPECT_EQ(result.summary.games, 3);
+  EXPECT_EQ(result.summary.written, 2);
+  EXPECT_EQ(result.summary.left_alone, 1);
+}
+
+TEST_F(RunTest, OptionsReachTheMatcherAndTheWriter) {
+  options_.monitor_vertical = true;
+  options_.ini.add_dashes = true;
+  options_.ini.d3d = true;
+  runner_.listing = Block("a", "x 256 y 224") + Block("b", "x 512 y 448");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  // On a vertical monitor a 256x224 game needs 381 (then 340) by 256: 384x288.
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"],
+            "## a ##\r\n\r\n-hwstretch 0\r\n-resolution 384x288\r\n");
+  // 512x448 needs 762 by 512: nothing fits, 1024x768 is tall, stretched.
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"],
+            "## b ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n-direct3d 1\r\n"
+            "-d3dfilter none\r\n-d3deffect sharp\r\n-resolution 320x240\r\n");
+}
+
+TEST_F(RunTest, NoticeFor256x264NamesTheGame) {
+  catalogue_.entries = {{"100", "100", ""}, {"256", "264", ""}};
+  runner_.listing = Block("odd", "x 256 y 256") + Block("a", "x 200 y 200");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(host_.notices, ElementsAre("odd", "a"));
+  EXPECT_EQ(disk_.files["/emu/ini/odd.ini"],
+            "## odd ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n");
+}
+
+TEST_F(RunTest, UnsafeNamesArePassedOverAndCounted) {
+  runner_.listing = Block("..", "x 256 y 224") + Block("../evil", "x 256 y 224") +
+                    Block("a:b", "x 256 y 224") + Block("x\\y", "x 256 y 224") +
+                    Block("trailing ", "x 256 y 224") + Block("a", "x 256 y 224") +
+                    Block(".", "x 256 y 224");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(host_.passed_over, ElementsAre("..", "../evil", "a:b", "x\\y", "", "."));
+  EXPECT_EQ(result.summary.games, 7);
+  EXPECT_EQ(result.summary.passed_over, 6);
+  EXPECT_EQ(result.summary.written, 1);
+  EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/a.ini"));
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/a.ini"));
+}
+
+TEST_F(RunTest, StopInsideAGameEndsTheRunAndKeepsEarlierFiles) {
+  host_.stop_on_status = "b";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped);
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/a.ini"));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  EXPECT_EQ(host_.statuses.back(), "b");
+}
+
+TEST_F(RunTest, StopSetBeforeTheRunIsSeenAtTheFirstGameBlock) {
+  host_.stop = true;
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped);
+  EXPECT_THAT(IniFiles(), IsEmpty());
+}
+
+TEST_F(RunTest, StopWithNoGameBlockLeftStillCompletes) {
+  host_.stop = true;
+  runner_.listing = "emulator ( name mame )\n";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+}
+
+TEST_F(RunTest, EmptyListingFromAHealthyEmulatorCompletes) {
+  runner_.listing = "";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.summary.games, 0);
+  EXPECT_EQ(host_.statuses.back(), "Completed...");
+}
+
+struct EmulatorFailureCase {
+  std::string what;
+  ProcessOutcome outcome;
+  std::optional<std::string> listing;
+  std::string named;
+};
+
+void PrintTo(const EmulatorFailureCase& c, std::ostream* os) { *os << c.what; }
+
+class RunEmulatorFailureTest
+    : public RunTest,
+      public ::testing::WithParamInterface<EmulatorFailureCase> {};
+
+TEST_P(RunEmulatorFailureTest, NoGamesAndABadEndIsAFailure) {
+  runner_.outcome = GetParam().outcome;
+  runner_.listing = GetParam().listing;
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr(GetParam().named));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  EXPECT_THAT(IniFiles(), IsEmpty());
+}
+
+ProcessOutcome Signalled(int signal) {
+  ProcessOutcome outcome;
+  outcome.kind = ProcessOutcome::Kind::kSignalled;
+  outcome.code = signal;
+  return outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunEmulatorFailureTest,
+    ::testing::Values(
+        EmulatorFailureCase{"exit status, empty listing", ExitedWith(6), "",
+                            "exit status 6"},
+        EmulatorFailureCase{"exit status, usage text only", ExitedWith(1),
+                            "Unknown option -listinfo\n", "exit status 1"},
+        EmulatorFailureCase{"exit status, blocks without sizes", ExitedWith(2),
+                            "game (\n\tname v\n\tvideo ( vector )\n)\n",
+                            "exit status 2"},
+        EmulatorFailureCase{"killed", Signalled(9), "", "signal 9"},
+        EmulatorFailureCase{"could not start, no listing",
+                            test::CouldNotStart("Permission denied"), std::nullopt,
+                            "Permission denied"},
+        EmulatorFailureCase{"could not start, empty listing",
+                            test::CouldNotStart("Exec format error"), "",
+                            "Exec format error"}));
+
+TEST_F(RunTest, BadEndAfterGamesCompletesWithAWarning) {
+  runner_.outcome = ExitedWith(3);
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(result.warning, HasSubstr("exit status 3"));
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
+}
+
+TEST_F(RunTest, WriteFailureEndsTheRunAndKeepsEarlierFiles) {
+  disk_.failing_writes.insert("/emu/ini/b.ini");
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("b.ini"));
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/a.ini"));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  EXPECT_EQ(result.summary.written, 1);
+}
+
+TEST_F(RunTest, ReadOnlyIniFileEndsTheRun) {
+  disk_.files["/emu/ini/b.ini"] = "locked";
+  disk_.read_only.insert("/emu/ini/b.ini");
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("b.ini"));
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "locked");
+  EXPECT_EQ(disk_.files.count("/emu/ini/c.ini"), 0u);
+}
+
+TEST_F(RunTest, MissingStretchEntryEndsTheRun) {
+  options_.stretch.non_interlace_entry = "";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("List index out of bounds (1)"));
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_EQ(disk_.files.count("/emu/ini/b.ini"), 0u);
+}
+
+TEST_F(RunTest, ListingReadErrorEndsTheRun) {
+  disk_.read_errors["/emu/listinfo2.txt"] = "Bad sector";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("Bad sector"));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+}
+
+TEST_F(RunTest, ListingThatIsStillLockedIsRetried) {
+  disk_.open_failures["/emu/listinfo2.txt"] = 3;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(host_.SleepsOf(200), 3);
+  EXPECT_EQ(result.summary.written, 3);
+}
+
+TEST_F(RunTest, DryRunReportsAndWritesNothing) {
+  options_.dry_run = true;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(disk_.written, IsEmpty());
+  EXPECT_THAT(IniFiles(), IsEmpty());
+  ASSERT_EQ(host_.reports.size(), 3u);
+  EXPECT_EQ(host_.reports[1].game.name, "b");
+  EXPECT_EQ(host_.reports[1].game.width, 512);
+  EXPECT_EQ(host_.reports[1].game.height, 448);
+  EXPECT_TRUE(host_.reports[1].stretch);
+  EXPECT_EQ(host_.reports[1].width, 320);
+  EXPECT_EQ(host_.reports[1].height, 240);
+  EXPECT_TRUE(host_.reports[2].game.vertical);
+  EXPECT_FALSE(host_.reports[2].stretch);
+  EXPECT_EQ(host_.reports[2].width, 384);
+  EXPECT_EQ(host_.reports[2].height, 288);
+}
+
+TEST_F(RunTest, ReportsEachGameAsItIsDone) {
+  options_.ini.overwrite = false;
+  disk_.files["/emu/ini/a.ini"] = "mine";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  ASSERT_EQ(host_.reports.size(), 3u);
+  EXPECT_EQ(host_.reports[0].game.name, "a");
+  EXPECT_EQ(host_.reports[0].outcome, WriteOutcome::kLeftAlone);
+  EXPECT_EQ(host_.reports[1].outcome, WriteOutcome::kWritten);
+}
+
+TEST_F(RunTest, ExistingListingIsReadWithoutTheEmulator) {
+  options_.executable_path.clear();
+  options_.listing_path = "/data/list.txt";
+  options_.ini_folder = "/out";
+  disk_.folders.insert("/data");
+  disk_.folders.insert("/out");
+  disk_.files["/data/list.txt"] = ThreeGames();
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(runner_.calls, IsEmpty());
+  EXPECT_EQ(result.ini_folder, "/out");
+  EXPECT_EQ(disk_.files["/out/a.ini"], kA);
+  EXPECT_EQ(disk_.files["/out/b.ini"], kB);
+  EXPECT_EQ(disk_.files["/out/c.ini"], kC);
+  EXPECT_THAT(IniFiles(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,302 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace qv {
+
+bool operator==(const Game& a, const Game& b) {
+  return a.name == b.name && a.width == b.width && a.height == b.height &&
+         a.vertical == b.vertical;
+}
+
+void PrintTo(const Game& game, std::ostream* os) {
+  *os << "{\"" << game.name << "\", " << game.width << "x" << game.height
+      << (game.vertical ? ", vertical}" : ", horizontal}");
+}
+
+bool operator==(const ModeMatch& a, const ModeMatch& b) {
+  return a.target_width == b.target_width &&
+         a.target_height == b.target_height &&
+         a.chosen_width == b.chosen_width &&
+         a.chosen_height == b.chosen_height &&
+         a.height_capped == b.height_capped;
+}
+
+void PrintTo(const ModeMatch& m, std::ostream* os) {
+  *os << "{target " << m.target_width << "x" << m.target_height << ", chosen "
+      << m.chosen_width << "x" << m.chosen_height
+      << (m.height_capped ? ", capped}" : "}");
+}
+
+}  // namespace qv
+
+namespace qv::test {
+namespace {
+
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::string text, std::string error, std::size_t chunk)
+      : text_(std::move(text)), error_(std::move(error)),
+        chunk_(chunk == 0 ? 1 : chunk) {}
+
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    if (offset_ >= text_.size()) {
+      if (error != nullptr) *error = error_;
+      return -1;
+    }
+    const std::size_t count =
+        std::min({size, chunk_, text_.size() - offset_});
+    std::memcpy(buffer, text_.data() + offset_, count);
+    offset_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+
+ private:
+  std::string text_;
+  std::string error_;
+  std::size_t chunk_;
+  std::size_t offset_ = 0;
+};
+
+class FakeRunningProcess : public RunningProcess {
+ public:
+  FakeRunningProcess(std::string output, ProcessOutcome outcome)
+      : output_(MakeStringSource(std::move(output))),
+        outcome_(std::move(outcome)) {}
+  ByteSource& Output() override { return *output_; }
+  ProcessOutcome Wait() override { return outcome_; }
+
+ private:
+  std::unique_ptr<ByteSource> output_;
+  ProcessOutcome outcome_;
+};
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> MakeFailingSource(std::string text,
+                                              std::string error,
+                                              std::size_t chunk) {
+  return std::make_unique<FailingSource>(std::move(text), std::move(error),
+                                         chunk);
+}
+
+// ---------------------------------------------------------------- FakeDisk
+
+bool FakeDisk::FileExists(const std::string& path) {
+  return files.count(path) != 0;
+}
+
+bool FakeDisk::FolderExists(const std::string& path) {
+  return folders.count(path) != 0;
+}
+
+bool FakeDisk::RemoveFile(const std::string& path, std::string* error) {
+  removed.push_back(path);
+  if (files.erase(path) == 0) {
+    if (error != nullptr) *error = kFileNotFound;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ByteSource> FakeDisk::OpenForReading(const std::string& path,
+                                                     std::string* error) {
+  opened.push_back(path);
+  auto it = files.find(path);
+  if (it == files.end()) {
+    if (error != nullptr) *error = kFileNotFound;
+    return nullptr;
+  }
+  auto locked = open_failures.find(path);
+  if (locked != open_failures.end() && locked->second > 0) {
+    --locked->second;
+    if (error != nullptr) *error = "The file is in use by another process";
+    return nullptr;
+  }
+  if (unreadable.count(path) != 0) {
+    if (error != nullptr) *error = kFileAccessDenied;
+    return nullptr;
+  }
+  auto failing = read_errors.find(path);
+  if (failing != read_errors.end()) {
+    return MakeFailingSource(it->second, failing->second);
+  }
+  return MakeStringSource(it->second);
+}
+
+bool FakeDisk::WriteFileAtomically(const std::string& path,
+                                   std::string_view contents,
+                                   std::string* error) {
+  written.push_back(path);
+  if (failing_writes.count(path) != 0) {
+    if (error != nullptr) *error = "Disk full";
+    return false;
+  }
+  if (folders.count(ParentOf(path)) == 0) {
+    if (error != nullptr) *error = "Path not found";
+    return false;
+  }
+  if (folders.count(path) != 0 ||
+      (files.count(path) != 0 && read_only.count(path) != 0)) {
+    if (error != nullptr) *error = kFileAccessDenied;
+    return false;
+  }
+  files[path] = std::string(contents);
+  return true;
+}
+
+std::vector<std::string> FakeDisk::FilesUnder(std::string_view prefix) const {
+  std::vector<std::string> found;
+  for (const auto& [path, bytes] : files) {
+    if (path.compare(0, prefix.size(), prefix) == 0) found.push_back(path);
+  }
+  return found;
+}
+
+// ------------------------------------------------------- FakeProcessRunner
+
+ProcessOutcome FakeProcessRunner::RunToFile(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::string& output_path) {
+  calls.push_back({program, args, output_path, false});
+  if (listing.has_value()) disk_.files[output_path] = *listing;
+  return outcome;
+}
+
+std::unique_ptr<RunningProcess> FakeProcessRunner::Start(
+    const std::string& program, const std::vector<std::string>& args,
+    ProcessOutcome* started) {
+  calls.push_back({program, args, std::string(), true});
+  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    if (started != nullptr) *started = outcome;
+    return nullptr;
+  }
+  return std::make_unique<FakeRunningProcess>(listing.value_or(std::string()),
+                                              outcome);
+}
+
+ProcessOutcome ExitedWith(int code) {
+  ProcessOutcome outcome;
+  outcome.kind = ProcessOutcome::Kind::kExited;
+  outcome.code = code;
+  return outcome;
+}
+
+ProcessOutcome CouldNotStart(std::string why) {
+  ProcessOutcome outcome;
+  outcome.kind = ProcessOutcome::Kind::kCouldNotStart;
+  outcome.error = std::move(why);
+  return outcome;
+}
+
+// ----------------------------------------------------------- RecordingHost
+
+void RecordingHost::SetStatus(const std::string& text) {
+  statuses.push_back(text);
+  events.push_back("status:" + text);
+  if (stop_after_statuses >= 0 &&
+      statuses.size() >= static_cast<std::size_t>(stop_after_statuses)) {
+    stop = true;
+  }
+  if (stop_on_status.has_value() && text == *stop_on_status) stop = true;
+}
+
+void RecordingHost::Pump() {
+  ++pumps;
+  events.push_back("pump");
+}
+
+void RecordingHost::Sleep(int milliseconds) {
+  sleeps.push_back(milliseconds);
+  events.push_back("sleep:" + std::to_string(milliseconds));
+}
+
+bool RecordingHost::StopRequested() {
+  events.push_back("stop?");
+  if (stop_after_statuses == 0) stop = true;
+  return stop;
+}
+
+void RecordingHost::Notice256x264(const std::string& game_name) {
+  notices.push_back(game_name);
+  events.push_back("notice:" + game_name);
+}
+
+void RecordingHost::GameDone(const GameReport& report) {
+  reports.push_back(report);
+}
+
+void RecordingHost::GamePassedOver(const std::string& name) {
+  passed_over.push_back(name);
+}
+
+int RecordingHost::SleepsOf(int milliseconds) const {
+  return static_cast<int>(
+      std::count(sleeps.begin(), sleeps.end(), milliseconds));
+}
+
+// ----------------------------------------------------------------- TempDir
+
+TempDir::TempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "qv_test_XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Give back write permission first, so that read-only test files go too.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Join(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,157 @@
+#pragma once
+// Fakes and helpers shared by the unit tests: an in-memory disk, an emulator
+// that hands back a prepared listing, a host that records what the run and
+// the listing reader ask of it, and a temporary folder on the real disk.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generate/mode_match.h"
+#include "generate/run.h"
+#include "platform/byte_source.h"
+#include "platform/disk.h"
+#include "platform/process.h"
+
+namespace qv {
+
+// Comparison and printing of the core's records, for matchers and messages.
+bool operator==(const Game& a, const Game& b);
+void PrintTo(const Game& game, std::ostream* os);
+bool operator==(const ModeMatch& a, const ModeMatch& b);
+void PrintTo(const ModeMatch& match, std::ostream* os);
+
+}  // namespace qv
+
+namespace qv::test {
+
+// A ByteSource that hands out `text` in pieces of at most `chunk` bytes and
+// then fails with `error` instead of reporting the end.
+std::unique_ptr<ByteSource> MakeFailingSource(std::string text,
+                                              std::string error,
+                                              std::size_t chunk = 4096);
+
+// A disk held in memory. Paths are plain keys: no normalisation.
+class FakeDisk : public Disk {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> folders;
+  // Existing files that cannot be replaced (write fails, old bytes stay).
+  std::set<std::string> read_only;
+  // Paths whose write fails, whether or not they exist.
+  std::set<std::string> failing_writes;
+  // Paths that exist but fail to open for reading ("File access denied").
+  std::set<std::string> unreadable;
+  // Paths whose reading fails with this error after their bytes are read.
+  std::map<std::string, std::string> read_errors;
+  // Number of further opens of a path that fail as if the file were locked.
+  std::map<std::string, int> open_failures;
+
+  // What the disk was asked to do, in order.
+  std::vector<std::string> removed;
+  std::vector<std::string> opened;
+  std::vector<std::string> written;
+
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  bool RemoveFile(const std::string& path, std::string* error) override;
+  std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
+                                             std::string* error) override;
+  bool WriteFileAtomically(const std::string& path, std::string_view contents,
+                           std::string* error) override;
+
+  // Files whose path begins with `prefix`, in path order.
+  std::vector<std::string> FilesUnder(std::string_view prefix) const;
+};
+
+// An emulator stand-in. RunToFile writes `listing` (when set) into the fake
+// disk at the output path and returns `outcome`; Start hands out `listing`
+// as the child's output and reports `outcome` from Wait.
+class FakeProcessRunner : public ProcessRunner {
+ public:
+  explicit FakeProcessRunner(FakeDisk& disk) : disk_(disk) {}
+
+  struct Call {
+    std::string program;
+    std::vector<std::string> args;
+    std::string output_path;  // empty for Start
+    bool streamed = false;    // true for Start
+  };
+
+  std::optional<std::string> listing;
+  ProcessOutcome outcome;
+  std::vector<Call> calls;
+
+  ProcessOutcome RunToFile(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::string& output_path) override;
+  std::unique_ptr<RunningProcess> Start(const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        ProcessOutcome* outcome) override;
+
+ private:
+  FakeDisk& disk_;
+};
+
+ProcessOutcome ExitedWith(int code);
+ProcessOutcome CouldNotStart(std::string why);
+
+// Records everything a run or a listing reader asks of its host.
+class RecordingHost : public RunHost {
+ public:
+  std::vector<std::string> statuses;
+  int pumps = 0;
+  std::vector<int> sleeps;
+  std::vector<std::string> notices;
+  std::vector<GameReport> reports;
+  std::vector<std::string> passed_over;
+  // One entry per call, in order: "status:<text>", "pump", "sleep:<ms>",
+  // "stop?", "notice:<name>".
+  std::vector<std::string> events;
+
+  // The stop flag. It also becomes set once `stop_after_statuses` statuses
+  // have been shown, or once the status `stop_on_status` has been shown.
+  bool stop = false;
+  int stop_after_statuses = -1;
+  std::optional<std::string> stop_on_status;
+
+  void SetStatus(const std::string& text) override;
+  void Pump() override;
+  void Sleep(int milliseconds) override;
+  bool StopRequested() override;
+  void Notice256x264(const std::string& game_name) override;
+  void GameDone(const GameReport& report) override;
+  void GamePassedOver(const std::string& name) override;
+
+  int SleepsOf(int milliseconds) const;
+};
+
+// A fresh folder on the real disk, removed with everything in it when the
+// object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Join(std::string_view name) const;
+  // Names of the entries in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+// Whole-file helpers for the real disk.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+}  // namespace qv::test
