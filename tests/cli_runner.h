@@ -18,7 +18,7 @@ std::string CliPath();
 
 // Runs quorvane-ini with `args` (no shell involved), standard input empty, and
 // a time limit after which the child is killed (the run then reports the
-// signal). `stdin_file` may name a file to feed its standard input instead.
+// signal).
 CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60);
 
 // Writes `text` to `path` and makes it executable: a fixture emulator.
