@@ -1,0 +1,75 @@
+#include "app/about_dialog.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+#include "app/about_form.h"
+#include "app/artwork.h"
+
+namespace qv {
+
+TAbout::TAbout(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("About"));
+  setWindowTitle(QString::fromLatin1(about_form::kCaption));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(AboutIcon());
+  setFont(FormFont());
+  resize(about_form::kOuterWidth, about_form::kOuterHeight);
+
+  BuildForm(about_form::kControls, this);
+  findChild<QLabel*>(QStringLiteral("Image1"))
+      ->setPixmap(QPixmap::fromImage(BannerPicture()));
+  Button1 = findChild<QPushButton*>(QStringLiteral("Button1"));
+  // Close is the only control that takes the focus, so Enter and Space
+  // press it.
+  Button1->setFocus();
+  connect(Button1, &QPushButton::clicked, this, &TAbout::Button1Click);
+}
+
+void TAbout::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    if (shown_before_) {
+      move(last_position_);
+    } else {
+      const QScreen* screen = parentWidget() ? parentWidget()->screen()
+                                             : QGuiApplication::primaryScreen();
+      const QRect desktop = screen->availableGeometry();
+      move(desktop.center() - QPoint(about_form::kOuterWidth / 2,
+                                     about_form::kOuterHeight / 2));
+    }
+    shown_before_ = true;
+  } else if (!visible && isVisible()) {
+    last_position_ = pos();
+  }
+  QDialog::setVisible(visible);
+  if (visible) Button1->setFocus();
+}
+
+void TAbout::keyPressEvent(QKeyEvent* event) {
+  // The dialog has no cancel button: Escape does nothing.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TAbout::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The size is that of the whole dialog, frame included.
+  const QMargins frame =
+      windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  resize(QSize(about_form::kOuterWidth, about_form::kOuterHeight)
+             .shrunkBy(frame));
+}
+
+void TAbout::Button1Click() { close(); }
+
+}  // namespace qv

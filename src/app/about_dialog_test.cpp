@@ -1,0 +1,134 @@
+// The About dialog: its form, the keyboard, and where it reappears.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "app/about_dialog.h"
+#include "app/app_test_support.h"
+
+namespace qv::apptest {
+
+class AboutDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void form();
+  void closeHasTheFocusAndKeysCloseIt_data();
+  void closeHasTheFocusAndKeysCloseIt();
+  void escapeDoesNotCloseIt();
+  void firstShownCentredThenWhereLastClosed();
+  void aboutButtonShowsTheSameDialogModally();
+};
+
+void AboutDialogTest::form() {
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  QCOMPARE(about.windowTitle(), QString("About"));
+  QCOMPARE(about.frameGeometry().size(), QSize(317, 140));
+  QVERIFY(!(about.windowFlags() & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(about.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
+  QVERIFY(about.windowIcon().availableSizes().contains(QSize(32, 32)));
+
+  auto* banner = about.findChild<QLabel*>("Image1");
+  QVERIFY(banner);
+  QCOMPARE(banner->geometry(), QRect(-184, 0, 561, 65));
+  QCOMPARE(banner->pixmap().size(), QSize(492, 61));
+
+  auto* credit = about.findChild<QLabel*>("Label3");
+  QVERIFY(credit);
+  QCOMPARE(credit->geometry(), QRect(8, 8, 185, 39));
+  QVERIFY(credit->text().contains("Quorvane Tool"));
+  QVERIFY(credit->font().bold());
+  QVERIFY(credit->wordWrap());
+
+  auto* contact = about.findChild<QLabel*>("Label1");
+  QVERIFY(contact);
+  QCOMPARE(contact->geometry(), QRect(8, 80, 113, 13));
+  QVERIFY(!contact->text().isEmpty());
+  QVERIFY(contact->font().bold());
+  QVERIFY(contact->font().underline());
+  QCOMPARE(contact->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  // Clicking the contact line does nothing.
+  QTest::mouseClick(contact, Qt::LeftButton);
+  QVERIFY(about.isVisible());
+
+  auto* close = about.findChild<QPushButton*>("Button1");
+  QVERIFY(close);
+  QCOMPARE(close->geometry(), QRect(224, 72, 65, 25));
+  QCOMPARE(close->text(), QString("Close"));
+  QCOMPARE(about.findChildren<QPushButton*>().size(), 1);
+}
+
+void AboutDialogTest::closeHasTheFocusAndKeysCloseIt_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Enter") << int(Qt::Key_Return);
+  QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void AboutDialogTest::closeHasTheFocusAndKeysCloseIt() {
+  QFETCH(int, key);
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowActive(&about));
+  auto* close = about.findChild<QPushButton*>("Button1");
+  QTRY_VERIFY(close->hasFocus());
+  QTest::keyClick(close, Qt::Key(key));
+  QVERIFY(!about.isVisible());
+  // It is hidden, not destroyed, and takes the focus again when reopened.
+  about.show();
+  QVERIFY(QTest::qWaitForWindowActive(&about));
+  QTRY_VERIFY(close->hasFocus());
+}
+
+void AboutDialogTest::escapeDoesNotCloseIt() {
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowActive(&about));
+  QTest::keyClick(&about, Qt::Key_Escape);
+  QVERIFY(about.isVisible());
+}
+
+void AboutDialogTest::firstShownCentredThenWhereLastClosed() {
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  QVERIFY((about.frameGeometry().center() - desktop.center()).manhattanLength() <= 2);
+
+  const QPoint moved = desktop.topLeft() + QPoint(37, 41);
+  about.move(moved);
+  QTest::mouseClick(about.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  QVERIFY(!about.isVisible());
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  QCOMPARE(about.pos(), moved);
+}
+
+void AboutDialogTest::aboutButtonShowsTheSameDialogModally() {
+  WindowFixture fixture;
+  fixture.window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
+  std::vector<QWidget*> opened;
+  for (int i = 0; i < 2; ++i) {
+    ModalAnswerer answerer([&](QWidget* modal) {
+      opened.push_back(modal);
+      QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(fixture.control<QPushButton>("Command6"), Qt::LeftButton);
+    QVERIFY(answerer.answered_in_time());
+  }
+  QCOMPARE(opened.size(), std::size_t{2});
+  QVERIFY(qobject_cast<TAbout*>(opened[0]));
+  QCOMPARE(opened[0], opened[1]);
+}
+
+}  // namespace qv::apptest
+
+QTEST_MAIN(qv::apptest::AboutDialogTest)
+#include "about_dialog_test.moc"

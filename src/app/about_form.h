@@ -1,0 +1,27 @@
+#pragma once
+// The About dialog as a form. Left and top are relative to the dialog's
+// client area; measures are pixels at 96 dots per inch.
+
+#include "app/form.h"
+
+namespace qv::about_form {
+
+inline constexpr const char kCaption[] = "About";
+// The whole dialog, frame included.
+inline constexpr int kOuterWidth = 317;
+inline constexpr int kOuterHeight = 140;
+
+using enum ControlKind;
+using namespace look;
+
+// clang-format off
+inline constexpr ControlRow kControls[] = {
+// name       kind       parent    left  top  width height  caption or text                                                  look
+  {"Image1",  kPicture,  kWindow,  -184,   0,  561,  65, "",                                                                  kPlain},
+  {"Label3",  kLabel,    kWindow,     8,   8,  185,  39, "Quorvane Tool 3.08 writes game INI files for arcade monitors. By the Quorvane Tool team.", kBold | kWordWrap},
+  {"Label1",  kLabel,    kWindow,     8,  80,  113,  13, "Help: see README",                                                  kBold | kUnderlined | kBlue | kWordWrap},
+  {"Button1", kButton,   kWindow,   224,  72,   65,  25, "Close",                                                             kPlain},
+};
+// clang-format on
+
+}  // namespace qv::about_form

@@ -1,0 +1,87 @@
+#include "app/app_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace qv::apptest {
+
+void RecordingBoxes::Show(QWidget* parent, const BoxRequest& request) {
+  shown.push_back(request);
+  parent_visible.push_back(parent != nullptr && parent->isVisible());
+  if (on_show) on_show(request);
+}
+
+void ScriptedPicker::Run(QWidget* /*parent*/, FilePickerRequest& request) {
+  requests.push_back(request);
+  if (answer) request.file_name = *answer;
+}
+
+WindowFixture::WindowFixture(std::optional<QByteArray> catalogue)
+    : disk_(MakeRealDisk()), runner_(MakeRealProcessRunner()) {
+  if (!folder_.isValid()) qFatal("no temporary folder");
+  if (catalogue) {
+    QFile file(QDir(folder_.path()).filePath(QStringLiteral("DaviriRUR.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*catalogue) < 0) {
+      qFatal("cannot write the catalogue");
+    }
+  }
+  WindowServices services;
+  services.disk = disk_.get();
+  services.runner = runner_.get();
+  services.file_picker = &picker;
+  services.message_boxes = &boxes;
+  services.program_folder = [path = QFile::encodeName(folder_.path())] {
+    return path.toStdString();
+  };
+  services.sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
+  window_ = std::make_unique<TMain>(application, services);
+}
+
+WindowFixture::~WindowFixture() = default;
+
+void WriteEmulator(const QString& path, const QByteArray& listing) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the emulator");
+  file.write("#!/bin/sh\n"
+             "[ \"$1\" = \"-listinfo\" ] || exit 6\n"
+             "cat <<'LISTING'\n");
+  file.write(listing);
+  if (!listing.isEmpty() && !listing.endsWith('\n')) file.write("\n");
+  file.write("LISTING\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                      QFile::ReadGroup | QFile::ExeGroup);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)
+    : answer_(std::move(answer)) {
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
+  timer_.start(10);
+}
+
+void ModalAnswerer::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!answered_) {
+    if (modal == nullptr) return;
+    answered_ = true;
+    answered_window_ = modal;
+    since_answer_.start();
+    answer_(modal);
+    return;
+  }
+  if (modal != nullptr && modal == answered_window_ &&
+      since_answer_.elapsed() > 3000) {
+    forced_ = true;
+    modal->close();
+  }
+  if (modal == nullptr || forced_) timer_.stop();
+}
+
+}  // namespace qv::apptest

@@ -1,0 +1,28 @@
+#pragma once
+// The tool's pictures, painted in code: nothing to ship beside the program.
+
+#include <QIcon>
+#include <QImage>
+
+namespace qv {
+
+inline constexpr int kBannerWidth = 492;
+inline constexpr int kBannerHeight = 61;
+inline constexpr int kStripWidth = 491;
+inline constexpr int kStripHeight = 3;
+
+// The banner across the top of the main window and the About dialog. Its left part lies outside both windows, and its middle carries
+// their title texts, so the emblem sits at the right and the rest is calm.
+QImage BannerPicture();
+
+// The separator strip above the main window's buttons.
+QImage SeparatorStrip();
+
+// The main window's icon and the program's: one 32 x 32 picture in 16 and
+// in 256 colours.
+QIcon WindowIcon();
+
+// The About dialog's icon: one 32 x 32 picture in 16 colours.
+QIcon AboutIcon();
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+#pragma once
+// The open-file dialog behind "...", as an interface, so that tests can
+// answer it.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qv {
+
+struct FilePickerRequest {
+  QString title;
+  QStringList filters;  // "EXE Files (*.exe)" style entries, first selected
+  // In: the name shown in the dialog's file-name box. Out: the full path of
+  // the chosen file; unchanged when the user cancels.
+  QString file_name;
+};
+
+class FilePicker {
+ public:
+  virtual ~FilePicker() = default;
+  // Shows the dialog modally and returns when the user has closed it.
+  virtual void Run(QWidget* parent, FilePickerRequest& request) = 0;
+};
+
+// The system's open-file dialog. The chosen file and its folder need not
+// exist; any number of files is one.
+class SystemFilePicker : public FilePicker {
+ public:
+  void Run(QWidget* parent, FilePickerRequest& request) override;
+};
+
+}  // namespace qv

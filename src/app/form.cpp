@@ -1,0 +1,161 @@
+#include "app/form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QWidget>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+namespace {
+
+// Check boxes as the form was laid out for: a 13-pixel box with its caption
+// close beside it.
+class CheckBoxStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight: return 13;
+      case PM_CheckBoxLabelSpacing: return 3;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
+  auto* label = new QLabel(QString::fromLatin1(row.text), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap((row.look & look::kWordWrap) != 0);
+  label->setAlignment(Qt::AlignTop | ((row.look & look::kRightAligned)
+                                          ? Qt::AlignRight
+                                          : Qt::AlignLeft));
+  if (row.look & look::kOpaque) label->setAutoFillBackground(true);
+  if (row.look & look::kBlue) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+  }
+  return label;
+}
+
+QWidget* MakePicture(QWidget* parent) {
+  auto* picture = new QLabel(parent);
+  picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture->setScaledContents(false);
+  return picture;
+}
+
+QWidget* MakeButton(const ControlRow& row, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromLatin1(row.text), parent);
+  button->setDefault((row.look & look::kDefaultButton) != 0);
+  return button;
+}
+
+QWidget* MakeEdit(const ControlRow& row, QWidget* parent) {
+  auto* edit = new QLineEdit(QString::fromLatin1(row.text), parent);
+  edit->setReadOnly((row.look & look::kReadOnly) != 0);
+  edit->setCursorPosition(0);
+  if (row.look & look::kLight3D) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
+    edit->setPalette(palette);
+  }
+  return edit;
+}
+
+QWidget* MakeCheckBox(const ControlRow& row, QWidget* parent) {
+  auto* box = new QCheckBox(QString::fromLatin1(row.text), parent);
+  box->setChecked((row.look & look::kTicked) != 0);
+  return box;
+}
+
+QWidget* MakeComboBox(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  // Typed text never becomes a list item.
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  return combo;
+}
+
+QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
+  switch (row.kind) {
+    case ControlKind::kPicture: return MakePicture(parent);
+    case ControlKind::kLabel: return MakeLabel(row, parent);
+    case ControlKind::kButton: return MakeButton(row, parent);
+    case ControlKind::kPanel: return new QWidget(parent);
+    case ControlKind::kEdit: return MakeEdit(row, parent);
+    case ControlKind::kCheckBox: return MakeCheckBox(row, parent);
+    case ControlKind::kComboBox: return MakeComboBox(parent);
+  }
+  return nullptr;
+}
+
+bool IsWindowed(ControlKind kind) {
+  return kind != ControlKind::kLabel && kind != ControlKind::kPicture;
+}
+
+}  // namespace
+
+QFont FormFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  if (QFontDatabase::hasFamily(font.family())) return font;
+  // The form's labels were measured for that face, narrower than any that we
+  // can count on here, at 13 pixels a line. A condensed face, drawn a little
+  // narrower still, fits every one of them; a wider or taller one would not.
+  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setStretch(82);
+  return font;
+}
+
+void BuildForm(std::span<const ControlRow> rows, QWidget* window) {
+  std::vector<QWidget*> windowed;
+  for (const ControlRow& row : rows) {
+    QWidget* parent = window;
+    if (std::strcmp(row.parent, kWindow) != 0) {
+      parent = window->findChild<QWidget*>(QString::fromLatin1(row.parent));
+      Q_ASSERT_X(parent != nullptr, "BuildForm", row.name);
+    }
+    QWidget* control = MakeControl(row, parent);
+    control->setObjectName(QString::fromLatin1(row.name));
+    control->setGeometry(row.left, row.top, row.width, row.height);
+    if (row.look & (look::kBold | look::kUnderlined)) {
+      QFont font = control->font();
+      font.setBold((row.look & look::kBold) != 0);
+      font.setUnderline((row.look & look::kUnderlined) != 0);
+      control->setFont(font);
+    }
+    if (row.look & look::kDisabled) control->setEnabled(false);
+    if (IsWindowed(row.kind)) windowed.push_back(control);
+  }
+  for (QWidget* control : windowed) control->raise();
+
+  // Made after the controls, so that it outlives them.
+  auto* check_box_style = new CheckBoxStyle;
+  check_box_style->setParent(window);
+  for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+    box->setStyle(check_box_style);
+  }
+}
+
+void SetTabOrder(std::span<const char* const> names, QWidget* window) {
+  QWidget* previous = nullptr;
+  for (const char* name : names) {
+    auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
+    Q_ASSERT_X(control != nullptr, "SetTabOrder", name);
+    if (previous != nullptr) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// quorvane-tool: the window. Writes one game INI file per game of the
+// emulator's listing, with the options set in the window.
+
+#include <QApplication>
+#include <QThread>
+
+#include "app/application.h"
+#include "app/artwork.h"
+#include "app/file_picker.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "generate/run.h"
+#include "platform/disk.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+int main(int argc, char* argv[]) {
+  QApplication qt_application(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(qv::kApplicationTitle));
+  QApplication::setWindowIcon(qv::WindowIcon());
+  // The program ends when asked to, not when its last window hides.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  qv::Application application;
+  QObject::connect(&application, &qv::Application::terminationRequested,
+                   &qt_application, [] { QCoreApplication::exit(0); });
+
+  const auto disk = qv::MakeRealDisk();
+  const auto runner = qv::MakeRealProcessRunner();
+  qv::SystemFilePicker file_picker;
+  qv::SystemMessageBoxes message_boxes;
+  qv::WindowServices services;
+  services.disk = disk.get();
+  services.runner = runner.get();
+  services.file_picker = &file_picker;
+  services.message_boxes = &message_boxes;
+  services.program_folder = [] { return qv::ProgramFolder(); };
+  services.sleep = [](int milliseconds) {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+  };
+
+  qv::TMain main_window(application, services);
+  main_window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,428 @@
+// Go: a whole run from the window against a stand-in emulator, the checks
+// before it, an error in it, closing the window during it, and the options
+// that the window hands to it.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/app_test_support.h"
+
+namespace qv::apptest {
+namespace {
+
+// The first entry is never a refinement's pick, so 640x480 comes first: the
+// small game then gets 320x240, the last mode that fits it.
+constexpr char kGoCatalogue[] = "640 480\n320 240\n";
+
+constexpr char kTwoGames[] =
+    "// stand-in listing\n"
+    "game (\n"
+    "\tname gridrun\n"
+    "\tdescription \"Grid Runner\"\n"
+    "\tvideo ( screen raster orientation horizontal x 256 y 224 aspectx 4 "
+    "aspecty 3 freq 60 )\n"
+    ")\n"
+    "\n"
+    "game (\n"
+    "\tname tallquest\n"
+    "\tvideo ( screen raster orientation horizontal x 512 y 448 aspectx 4 "
+    "aspecty 3 freq 60 )\n"
+    ")\n";
+
+// What the window looked like at some moment of a run.
+struct Look {
+  bool go = false;
+  bool exit = false;
+  bool panel = false;
+  bool about = false;
+  bool hourglass = false;
+};
+
+// A window over kGoCatalogue and an emulator folder with an `ini` folder.
+class GoFixture : public WindowFixture {
+ public:
+  explicit GoFixture(QByteArray catalogue = kGoCatalogue)
+      : WindowFixture(catalogue) {
+    emulator_folder = QDir(FolderPath()).filePath("emu");
+    QDir().mkpath(emulator_folder + "/ini");
+    emulator = emulator_folder + "/mame";
+    control<QLineEdit>("Txt_Mame")->setText(emulator);
+  }
+
+  Look LookNow() {
+    Look look;
+    look.go = control<QPushButton>("Command1")->isEnabled();
+    look.exit = control<QPushButton>("Cmd_Exit")->isEnabled();
+    look.panel = control<QWidget>("Frame1")->isEnabled();
+    look.about = control<QPushButton>("Command6")->isEnabled();
+    look.hourglass = QApplication::overrideCursor() != nullptr &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    return look;
+  }
+
+  void Click(const char* name) {
+    QTest::mouseClick(control<QWidget>(name), Qt::LeftButton);
+  }
+  void Go() { Click("Command1"); }
+  QString Ini(const char* game) const {
+    return emulator_folder + "/ini/" + game + ".ini";
+  }
+  QString Status() { return control<QLineEdit>("lbl_prog")->text(); }
+
+  QString emulator_folder;
+  QString emulator;
+};
+
+void VerifyUnlocked(GoFixture& fixture) {
+  const Look look = fixture.LookNow();
+  QVERIFY(look.go);
+  QVERIFY(look.exit);
+  QVERIFY(look.panel);
+  QVERIFY(look.about);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+
+class GoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void wholeRun_data();
+  void wholeRun();
+  void checkFailures_data();
+  void checkFailures();
+  void errorInTheRunUnlocksTheWindow();
+  void gameOf256x264ShowsItsName();
+  void closingDuringARun_data();
+  void closingDuringARun();
+  void optionsFromControls_data();
+  void optionsFromControls();
+  void listEntryIsTheSelectedItemNeverTypedText();
+};
+
+void GoTest::wholeRun_data() {
+  QTest::addColumn<QString>("clicks");
+  QTest::addColumn<QByteArray>("gridrun");
+  QTest::addColumn<QByteArray>("tallquest");
+  QTest::addColumn<bool>("old_gridrun");  // a gridrun.ini was there before
+
+  // gridrun (256x224) fits 320x240 unstretched; tallquest (512x448) gets
+  // 640x480, stretched: into the non-interlace entry 320x240, or, with
+  // interlace and "Auto", staying 640x480.
+  QTest::newRow("start state")
+      << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                    "resolution 320x240\r\n")
+      << false;
+  QTest::newRow("interlace, Direct3D and dashes")
+      << "Chk_Interlace Chk_D3d Chk_AddDashes"
+      << QByteArray("## gridrun ##\r\n\r\n-hwstretch 0\r\n-resolution 320x240\r\n")
+      << QByteArray("## tallquest ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
+                    "-direct3d 1\r\n-d3dfilter none\r\n-d3deffect sharp\r\n"
+                    "-resolution 640x480\r\n")
+      << false;
+  QTest::newRow("no overwrite keeps an existing file")
+      << "Chk_Overwrite" << QByteArray("old file\r\n")
+      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                    "resolution 320x240\r\n")
+      << true;
+  QTest::newRow("overwrite replaces an existing file")
+      << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                    "resolution 320x240\r\n")
+      << true;
+}
+
+void GoTest::wholeRun() {
+  QFETCH(QString, clicks);
+  QFETCH(QByteArray, gridrun);
+  QFETCH(QByteArray, tallquest);
+  QFETCH(bool, old_gridrun);
+  GoFixture fixture;
+  WriteEmulator(fixture.emulator, kTwoGames);
+  if (old_gridrun) {
+    QFile old(fixture.Ini("gridrun"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old file\r\n");
+  }
+  QFile stale(fixture.emulator_folder + "/listinfo.txt");
+  QVERIFY(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  for (const QString& name : clicks.split(' ', Qt::SkipEmptyParts)) {
+    fixture.Click(name.toLatin1().constData());
+  }
+  const bool list2_enabled = fixture.control<QComboBox>("ComboBox2")->isEnabled();
+  fixture.window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
+  QSignalSpy ended(&fixture.application, &Application::terminationRequested);
+  Look during_box;
+  QString status_during_box;
+  fixture.boxes.on_show = [&](const BoxRequest&) {
+    during_box = fixture.LookNow();
+    status_during_box = fixture.Status();
+  };
+
+  fixture.Go();
+
+  QCOMPARE(ReadFile(fixture.Ini("gridrun")), gridrun);
+  QCOMPARE(ReadFile(fixture.Ini("tallquest")), tallquest);
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
+  QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
+  QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+  QVERIFY(fixture.boxes.parent_visible[0]);
+  QCOMPARE(status_during_box, QString("Completed..."));
+  // Locked while the run lasts; About stays live.
+  QVERIFY(!during_box.go);
+  QVERIFY(!during_box.exit);
+  QVERIFY(!during_box.panel);
+  QVERIFY(during_box.about);
+  QVERIFY(during_box.hourglass);
+  // The window's own sleeps served the run.
+  QVERIFY(std::find(fixture.sleeps.begin(), fixture.sleeps.end(), 5000) !=
+          fixture.sleeps.end());
+
+  VerifyUnlocked(fixture);
+  QCOMPARE(fixture.control<QComboBox>("ComboBox2")->isEnabled(), list2_enabled);
+  QCOMPARE(fixture.Status(), QString("Completed..."));
+  QVERIFY(QFile::exists(fixture.emulator_folder + "/listinfo2.txt"));
+  QVERIFY(!QFile::exists(fixture.emulator_folder + "/listinfo.txt"));
+  QCOMPARE(ended.count(), 0);
+  QVERIFY(fixture.window().isVisible());
+}
+
+void GoTest::checkFailures_data() {
+  QTest::addColumn<QString>("path");  // relative to the emulator folder
+  QTest::addColumn<bool>("emulator");
+  QTest::addColumn<bool>("ini_folder");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("no such executable")
+      << "nothing-here" << false << true << "File not found"
+      << "Error: Can't find Mame executable.";
+  QTest::newRow("the path names a folder")
+      << "ini" << false << true << "File not found"
+      << "Error: Can't find Mame executable.";
+  QTest::newRow("empty path box")
+      << "" << false << true << "File not found"
+      << "Error: Can't find Mame executable.";
+  QTest::newRow("no ini folder beside the emulator")
+      << "mame" << true << false << "Folder not found"
+      << "Error: mame\\ini folder does not exist.";
+}
+
+void GoTest::checkFailures() {
+  QFETCH(QString, path);
+  QFETCH(bool, emulator);
+  QFETCH(bool, ini_folder);
+  QFETCH(QString, caption);
+  QFETCH(QString, text);
+  GoFixture fixture;
+  if (emulator) WriteEmulator(fixture.emulator, kTwoGames);
+  if (!ini_folder) QVERIFY(QDir(fixture.emulator_folder).rmdir("ini"));
+  fixture.control<QLineEdit>("Txt_Mame")->setText(
+      path.isEmpty() ? QString() : fixture.emulator_folder + "/" + path);
+  Look during_box;
+  fixture.boxes.on_show = [&](const BoxRequest&) { during_box = fixture.LookNow(); };
+
+  fixture.Go();
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
+  QCOMPARE(fixture.boxes.shown[0].caption, caption);
+  QCOMPARE(fixture.boxes.shown[0].text, text);
+  QVERIFY(!during_box.go);
+  VerifyUnlocked(fixture);
+  // The status line keeps what it had; no command was started.
+  QCOMPARE(fixture.Status(), QString("Waiting..."));
+  QVERIFY(!QFile::exists(fixture.emulator_folder + "/listinfo2.txt"));
+}
+
+void GoTest::errorInTheRunUnlocksTheWindow() {
+  GoFixture fixture;
+  WriteEmulator(fixture.emulator, kTwoGames);
+  // A folder where gridrun's file should go: writing it fails.
+  QVERIFY(QDir().mkpath(fixture.Ini("gridrun")));
+  QSignalSpy ended(&fixture.application, &Application::terminationRequested);
+  Look during_box;
+  fixture.boxes.on_show = [&](const BoxRequest&) { during_box = fixture.LookNow(); };
+
+  fixture.Go();
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kError);
+  QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
+  QVERIFY2(fixture.boxes.shown[0].text.contains("gridrun"),
+           qPrintable(fixture.boxes.shown[0].text));
+  QVERIFY(!during_box.go);
+  VerifyUnlocked(fixture);
+  QVERIFY(fixture.Status() != "Completed...");
+  QVERIFY(!QFile::exists(fixture.Ini("tallquest")));
+  QCOMPARE(ended.count(), 0);
+}
+
+void GoTest::gameOf256x264ShowsItsName() {
+  GoFixture fixture("256 264\n");
+  WriteEmulator(fixture.emulator,
+                "game (\n\tname boxed\n\tvideo ( screen raster x 256 y 224 )\n)\n");
+  Look during_notice;
+  fixture.boxes.on_show = [&](const BoxRequest& box) {
+    if (box.text == "boxed") during_notice = fixture.LookNow();
+  };
+
+  fixture.Go();
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{2});
+  QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
+  QCOMPARE(fixture.boxes.shown[0].caption, QString(""));
+  QCOMPARE(fixture.boxes.shown[0].text, QString("boxed"));
+  QVERIFY(!during_notice.go);
+  QCOMPARE(fixture.boxes.shown[1].text, QString("Completed!!"));
+  QVERIFY(QFile::exists(fixture.Ini("boxed")));
+}
+
+void GoTest::closingDuringARun_data() {
+  QTest::addColumn<QByteArray>("listing");
+  QTest::addColumn<bool>("completes");
+  QTest::newRow("games follow: stops in the first game")
+      << QByteArray(kTwoGames) << false;
+  QTest::newRow("no game follows: completes") << QByteArray() << true;
+}
+
+void GoTest::closingDuringARun() {
+  QFETCH(QByteArray, listing);
+  QFETCH(bool, completes);
+  GoFixture fixture;
+  WriteEmulator(fixture.emulator, listing);
+  TMain& window = fixture.window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  int end_requests = 0;
+  Look at_end_request;
+  bool visible_at_end_request = false;
+  connect(&fixture.application, &Application::terminationRequested, this, [&] {
+    ++end_requests;
+    at_end_request = fixture.LookNow();
+    visible_at_end_request = window.isVisible();
+  });
+  bool closed = true;
+  bool stop_seen_by_close = false;
+  // Handled at the run's first pump.
+  QTimer::singleShot(0, &window, [&] {
+    closed = window.close();
+    stop_seen_by_close = fixture.application.StopRequested();
+  });
+
+  fixture.Go();
+
+  QVERIFY(stop_seen_by_close);
+  QVERIFY(!closed);  // the window stayed on screen for the rest of the run
+  QCOMPARE(end_requests, 1);
+  // The run unlocked the window first, then asked the program to end.
+  QVERIFY(at_end_request.go);
+  QVERIFY(!at_end_request.hourglass);
+  QVERIFY(visible_at_end_request);
+  if (completes) {
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+    QCOMPARE(fixture.Status(), QString("Completed..."));
+  } else {
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
+    // Stopped before the first line after the game's name: the status line
+    // keeps what it showed before.
+    QCOMPARE(fixture.Status(), QString("Opening/Creating - MAME Listinfo DAT File"));
+    QVERIFY(!QFile::exists(fixture.Ini("gridrun")));
+  }
+}
+
+void GoTest::optionsFromControls_data() {
+  QTest::addColumn<QString>("clicks");
+  QTest::addColumn<bool>("overwrite");
+  QTest::addColumn<bool>("dashes");
+  QTest::addColumn<bool>("interlace");
+  QTest::addColumn<bool>("non_interlace");
+  QTest::addColumn<bool>("cap_256");
+  QTest::addColumn<bool>("d3d");
+  QTest::addColumn<bool>("vertical");
+
+  QTest::newRow("start state") << "" << true << false << false << true
+                               << false << false << false;
+  QTest::newRow("every box changed")
+      << "Chk_Overwrite Chk_AddDashes Chk_Interlace Chk_240 Chk_D3d Chk_vert"
+      << false << true << true << false << true << true << true;
+  QTest::newRow("Direct3D ticked, then disabled, still counts")
+      << "Chk_D3d Chk_NonInterlace" << true << false << false << false << false
+      << true << false;
+}
+
+void GoTest::optionsFromControls() {
+  QFETCH(QString, clicks);
+  QFETCH(bool, overwrite);
+  QFETCH(bool, dashes);
+  QFETCH(bool, interlace);
+  QFETCH(bool, non_interlace);
+  QFETCH(bool, cap_256);
+  QFETCH(bool, d3d);
+  QFETCH(bool, vertical);
+  GoFixture fixture(kSmallCatalogue);
+  for (const QString& name : clicks.split(' ', Qt::SkipEmptyParts)) {
+    fixture.Click(name.toLatin1().constData());
+  }
+  // The path exactly as typed, spaces and all.
+  fixture.control<QLineEdit>("Txt_Mame")->setText(" /opt/emu dir/mame ");
+
+  const RunOptions options = fixture.window().RunOptionsFromControls();
+  QCOMPARE(options.executable_path, std::string(" /opt/emu dir/mame "));
+  QCOMPARE(options.ini.overwrite, overwrite);
+  QCOMPARE(options.ini.add_dashes, dashes);
+  QCOMPARE(options.stretch.interlace, interlace);
+  QCOMPARE(options.stretch.non_interlace, non_interlace);
+  QCOMPARE(options.stretch.cap_256, cap_256);
+  QCOMPARE(options.ini.d3d, d3d);
+  QCOMPARE(options.monitor_vertical, vertical);
+  // The lists are read whether enabled or not.
+  QCOMPARE(options.stretch.non_interlace_entry, std::string("256x240"));
+  QCOMPARE(options.stretch.interlace_entry, std::string("Auto"));
+  // Nothing else is asked of the run.
+  QVERIFY(options.listing_path.empty());
+  QVERIFY(options.ini_folder.empty());
+  QVERIFY(!options.dry_run);
+}
+
+void GoTest::listEntryIsTheSelectedItemNeverTypedText() {
+  GoFixture fixture(kSmallCatalogue);
+  auto* list1 = fixture.control<QComboBox>("ComboBox1");
+  auto* list2 = fixture.control<QComboBox>("ComboBox2");
+  list1->setCurrentIndex(2);
+  list2->setCurrentIndex(1);
+  RunOptions options = fixture.window().RunOptionsFromControls();
+  QCOMPARE(options.stretch.non_interlace_entry, std::string("384x288"));
+  QCOMPARE(options.stretch.interlace_entry, std::string("640x480"));
+
+  // Text typed over the selection is not an item: nothing counts as selected.
+  list1->setEditText("999x999");
+  options = fixture.window().RunOptionsFromControls();
+  QCOMPARE(options.stretch.non_interlace_entry, std::string());
+
+  // An empty list selects nothing.
+  GoFixture only_tall("640 480\n");
+  options = only_tall.window().RunOptionsFromControls();
+  QCOMPARE(options.stretch.non_interlace_entry, std::string());
+  QCOMPARE(options.stretch.interlace_entry, std::string("Auto"));
+}
+
+}  // namespace qv::apptest
+
+QTEST_MAIN(qv::apptest::GoTest)
+#include "main_window_go_test.moc"

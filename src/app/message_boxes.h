@@ -1,0 +1,35 @@
+#pragma once
+// Modal message boxes, as an interface, so that tests can answer them. Every
+// box has a single OK button and waits until the user closes it.
+
+#include <QString>
+
+class QWidget;
+
+namespace qv {
+
+enum class BoxIcon {
+  kNone,   // the run's own messages
+  kError,  // the error box: an error that ended a handler
+};
+
+struct BoxRequest {
+  BoxIcon icon = BoxIcon::kNone;
+  QString caption;
+  QString text;
+};
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows the box modally over `parent` (none: over no window) and returns
+  // when it has been closed.
+  virtual void Show(QWidget* parent, const BoxRequest& request) = 0;
+};
+
+class SystemMessageBoxes : public MessageBoxes {
+ public:
+  void Show(QWidget* parent, const BoxRequest& request) override;
+};
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+#include "app/window_run_host.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include "app/application.h"
+#include "app/message_boxes.h"
+
+namespace qv {
+
+WindowRunHost::WindowRunHost(QLineEdit* status_line, QWidget* box_parent,
+                             MessageBoxes& boxes,
+                             const Application& application,
+                             std::function<void(int)> sleep)
+    : status_line_(status_line),
+      box_parent_(box_parent),
+      boxes_(boxes),
+      application_(application),
+      sleep_(std::move(sleep)) {}
+
+void WindowRunHost::SetStatus(const std::string& text) {
+  // Status texts are fixed texts and game names; their bytes are shown as
+  // they are.
+  status_line_->setText(QString::fromLatin1(text.data(),
+                                            static_cast<qsizetype>(text.size())));
+  status_line_->setCursorPosition(0);
+}
+
+void WindowRunHost::Pump() { QCoreApplication::processEvents(); }
+
+void WindowRunHost::Sleep(int milliseconds) { sleep_(milliseconds); }
+
+bool WindowRunHost::StopRequested() { return application_.StopRequested(); }
+
+void WindowRunHost::Notice256x264(const std::string& game_name) {
+  boxes_.Show(box_parent_,
+              {BoxIcon::kNone, QString(),
+               QString::fromLatin1(game_name.data(),
+                                   static_cast<qsizetype>(game_name.size()))});
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+// What a run sees of the window while it works: the status line, the event
+// loop, real sleeps, the stop flag and the box for 256 x 264 games.
+
+#include <functional>
+#include <string>
+
+#include "generate/run.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace qv {
+
+class Application;
+class MessageBoxes;
+
+class WindowRunHost : public RunHost {
+ public:
+  WindowRunHost(QLineEdit* status_line, QWidget* box_parent,
+                MessageBoxes& boxes, const Application& application,
+                std::function<void(int)> sleep);
+
+  void SetStatus(const std::string& text) override;
+  void Pump() override;
+  void Sleep(int milliseconds) override;
+  bool StopRequested() override;
+  void Notice256x264(const std::string& game_name) override;
+
+ private:
+  QLineEdit* status_line_;
+  QWidget* box_parent_;
+  MessageBoxes& boxes_;
+  const Application& application_;
+  std::function<void(int)> sleep_;
+};
+
+}  // namespace qv

@@ -1,0 +1,26 @@
+#pragma once
+// What the main window uses of the world outside it. The program hands it
+// the real ones; tests hand it fakes where they need to answer or watch.
+
+#include <functional>
+#include <string>
+
+namespace qv {
+
+class Disk;
+class FilePicker;
+class MessageBoxes;
+class ProcessRunner;
+
+struct WindowServices {
+  Disk* disk = nullptr;
+  ProcessRunner* runner = nullptr;
+  FilePicker* file_picker = nullptr;
+  MessageBoxes* message_boxes = nullptr;
+  // The folder of the running executable, where the catalogue lies.
+  std::function<std::string()> program_folder;
+  // Waits, with nothing handled meanwhile.
+  std::function<void(int milliseconds)> sleep;
+};
+
+}  // namespace qv
