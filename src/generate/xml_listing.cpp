@@ -39,6 +39,65 @@ bool IsCutShort(XML_Error code) {
          code == XML_ERROR_UNCLOSED_CDATA_SECTION;
 }
 
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+// True for a line that holds one complete empty element and nothing else,
+// such as `<rom name="a" size="1"/>`, other than one the reader looks at.
+// Dropping such a line leaves the document as well-formed as it was.
+bool IsPlainEmptyElementLine(const char* begin, const char* end) {
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
+    --end;
+  }
+  if (end - begin < 4 || begin[0] != '<' || end[-2] != '/' || end[-1] != '>') {
+    return false;
+  }
+  const char* name = begin + 1;
+  const char* name_end = name;
+  while (name_end < end && IsNameChar(*name_end)) ++name_end;
+  if (name_end == name || !((*name >= 'a' && *name <= 'z') ||
+                            (*name >= 'A' && *name <= 'Z'))) {
+    return false;
+  }
+  const std::string_view tag(name, static_cast<std::size_t>(name_end - name));
+  if (tag == "display" || tag == "machine" || tag == "game") return false;
+  // Exactly one tag on the line.
+  return std::memchr(begin + 1, '<', static_cast<std::size_t>(end - begin - 1)) ==
+             nullptr &&
+         std::memchr(begin, '>', static_cast<std::size_t>(end - begin - 1)) ==
+             nullptr;
+}
+
+// Most of a listing is one-line elements the reader never looks at (roms,
+// chips, inputs, settings). Removes those lines from the complete lines of
+// `data` (the first and the last, possibly partial, are kept), keeping their
+// line feeds so line numbers stay true. Returns the new size.
+std::size_t DropPlainEmptyElementLines(char* data, std::size_t size) {
+  char* const end = data + size;
+  char* first_lf = static_cast<char*>(std::memchr(data, '\n', size));
+  if (first_lf == nullptr) return size;
+  char* read = first_lf + 1;
+  char* write = read;
+  for (;;) {
+    char* lf = static_cast<char*>(
+        std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
+    if (lf == nullptr) break;
+    if (!IsPlainEmptyElementLine(read, lf)) {
+      const std::size_t n = static_cast<std::size_t>(lf - read);
+      if (write != read) std::memmove(write, read, n);
+      write += n;
+    }
+    *write++ = '\n';
+    read = lf + 1;
+  }
+  const std::size_t rest = static_cast<std::size_t>(end - read);
+  if (write != read) std::memmove(write, read, rest);
+  return static_cast<std::size_t>(write - data) + rest;
+}
+
 }  // namespace
 
 // What the parser's handlers found about a counted machine, waiting for
@@ -191,7 +250,9 @@ void XmlListingReader::Feed() {
     if (count == 0 && p.position == 0) Fail("The XML listing is empty");
     p.position += count;
     p.last_chunk = count == 0;
-    status = XML_ParseBuffer(p.parser, static_cast<int>(count),
+    const std::size_t kept = DropPlainEmptyElementLines(
+        static_cast<char*>(buffer), static_cast<std::size_t>(count));
+    status = XML_ParseBuffer(p.parser, static_cast<int>(kept),
                              p.last_chunk ? XML_TRUE : XML_FALSE);
   }
   switch (status) {
