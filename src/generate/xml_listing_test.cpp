@@ -139,6 +139,15 @@ TEST_P(XmlMachineTest, DeliversWhatTheRulesSay) {
 }
 
 const MachineCase kMachineCases[] = {
+    {"one-line elements around the display, as the emulator writes them",
+     "<machine name=\"a\" sourcefile=\"a.cpp\">\n"
+     "\t<rom name=\"a.1\" size=\"4096\" crc=\"0\"/>\r\n"
+     "\t<chip type=\"cpu\" tag=\"main\" name=\"Z80\" clock=\"1\"/>\n"
+     "\t<display tag=\"screen\" type=\"raster\" rotate=\"90\" width=\"256\" height=\"224\"/>\n"
+     "\t<display tag=\"second\" type=\"raster\" width=\"640\" height=\"480\"/>\n"
+     "\t<sound channels=\"1\"/>\n"
+     "</machine>\n",
+     "a 224x256 vertical"},
     {"no rotate attribute is horizontal",
      R"(<machine name="a"><display type="raster" width="320" height="240"/></machine>)",
      "a 320x240"},
@@ -324,6 +333,11 @@ const BrokenCase kBrokenCases[] = {
     {"a text listing", "game (\n\tname sidescroll\n)\n", "", 0,
      "not well-formed at line 1"},
     {"nothing at all", "", "", 0, "The XML listing is empty"},
+    {"skipped one-line elements keep the line count",
+     "<?xml version=\"1.0\"?>\n<mame>\n<machine name=\"a\">\n"
+     "\t<rom name=\"r\" size=\"1\"/>\n\t<chip type=\"cpu\"/>\n"
+     "</mame>\n",
+     "device unplugged", 0, "at line 6"},
     {"a read error", kTwoGames, "device unplugged", 2,
      "after line 5: device unplugged"},
 };
