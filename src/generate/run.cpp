@@ -47,6 +47,19 @@ class PrefixedSource : public ByteSource {
   std::unique_ptr<ByteSource> rest_;
 };
 
+// A child's output, read through a LineReader that does not own it.
+class BorrowedSource : public ByteSource {
+ public:
+  explicit BorrowedSource(ByteSource& source) : source_(source) {}
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    return source_.Read(buffer, size, error);
+  }
+
+ private:
+  ByteSource& source_;
+};
+
 // Reads from `source` up to its first character that is not blank and tells
 // whether it opens an XML document. The returned source starts over.
 bool LooksLikeXml(std::unique_ptr<ByteSource>& source) {
@@ -121,6 +134,10 @@ class Runner {
   std::optional<RunResult> ProcessGames(GameSource& games);
   RunResult FromListingFile(std::unique_ptr<ByteSource> source);
   RunResult FromXmlOutput(const ProcessOutcome* listinfo_outcome);
+  RunResult FromListInfoOutput();
+  // After the text listing is read: a failed emulator that gave no game is
+  // asked for XML, or reported.
+  RunResult AfterListInfo(const ProcessOutcome& outcome, bool started);
   std::string EmulatorFailure(const char* option,
                               const ProcessOutcome& outcome) const;
 
@@ -248,7 +265,8 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
       }
       return Failed("Emulator listing: " + read_error);
     }
-    result_.warning = "The emulator's -listxml output ended early (" +
+    result_.warning = "The -listxml output of the emulator " +
+                      options_.executable_path + " ended early (" +
                       (read_error.empty() ? outcome.Describe() : read_error) +
                       "); the games read before that were written.";
   }
@@ -295,6 +313,9 @@ RunResult Runner::GoUnguarded() {
   PumpTimes(host_, 7);
   const ProcessOutcome outcome =
       processes_.RunToFile(executable, {"-listinfo"}, listing_path);
+  // An emulator folder that takes no file (a system folder, a read-only
+  // drive) must not stop the run: the listing is then read as it comes.
+  if (outcome.output_not_created) return FromListInfoOutput();
   host_.Sleep(5);
   host_.Sleep(5);
   PumpTimes(host_, 3);
@@ -322,14 +343,39 @@ RunResult Runner::GoUnguarded() {
     ListingParser parser(reader, host_);
     if (auto ended = ProcessGames(parser)) return *ended;
   }
+  return AfterListInfo(outcome, started);
+}
+
+RunResult Runner::FromListInfoOutput() {
+  ProcessOutcome outcome;
+  reading_ = options_.executable_path + " -listinfo";
+  std::unique_ptr<RunningProcess> child =
+      processes_.Start(options_.executable_path, {"-listinfo"}, &outcome);
+  if (!child) return Failed(EmulatorFailure("-listinfo", outcome));
+  {
+    LineReader reader(std::make_unique<BorrowedSource>(child->Output()));
+    ListingParser parser(reader, host_);
+    if (auto ended = ProcessGames(parser)) return *ended;
+  }
+  return AfterListInfo(child->Wait(), /*started=*/true);
+}
+
+RunResult Runner::AfterListInfo(const ProcessOutcome& outcome, bool started) {
   if (!outcome.Succeeded()) {
     if (result_.summary.games == 0) {
+      // A stop asked for while the emulator ran (it may well be why the
+      // emulator ended) must not start it a second time.
+      if (host_.StopRequested()) {
+        result_.outcome = RunResult::Outcome::kStopped;
+        return result_;
+      }
       if (options_.format == ListingFormat::kAuto && started) {
         return FromXmlOutput(&outcome);
       }
       return Failed(EmulatorFailure("-listinfo", outcome));
     }
-    result_.warning = "The emulator ended with " + outcome.Describe() +
+    result_.warning = "The emulator " + options_.executable_path +
+                      " ended with " + outcome.Describe() +
                       "; its listing may be incomplete.";
   }
   return Completed();

@@ -439,3 +439,37 @@ TEST_F(RunTest, ExistingListingIsReadWithoutTheEmulator) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// An emulator folder that takes no file: the listing cannot be saved there.
+class NoListingFileRunner : public FakeProcessRunner {
+ public:
+  using FakeProcessRunner::FakeProcessRunner;
+  ProcessOutcome RunToFile(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::string& output_path) override {
+    calls.push_back({program, args, output_path, false});
+    ProcessOutcome o = test::CouldNotStart("cannot create " + output_path);
+    o.output_not_created = true;
+    return o;
+  }
+};
+
+TEST_F(RunTest, ListingIsReadAsItComesWhenTheFolderTakesNoFile) {
+  NoListingFileRunner runner(disk_);
+  runner.listing = ThreeGames();
+  runner.outcome = ExitedWith(0);
+  const RunResult r = qv::Run(options_, catalogue_, disk_, runner, host_);
+  ASSERT_EQ(r.outcome, RunResult::Outcome::kCompleted) << r.message;
+  ASSERT_EQ(runner.calls.size(), 2u);
+  EXPECT_TRUE(runner.calls[1].streamed);
+  EXPECT_THAT(runner.calls[1].args, ElementsAre("-listinfo"));
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB);
+  EXPECT_FALSE(disk_.FileExists("/emu/listinfo2.txt"));
+}
+
+}  // namespace
+}  // namespace qv

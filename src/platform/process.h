@@ -16,6 +16,8 @@ struct ProcessOutcome {
   Kind kind = Kind::kExited;
   int code = 0;       // exit status, or the signal number
   std::string error;  // why it could not be started
+  // RunToFile could not create its output file; the program was not started.
+  bool output_not_created = false;
   bool Succeeded() const { return kind == Kind::kExited && code == 0; }
   // "exit status 6", "killed by signal 9", "could not be started: ..."
   std::string Describe() const;

@@ -75,9 +75,18 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
   std::string path = program;
   if (path.find('/') == std::string::npos) path = "./" + path;
   std::vector<char*> argv = Argv(program, args);
+  // The child starts with no signal blocked, whatever this thread blocks, so
+  // that Ctrl-C and a termination request reach the emulator too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int rc =
-      posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes,
+                             argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = rc;
@@ -143,6 +152,7 @@ class RealProcessRunner : public ProcessRunner {
     if (fd < 0) {
       ProcessOutcome outcome = CouldNotStart(errno);
       outcome.error = "cannot create " + output_path + ": " + outcome.error;
+      outcome.output_not_created = true;
       return outcome;
     }
     int error = 0;
