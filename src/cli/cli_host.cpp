@@ -37,9 +37,16 @@ void CliHost::Notice256x264(const std::string& game_name) {
 
 void CliHost::GamePassedOver(const std::string& name) {
   EndProgress();
+  // A name can be as long as a listing line: show its start and its length.
+  constexpr std::size_t kShown = 64;
   std::cerr << "quorvane-ini: passed over a game whose name cannot be a file "
                "name: \""
-            << Printable(name) << "\"\n";
+            << Printable(name.substr(0, kShown));
+  if (name.size() > kShown) {
+    std::cerr << "...\" (" << name.size() << " bytes)\n";
+  } else {
+    std::cerr << "\"\n";
+  }
 }
 
 void CliHost::GameDone(const GameReport& r) {

@@ -38,6 +38,7 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
 
 bool IsSafeGameName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
+  if (name.size() > kMaxGameNameLength) return false;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127) return false;

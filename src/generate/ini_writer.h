@@ -1,6 +1,7 @@
 #pragma once
 // The game INI file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,8 +22,13 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
                           std::int32_t width, std::int32_t height,
                           const IniOptions& options);
 
+// The longest game name that, with ".ini", still fits the 255 bytes that file
+// systems allow for one name.
+inline constexpr std::size_t kMaxGameNameLength = 251;
+
 // True when `name` can be used as a file name: not empty, not "." or "..",
-// and free of / \ : * ? " < > | and control characters.
+// no longer than kMaxGameNameLength, and free of / \ : * ? " < > | and
+// control characters.
 bool IsSafeGameName(std::string_view name);
 
 enum class WriteOutcome { kWritten, kLeftAlone, kFailed };
