@@ -24,6 +24,7 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
+constexpr char kListIndexError[] = "List index out of bounds (1)";
 
 // Turns Ctrl-C into a stop request that the run sees at its next check. The
 // signals are taken by a thread of their own, so nothing runs in a signal
@@ -118,6 +119,16 @@ int main(int argc, char** argv) {
       std::cerr << "quorvane-ini: stopped\n";
       return kExitInterrupted;
     default:
+      if (options.stretch.non_interlace_entry.empty() &&
+          result.message == kListIndexError) {
+        // The only way to that error here: a game to stretch with the
+        // non-interlace resolution, and none to be had.
+        std::cerr << "quorvane-ini: " << catalogue_path
+                  << ": no mode up to 288 lines, so no resolution for the "
+                     "non-interlace stretch ("
+                  << result.message << ")\n";
+        return kExitFailed;
+      }
       std::cerr << "quorvane-ini: " << result.message << '\n';
       return kExitFailed;
   }
