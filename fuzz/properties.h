@@ -259,7 +259,8 @@ inline bool SameCatalogue(const LoadedCatalogue& a, const LoadedCatalogue& b) {
 
 // For any catalogue file: the load ends with success or with the list error;
 // every entry lands in exactly one stretch list, in file order; no entry
-// holds a space or a line break and none comes from a skipped line; the
+// holds a line break, nor a space outside a quoted field, and none comes
+// from a skipped line; the
 // default selections follow the list sizes, and are not made after an error;
 // the result does not depend on how the bytes arrive nor on CR LF against LF
 // line ends. The matcher then picks a catalogue entry or the fallback mode
@@ -288,7 +289,10 @@ inline std::string CheckCatalogue(std::string_view data) {
       return what + "an entry from a line that is skipped";
     }
     for (const std::string* field : {&e.width, &e.height, &e.orientation}) {
-      if (Contains(*field, " ") || Contains(*field, "\n")) {
+      // Only a quoted field may hold the separator.
+      const bool quoted = field->size() >= 2 && field->front() == '"' &&
+                          field->back() == '"';
+      if ((Contains(*field, " ") && !quoted) || Contains(*field, "\n")) {
         return what + "a field holds a space or a line feed";
       }
     }
