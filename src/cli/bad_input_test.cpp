@@ -1,0 +1,694 @@
+// Bad input and faults, end to end through quorvane-ini: broken catalogues,
+// broken listings, and runs that meet a read-only or full disk, a vanishing
+// ini folder or a misbehaving emulator. Every row checks what the user sees
+// (exit code, message naming the file and the cause) and that nothing was
+// lost: no crash, no hang, existing game INI files untouched unless replaced
+// whole, every INI file whole, no temporary file left, nothing written
+// outside the ini folder.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using namespace std::string_literals;
+
+// The card's catalogue as shipped beside the program.
+std::string ShippedCatalogue() {
+  return ReadFile(std::string(QV_BIN_DIR) + "/DaviriRUR.txt");
+}
+
+std::string Block(const std::string& name, const std::string& video) {
+  return "game (\n\tname " + name + "\n\tdescription \"" + name +
+         "\"\n\tvideo ( screen raster orientation horizontal " + video +
+         " freq 60 )\n)\n";
+}
+
+// Two ordinary games.
+std::string TwoGames() {
+  return Block("alpha", "x 320 y 240") + Block("beta", "x 256 y 224");
+}
+
+// Bytes that look like nothing: every byte value, shuffled by a fixed rule.
+std::string Binary(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : out) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+// A test mount that is taken away again when the row ends.
+bool MountTmpfs(const std::string& path, const char* options) {
+  return mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
+}
+bool RemountReadOnly(const std::string& path) {
+  return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+               nullptr) == 0;
+}
+
+// One row's world: a folder holding the catalogue, the listing, an emulator
+// folder with its ini folder, and the command line to run.
+struct Scene {
+  TempFolder root;
+  std::string catalogue = root / "DaviriRUR.txt";
+  std::string listing = root / "listing.txt";
+  std::string emulator_folder = root / "emu";
+  std::string mame = root / "emu/mame";
+  std::string ini = root / "emu/ini";
+  std::vector<std::string> args;
+  // Game INI files there before the run, by game name.
+  std::map<std::string, std::string> existing;
+  std::vector<std::string> mounts;
+  std::thread during;  // runs beside the tool, joined after it ends
+  // A further check of the row, after the run.
+  std::function<void(Scene&)> after;
+  // Files that a fixture emulator itself writes beside the ini folder.
+  std::set<std::string> fixture_files;
+
+  Scene() {
+    fs::create_directories(ini);
+    WriteFile(catalogue, ShippedCatalogue());
+  }
+  ~Scene() {
+    if (during.joinable()) during.join();
+    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m) {
+      umount2(m->c_str(), MNT_DETACH);
+    }
+  }
+
+  // The usual command line: read `listing` into `ini`.
+  void FromListing(const std::string& text) {
+    WriteFile(listing, text);
+    args = {"--listing", listing, "--ini-dir", ini, "--catalogue", catalogue};
+  }
+  // Run `script` as the emulator, with its ini folder beside it.
+  void FromEmulator(const std::string& script) {
+    WriteScript(mame, script);
+    args = {"--mame", mame, "--catalogue", catalogue};
+  }
+  void Existing(const std::string& game, const std::string& bytes) {
+    existing[game] = bytes;
+    WriteFile(ini + "/" + game + ".ini", bytes);
+  }
+  std::string Expand(std::string text) const {
+    const std::pair<const char*, const std::string*> names[] = {
+        {"{catalogue}", &catalogue}, {"{listing}", &listing},
+        {"{ini}", &ini},             {"{mame}", &mame}};
+    for (const auto& [key, value] : names) {
+      for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
+        text.replace(at, std::string(key).size(), *value);
+      }
+    }
+    return text;
+  }
+};
+
+struct Row {
+  const char* name;
+  // Writes the inputs and sets the command line; returns a reason to skip
+  // the row on this machine, or "".
+  std::function<std::string(Scene&)> prepare;
+  int exit_code;
+  std::vector<std::string> stderr_has;  // {catalogue} {listing} {ini} {mame}
+  std::vector<std::string> written;     // games whose files the run writes
+  // Other games may be written too (how many fit on a full disk).
+  bool more_may_be_written = false;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// A game INI file as the tool writes it: the heading naming the game, an
+// empty line, the stretch line, the effect and Direct3D lines when
+// stretched, the resolution line; CR LF after each; 4, 5 or 8 lines.
+bool IsWholeIni(const std::string& game, const std::string& bytes) {
+  const std::string head = "## " + game + " ##\r\n\r\n";
+  if (bytes.compare(0, head.size(), head) != 0) return false;
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+    return false;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  const std::size_t n = lines.size();
+  return (n == 4 || n == 5 || n == 8) &&
+         lines.back().find("resolution ") != std::string::npos;
+}
+
+// Every path under `root`, except those inside `skip`.
+std::set<std::string> PathsUnder(const std::string& root,
+                                 const std::string& skip) {
+  std::set<std::string> paths;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (path == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    paths.insert(path);
+  }
+  return paths;
+}
+
+std::map<std::string, std::string> IniFiles(const std::string& ini) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(ini, ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    files[it->path().filename().string()] = ReadFile(it->path().string());
+  }
+  return files;
+}
+
+class BadInputTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
+  const Row& row = GetParam();
+  Scene scene;
+  if (const std::string skip = row.prepare(scene); !skip.empty()) {
+    GTEST_SKIP() << skip;
+  }
+  const std::set<std::string> outside_before =
+      PathsUnder(scene.root.path(), scene.ini);
+
+  const CliRun run = RunCli(scene.args, 120);
+  if (scene.during.joinable()) scene.during.join();
+
+  // No crash, no hang: the tool ended by itself with the expected code.
+  EXPECT_EQ(run.signal, 0) << "the tool was killed (a crash or a hang)\n"
+                           << run.err;
+  EXPECT_EQ(run.exit_code, row.exit_code) << run.err;
+  for (const std::string& text : row.stderr_has) {
+    EXPECT_THAT(run.err, HasSubstr(scene.Expand(text)));
+  }
+  if (row.exit_code != 0) {
+    EXPECT_THAT(run.err, HasSubstr("quorvane-ini: "));
+  }
+
+  // Nothing written outside the ini folder but the emulator's listing.
+  std::set<std::string> outside_after = PathsUnder(scene.root.path(), scene.ini);
+  outside_after.erase(scene.emulator_folder + "/listinfo2.txt");
+  for (const std::string& file : scene.fixture_files) outside_after.erase(file);
+  std::set<std::string> outside_before_less = outside_before;
+  outside_before_less.erase(scene.emulator_folder + "/listinfo2.txt");
+  EXPECT_EQ(outside_after, outside_before_less);
+
+  // In the ini folder: no temporary file; each existing file as it was, or
+  // replaced whole by a game of this run; every other file whole.
+  const std::set<std::string> written(row.written.begin(), row.written.end());
+  for (const auto& [file, bytes] : IniFiles(scene.ini)) {
+    EXPECT_FALSE(file.rfind(".qv-", 0) == 0) << "left behind: " << file;
+    ASSERT_GT(file.size(), 4u) << file;
+    const std::string game = file.substr(0, file.size() - 4);
+    const auto old = scene.existing.find(game);
+    if (old != scene.existing.end() && old->second == bytes) continue;
+    if (!row.more_may_be_written) {
+      EXPECT_TRUE(written.count(game)) << file << " was written or changed";
+    }
+    EXPECT_TRUE(IsWholeIni(game, bytes)) << file << " is not whole:\n" << bytes;
+  }
+  for (const std::string& game : row.written) {
+    EXPECT_TRUE(IsWholeIni(game, ReadFile(scene.ini + "/" + game + ".ini")))
+        << game << ".ini was not written whole";
+  }
+  for (const auto& [game, bytes] : scene.existing) {
+    if (written.count(game)) continue;
+    EXPECT_EQ(ReadFile(scene.ini + "/" + game + ".ini"), bytes)
+        << game << ".ini was touched";
+  }
+  if (scene.after) scene.after(scene);
+}
+
+// --- The catalogue -------------------------------------------------------
+
+const Row kCatalogueRows[] = {
+    {"CatalogueMissing",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       fs::remove(s.catalogue);
+       s.Existing("alpha", "kept\r\n");
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: File not found"}, {}},
+    {"CatalogueIsAFolder",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       fs::remove(s.catalogue);
+       fs::create_directory(s.catalogue);
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: Is a directory"}, {}},
+    {"CatalogueWithoutReadPermission",
+     [](Scene& s) -> std::string {
+       if (geteuid() == 0) return "permission bits do not stop root from reading";
+       s.FromListing(TwoGames());
+       chmod(s.catalogue.c_str(), 0);
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: File access denied"}, {}},
+    {"CatalogueReadFails",
+     [](Scene& s) {
+       // Opens like a file, fails when read.
+       s.FromListing(TwoGames());
+       s.catalogue = "/proc/self/mem";
+       s.args.back() = s.catalogue;
+       return "";
+     },
+     1, {"quorvane-ini: /proc/self/mem: Input/output error"}, {}},
+    {"CatalogueEmpty",
+     [](Scene& s) {
+       // Every game falls back to 1024x768, which is to be stretched with a
+       // non-interlace mode that the catalogue does not have.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "");
+       s.Existing("beta", "kept\r\n");
+       return "";
+     },
+     1,
+     {"quorvane-ini: {catalogue}: no mode up to 288 lines",
+      "List index out of bounds (1)"},
+     {}},
+    {"CatalogueEmptyWithoutStretch",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.args.insert(s.args.end(), {"--tall", "none"});
+       WriteFile(s.catalogue, "");
+       s.after = [](Scene& s) {
+         EXPECT_THAT(ReadFile(s.ini + "/alpha.ini"),
+                     HasSubstr("resolution 1024x768\r\n"));
+       };
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+    {"CatalogueBinary",
+     [](Scene& s) {
+       // Its first two lines hold spaces and load as modes; the third holds
+       // none: a single field.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, Binary(4096));
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+    {"Catalogue50MegabyteLineWithoutLineEnd",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "320 240\n" + std::string(50 << 20, '9'));
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+    {"Catalogue50MegabyteHeight",
+     [](Scene& s) {
+       // A height of 50 million digits is held at the largest number.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue,
+                 "256 240\n320 " + std::string(50 << 20, '9') + "\n");
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+    {"CatalogueNulBytes",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "256 224\n3\0002\0000 24\0000\n\0 1\n320 240\n"s);
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+    {"CatalogueCarriageReturnLineEnds",
+     [](Scene& s) {
+       // A carriage return alone ends no line: this is one line, one mode,
+       // 256 by "240\r320", whose height reads as 240. alpha (320 wide) fits
+       // no mode, falls back to 1024x768 and is stretched to that mode;
+       // beta fits it as it is.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "256 240\r320 240\r");
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.ini + "/alpha.ini"),
+                   "## alpha ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                   "resolution 256x240\r\n");
+         EXPECT_EQ(ReadFile(s.ini + "/beta.ini"),
+                   "## beta ##\r\n\r\nhwstretch 0\r\nresolution 256x240\r\n");
+       };
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+    {"CatalogueSingleFieldLineInTheMiddle",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "256 224\n320\n320 240\n");
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+    {"CatalogueTabsInsteadOfSpaces",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "256\t224\n320\t240\n");
+       return "";
+     },
+     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+    {"CatalogueWidthsBeyond32Bits",
+     [](Scene& s) {
+       // Oversized numbers are held at 2147483647, never wrapped to small or
+       // negative ones (4294967616 would wrap to 320, alpha's exact width):
+       // alpha gets the last mode wide enough, beta its own size.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "99999999999 240\n4294967616 240\n256 224\n");
+       s.after = [](Scene& s) {
+         EXPECT_THAT(ReadFile(s.ini + "/alpha.ini"),
+                     HasSubstr("resolution 2147483647x240\r\n"));
+         EXPECT_THAT(ReadFile(s.ini + "/beta.ini"),
+                     HasSubstr("resolution 256x224\r\n"));
+       };
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, BadInputTest, ::testing::ValuesIn(kCatalogueRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// --- The listing ---------------------------------------------------------
+
+const Row kListingRows[] = {
+    {"ListingEmpty",
+     [](Scene& s) {
+       s.FromListing("");
+       s.Existing("alpha", "kept\r\n");
+       return "";
+     },
+     0, {"0 games read"}, {}},
+    {"ListingMissing",
+     [](Scene& s) {
+       s.FromListing("");
+       fs::remove(s.listing);
+       return "";
+     },
+     1, {"quorvane-ini: {listing}: File not found"}, {}},
+    {"ListingBinary",
+     [](Scene& s) {
+       s.FromListing(Binary(1 << 20));
+       return "";
+     },
+     0, {"0 games read"}, {}},
+    {"ListingTruncatedInABlock",
+     [](Scene& s) {
+       s.FromListing(TwoGames() + "game (\n\tname gamma\n\tdescription \"Gam");
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+    {"ListingBlockWithoutClosingLine",
+     [](Scene& s) {
+       // alpha's block lacks its ")": its video line still ends it.
+       s.FromListing(
+           "game (\n\tname alpha\n\tvideo ( x 320 y 240 )\n" +
+           Block("beta", "x 256 y 224") +
+           "game (\n\tname gamma\n\tvideo ( x 384 y 288 )\n");
+       return "";
+     },
+     0, {"3 games read"}, {"alpha", "beta", "gamma"}},
+    {"ListingBlockWithoutVideoDoesNotLendItsName",
+     [](Scene& s) {
+       // alpha's block ends at its ")" with no video line: beta's size must
+       // not be written under alpha's name.
+       s.FromListing("game (\n\tname alpha\n\tdescription \"no video\"\n)\n" +
+                     Block("beta", "x 256 y 224"));
+       s.Existing("alpha", "kept\r\n");
+       return "";
+     },
+     0, {"1 games read"}, {"beta"}},
+    {"Listing100MegabyteLine",
+     [](Scene& s) {
+       s.FromListing("game (\n\tname alpha\n\tdescription \"" +
+                     std::string(100 << 20, 'x') +
+                     "\"\n\tvideo ( x 320 y 240 )\n)\n" +
+                     Block("beta", "x 256 y 224"));
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+    {"ListingNameTooLongForAFile",
+     [](Scene& s) {
+       s.FromListing(Block(std::string(300, 'n'), "x 320 y 240") +
+                     Block("beta", "x 256 y 224"));
+       return "";
+     },
+     0, {"passed over a game whose name cannot be a file name", "(300 bytes)"},
+     {"beta"}},
+    {"ListingNulBytes",
+     [](Scene& s) {
+       s.FromListing("game (\n\tna\0me al\0pha\n\tvideo ( x 3\00020 y 240 )\n)\n"s +
+                     Block("beta", "x 256 y 224"));
+       return "";
+     },
+     0, {"passed over a game whose name cannot be a file name: \"al\\x00pha\""},
+     {"beta"}},
+    {"ListingNamesWithPathSeparatorsOrDotDot",
+     [](Scene& s) {
+       s.FromListing(Block("../escape", "x 320 y 240") +
+                     Block("..", "x 320 y 240") + Block(".", "x 320 y 240") +
+                     Block("sub/dir", "x 320 y 240") +
+                     Block("back\\slash", "x 320 y 240") +
+                     Block("/etc/passwd", "x 320 y 240") +
+                     Block("beta", "x 256 y 224"));
+       return "";
+     },
+     0,
+     {"name: \"../escape\"", "name: \"..\"", "name: \".\"", "name: \"sub/dir\"",
+      "name: \"back\\x5cslash\"", "name: \"/etc/passwd\"", "6 passed over"},
+     {"beta"}},
+    {"ListingQuotedNameLine",
+     [](Scene& s) {
+       // The quoted value swallows the line's last space, so the last field
+       // is empty; a quoted value without a space keeps its quotes.
+       s.FromListing("game (\n\tname \"Two Words\"\n\tvideo ( x 320 y 240 )\n)\n"
+                     "game (\n\tname \"one\"\n\tvideo ( x 320 y 240 )\n)\n" +
+                     Block("beta", "x 256 y 224"));
+       return "";
+     },
+     0, {"name: \"\"", "name: \"\"one\"\"", "2 passed over"}, {"beta"}},
+    {"ListingSameNameTwice",
+     [](Scene& s) {
+       // The later game replaces the earlier one's file whole: the file is
+       // the one a listing of the later game alone gives.
+       s.FromListing(Block("twin", "x 640 y 480") +
+                     Block("twin", "x 256 y 224"));
+       s.Existing("twin", "old\r\n");
+       s.after = [](Scene& s) {
+         TempFolder alone;
+         WriteFile(alone / "listing", Block("twin", "x 256 y 224"));
+         const CliRun run = RunCli({"--listing", alone / "listing", "--ini-dir",
+                                    alone.path(), "--catalogue", s.catalogue});
+         ASSERT_EQ(run.exit_code, 0) << run.err;
+         EXPECT_EQ(ReadFile(s.ini + "/twin.ini"), ReadFile(alone / "twin.ini"));
+       };
+       return "";
+     },
+     0, {"2 games read"}, {"twin"}},
+    {"ListingEndsAfterBlockOpeningLine",
+     [](Scene& s) {
+       s.FromListing(Block("alpha", "x 320 y 240") + "game (\n");
+       return "";
+     },
+     0, {"1 games read"}, {"alpha"}},
+    {"ListingEndsWithBlockOpeningLineWithoutLineEnd",
+     [](Scene& s) {
+       s.FromListing("game (");
+       return "";
+     },
+     0, {"0 games read"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, BadInputTest, ::testing::ValuesIn(kListingRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// --- The run -------------------------------------------------------------
+
+// Writes the listing into the FIFO `path` in two parts: the first 50 games,
+// then, once their files are there, the ini folder is removed and the rest
+// follows.
+void FeedThenRemoveIni(const std::string& path, const std::string& ini) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  int fd = -1;
+  while (fd < 0 && Clock::now() < deadline) {
+    fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, 0);  // blocking writes from here on
+  // Should the tool be gone, a write fails instead of ending the test.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  auto write_games = [fd](int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "g%03d", i);
+      text += Block(name, "x 320 y 240");
+    }
+    for (std::string_view rest = text; !rest.empty();) {
+      const ssize_t n = write(fd, rest.data(), rest.size());
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+  write_games(0, 50);
+  while (!fs::exists(ini + "/g049.ini") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::error_code ignored;
+  fs::remove_all(ini, ignored);
+  write_games(50, 100);
+  close(fd);
+}
+
+const Row kRunRows[] = {
+    {"IniFolderReadOnly",
+     [](Scene& s) -> std::string {
+       if (!MountTmpfs(s.ini, "size=1m")) {
+         return "cannot mount a tmpfs here to make a read-only folder";
+       }
+       s.mounts.push_back(s.ini);
+       s.Existing("beta", "kept\r\n");
+       if (!RemountReadOnly(s.ini)) return "cannot remount the tmpfs read-only";
+       s.FromListing(TwoGames());
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/alpha.ini: Read-only file system"}, {}},
+    {"ReadOnlyGameIniWithOverwrite",
+     [](Scene& s) {
+       // alpha is written, then beta's read-only file ends the run.
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
+       s.Existing("beta", "read-only\r\n");
+       chmod((s.ini + "/beta.ini").c_str(), 0444);
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/beta.ini: File access denied"}, {"alpha"}},
+    {"ExistingFilesLeftAloneWithoutOverwrite",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.args.push_back("--no-overwrite");
+       s.Existing("alpha", "mine\r\n");
+       return "";
+     },
+     0, {"1 left alone"}, {"beta"}},
+    {"IniFolderRemovedDuringTheRun",
+     [](Scene& s) -> std::string {
+       s.FromListing("");
+       fs::remove(s.listing);
+       if (mkfifo(s.listing.c_str(), 0600) != 0) return "cannot make a FIFO";
+       s.during = std::thread(FeedThenRemoveIni, s.listing, s.ini);
+       s.after = [](Scene& s) {
+         EXPECT_FALSE(fs::exists(s.ini)) << "the tool made the ini folder anew";
+       };
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/g050.ini: File not found", "50 files written"},
+     {}},
+    {"DiskFull",
+     [](Scene& s) -> std::string {
+       // Room for a few files only (a tmpfs counts whole pages).
+       if (!MountTmpfs(s.ini, "size=16k")) {
+         return "cannot mount a small tmpfs here to fill";
+       }
+       s.mounts.push_back(s.ini);
+       s.Existing("g199", "kept\r\n");
+       std::string text;
+       for (int i = 0; i < 200; ++i) {
+         text += Block("g" + std::to_string(100 + i), "x 320 y 240");
+       }
+       s.FromListing(text);
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/g1", ".ini: No space left on device"}, {"g100"},
+     true},
+    {"EmulatorKilledInTheMiddleOfItsOutput",
+     [](Scene& s) {
+       s.FromEmulator("#!/bin/sh\nprintf 'game (\\n\\tname alpha\\n"
+                      "\\tvideo ( x 320 y 240 )\\n)\\ngame (\\n\\tname beta\\n'\n"
+                      "kill -9 $$\n");
+       return "";
+     },
+     0, {"warning: The emulator {mame} ended with killed by signal 9"},
+     {"alpha"}},
+    {"EmulatorNotExecutable",
+     [](Scene& s) {
+       s.FromEmulator("#!/bin/sh\necho 'game ('\n");
+       chmod(s.mame.c_str(), 0644);
+       return "";
+     },
+     1, {"quorvane-ini: Can't start the emulator {mame}: Permission denied"}, {}},
+    {"EmulatorFailsWithErrorOutput",
+     [](Scene& s) {
+       s.FromEmulator("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n");
+       s.Existing("alpha", "kept\r\n");
+       return "";
+     },
+     1,
+     {"unknown option -listinfo", "quorvane-ini: The emulator {mame}",
+      "exit status 3"},
+     {}},
+    {"StopWhileTheEmulatorRuns",
+     [](Scene& s) {
+       // Ctrl-C reaches the emulator and the tool together; here the
+       // emulator passes it on and ends without a listing. The tool stops,
+       // and does not start the emulator a second time.
+       s.FromEmulator("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
+                      "kill -INT $PPID\nsleep 1\nexit 1\n");
+       s.fixture_files.insert(s.root / "starts");
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.root / "starts"), "-listinfo\n");
+       };
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, BadInputTest, ::testing::ValuesIn(kRunRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// The emulator must be reachable by Ctrl-C and termination requests, even
+// though the tool itself takes those signals in a thread of its own.
+TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
+  Scene scene;
+  scene.FromEmulator(
+      "#!/bin/sh\nsed -n 's/^SigBlk:[[:space:]]*/blocked /p' /proc/$$/status\n");
+  const CliRun run = RunCli(scene.args, 60);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(scene.emulator_folder + "/listinfo2.txt"),
+            "blocked 0000000000000000\n");
+}
+
+}  // namespace
+}  // namespace qv::testing
