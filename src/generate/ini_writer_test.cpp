@@ -134,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a\tb", false}, NameCase{"a\rb", false},
                       NameCase{"a\nb", false}, NameCase{"\x01", false},
                       NameCase{"end\x1f", false}, NameCase{"a\x7f", false},
-                      NameCase{std::string("a\0b", 3), false}));
+                      NameCase{std::string("a\0b", 3), false},
+                      // With ".ini" the file name would pass 255 bytes.
+                      NameCase{std::string(252, 'a'), false},
+                      NameCase{std::string(1000, 'a'), false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Safe, SafeGameNameTest,
@@ -143,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".hidden", true}, NameCase{"a.b", true},
                       NameCase{"a b", true}, NameCase{"-dash", true},
                       NameCase{")", true}, NameCase{"a(b)", true},
-                      NameCase{"\xC4\xD6", true}));
+                      NameCase{"\xC4\xD6", true},
+                      NameCase{std::string(251, 'a'), true}));
 
 // -------------------------------------------------------- through a fake disk
 

@@ -437,12 +437,6 @@ TEST_F(RunTest, ExistingListingIsReadWithoutTheEmulator) {
   EXPECT_THAT(IniFiles(), IsEmpty());
 }
 
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
 // An emulator folder that takes no file: the listing cannot be saved there.
 class NoListingFileRunner : public FakeProcessRunner {
  public:
@@ -469,6 +463,17 @@ TEST_F(RunTest, ListingIsReadAsItComesWhenTheFolderTakesNoFile) {
   EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB);
   EXPECT_FALSE(disk_.FileExists("/emu/listinfo2.txt"));
+}
+
+TEST_F(RunTest, StopWhileAFailingEmulatorRanStartsNothingMore) {
+  // Ctrl-C reaches the emulator too: it dies, and the run just stops.
+  host_.stop = true;
+  runner_.outcome = Signalled(2);
+  runner_.listing = "";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped) << result.message;
+  EXPECT_EQ(runner_.calls.size(), 1u);
+  EXPECT_THAT(IniFiles(), IsEmpty());
 }
 
 }  // namespace
