@@ -11,8 +11,9 @@ namespace qv {
 // its name line, whose last space-separated field is the game name. The block
 // ends at its closing line ")" (characters up to code 32 trimmed); a block
 // without a video line holding " x " delivers nothing. Inside a block the
-// stop flag is checked before every line, and every line read updates the
-// status with the game name and pumps once. Raises ReadError.
+// stop flag is checked before every line, and every line read before the
+// closing line updates the status with the game name and pumps once. Raises
+// ReadError.
 NextResult NextGame(LineReader& listing, ReadHost& host, Game& game);
 
 // NextGame as a GameSource.
