@@ -519,7 +519,7 @@ inline std::string CheckListing(std::string_view data) {
 
   // Memory: the listing read many times over in one stream.
   if (HeapInUse() && !data.empty()) {
-    constexpr std::size_t kRepeat = 8;
+    constexpr std::size_t kRepeat = 16;
     const std::size_t longest = LongestLine(data, kRepeat);
     CountingHost watch;
     LineReader reader(Pieces(data, 4096, kRepeat));
@@ -547,7 +547,7 @@ inline std::string CheckListing(std::string_view data) {
              " bytes; the longest line is " + std::to_string(longest);
     }
     if (Contains(data, "\n") && early_peak > 0 &&
-        watch.peak_heap > early_peak + 4 * longest + (16u << 10)) {
+        watch.peak_heap > early_peak + 2 * longest + 2048) {
       return what + "heap grows with the length of the listing (" +
              std::to_string(early_peak) + " after two copies, " +
              std::to_string(watch.peak_heap) + " after " +
