@@ -41,7 +41,12 @@
 #define QV_PROPERTIES_ASAN 1
 #endif
 #if defined(QV_PROPERTIES_ASAN)
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// The sanitizer's run time has it whether or not its header is installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
