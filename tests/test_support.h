@@ -31,6 +31,18 @@ void PrintTo(const ModeMatch& match, std::ostream* os);
 
 namespace qv::test {
 
+// A matcher result: target size, chosen size and the height cap flag.
+inline ModeMatch M(int target_w, int target_h, int chosen_w, int chosen_h,
+                   bool capped = false) {
+  ModeMatch m;
+  m.target_width = target_w;
+  m.target_height = target_h;
+  m.chosen_width = chosen_w;
+  m.chosen_height = chosen_h;
+  m.height_capped = capped;
+  return m;
+}
+
 // A ByteSource that hands out `text` in pieces of at most `chunk` bytes and
 // then fails with `error` instead of reporting the end.
 std::unique_ptr<ByteSource> MakeFailingSource(std::string text,

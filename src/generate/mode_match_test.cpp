@@ -12,16 +12,7 @@
 namespace qv {
 namespace {
 
-ModeMatch M(int target_w, int target_h, int chosen_w, int chosen_h,
-            bool capped = false) {
-  ModeMatch m;
-  m.target_width = target_w;
-  m.target_height = target_h;
-  m.chosen_width = chosen_w;
-  m.chosen_height = chosen_h;
-  m.height_capped = capped;
-  return m;
-}
+using test::M;
 
 // "W H" or "W H tag" per entry, as stored.
 Catalogue Modes(const std::vector<std::vector<std::string>>& lines) {

@@ -1,5 +1,7 @@
 #include "generate/stretch.h"
 
+#include "test_support.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,16 +12,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-ModeMatch M(int target_w, int target_h, int chosen_w, int chosen_h,
-            bool capped = false) {
-  ModeMatch m;
-  m.target_width = target_w;
-  m.target_height = target_h;
-  m.chosen_width = chosen_w;
-  m.chosen_height = chosen_h;
-  m.height_capped = capped;
-  return m;
-}
+using test::M;
 
 enum Ticks : unsigned {
   kNone = 0,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "platform/fd_read.h"
 #include "platform/paths.h"
 
 namespace qv {
@@ -30,13 +31,7 @@ class FileSource : public ByteSource {
   ~FileSource() override { close(fd_); }
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (error) *error = std::strerror(errno);
-      return -1;
-    }
+    return ReadFromFd(fd_, buffer, size, error);
   }
   std::int64_t SizeHint() const override { return size_; }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd_read.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -106,13 +107,7 @@ class PipeSource : public ByteSource {
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
     if (fd_ < 0) return 0;
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (error) *error = std::strerror(errno);
-      return -1;
-    }
+    return ReadFromFd(fd_, buffer, size, error);
   }
 
  private:
