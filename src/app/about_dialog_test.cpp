@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "app/about_dialog.h"
 #include "app/app_test_support.h"
@@ -101,8 +102,10 @@ void AboutDialogTest::firstShownCentredThenWhereLastClosed() {
   const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
   QVERIFY((about.frameGeometry().center() - desktop.center()).manhattanLength() <= 2);
 
+  // Moved by the user: through the window system, not by the program.
   const QPoint moved = desktop.topLeft() + QPoint(37, 41);
-  about.move(moved);
+  about.windowHandle()->setFramePosition(moved);
+  QTRY_COMPARE(about.pos(), moved);
   QTest::mouseClick(about.findChild<QPushButton*>("Button1"), Qt::LeftButton);
   QVERIFY(!about.isVisible());
   about.show();

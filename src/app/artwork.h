@@ -11,8 +11,9 @@ inline constexpr int kBannerHeight = 61;
 inline constexpr int kStripWidth = 491;
 inline constexpr int kStripHeight = 3;
 
-// The banner across the top of the main window and the About dialog. Its left part lies outside both windows, and its middle carries
-// their title texts, so the emblem sits at the right and the rest is calm.
+// The banner across the top of the main window and the About dialog. Its
+// left part lies outside both windows, and its middle carries their title
+// texts, so the emblem sits at the right and the rest is calm.
 QImage BannerPicture();
 
 // The separator strip above the main window's buttons.

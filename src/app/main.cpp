@@ -1,5 +1,9 @@
 // quorvane-tool: the window. Writes one game INI file per game of the
 // emulator's listing, with the options set in the window.
+//
+//   quorvane-tool [EMULATOR]
+//
+// EMULATOR, when given, is put into the path box in place of its default.
 
 #include <QApplication>
 #include <QThread>
@@ -40,6 +44,8 @@ int main(int argc, char* argv[]) {
   };
 
   qv::TMain main_window(application, services);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) main_window.SetEmulatorPath(arguments.at(1));
   main_window.show();
   return QApplication::exec();
 }

@@ -172,6 +172,8 @@ void TMain::Button3Click() {
   }
 }
 
+void TMain::SetEmulatorPath(const QString& path) { Txt_Mame->setText(path); }
+
 RunOptions TMain::RunOptionsFromControls() const {
   RunOptions options;
   options.executable_path = QFile::encodeName(Txt_Mame->text()).toStdString();

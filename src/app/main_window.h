@@ -30,6 +30,9 @@ class TMain : public QDialog {
   TMain(Application& application, const WindowServices& services,
         QWidget* parent = nullptr);
 
+  // Puts `path` into the path box, as if typed there.
+  void SetEmulatorPath(const QString& path);
+
   // The options of a run as the controls hold them now.
   RunOptions RunOptionsFromControls() const;
 
