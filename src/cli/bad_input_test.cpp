@@ -594,6 +594,20 @@ const Row kRunRows[] = {
        return "";
      },
      1, {"quorvane-ini: {ini}/beta.ini: File access denied"}, {"alpha"}},
+    {"GameIniIsALinkToAFileElsewhere",
+     [](Scene& s) {
+       // The link is replaced by the game's file; what it pointed to stays.
+       s.FromListing(TwoGames());
+       WriteFile(s.root / "elsewhere.txt", "precious\n");
+       fs::create_symlink(s.root / "elsewhere.txt", s.ini + "/alpha.ini");
+       s.existing["alpha"] = "precious\n";
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.root / "elsewhere.txt"), "precious\n");
+         EXPECT_FALSE(fs::is_symlink(s.ini + "/alpha.ini"));
+       };
+       return "";
+     },
+     0, {"2 files written"}, {"alpha", "beta"}},
     {"ExistingFilesLeftAloneWithoutOverwrite",
      [](Scene& s) {
        s.FromListing(TwoGames());
