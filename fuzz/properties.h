@@ -524,7 +524,7 @@ inline std::string CheckListing(std::string_view data) {
 
   // Memory: the listing read many times over in one stream.
   if (HeapInUse() && !data.empty()) {
-    constexpr std::size_t kRepeat = 16;
+    constexpr std::size_t kRepeat = 32;
     const std::size_t longest = LongestLine(data, kRepeat);
     CountingHost watch;
     LineReader reader(Pieces(data, 4096, kRepeat));
@@ -532,12 +532,16 @@ inline std::string CheckListing(std::string_view data) {
     const std::size_t base = watch.peak_heap;
     watch.peak_heap = 0;
     watch.watch_heap = true;
-    std::size_t early_peak = 0;  // while the first two copies are read
+    // While the first quarter of the copies is read. Not just the first
+    // copy: a last line without a line end runs into the next copy, so the
+    // lines of the second copy on can differ from those of the first.
+    std::size_t early_peak = 0;
     Game game;
     for (std::size_t calls = 0; calls < kRepeat * data.size() + 2; ++calls) {
       const NextResult r = NextGame(reader, watch, game);
       watch.Sample();
-      if (static_cast<std::size_t>(reader.Position()) <= 2 * data.size()) {
+      if (static_cast<std::size_t>(reader.Position()) <=
+          kRepeat / 4 * data.size()) {
         early_peak = watch.peak_heap;
       }
       if (r != NextResult::kGame) break;
@@ -554,7 +558,7 @@ inline std::string CheckListing(std::string_view data) {
     if (Contains(data, "\n") && early_peak > 0 &&
         watch.peak_heap > early_peak + 2 * longest + 2048) {
       return what + "heap grows with the length of the listing (" +
-             std::to_string(early_peak) + " after two copies, " +
+             std::to_string(early_peak) + " after a quarter, " +
              std::to_string(watch.peak_heap) + " after " +
              std::to_string(kRepeat) + ")";
     }

@@ -54,6 +54,17 @@ TEST_P(FuzzInputsTest, SeedsAndKeptInputsHoldEveryProperty) {
   }
 }
 
+// Inputs in fuzz/findings show faults that are known and not yet mended; they
+// move to fuzz/regressions once they are. Run them with
+// --gtest_also_run_disabled_tests.
+TEST_P(FuzzInputsTest, DISABLED_OpenFindingsHoldEveryProperty) {
+  const fs::path findings =
+      fs::path(QV_SOURCE_DIR) / "fuzz" / "findings" / GetParam().name;
+  for (const fs::path& input : FilesIn(findings)) {
+    EXPECT_EQ(GetParam().check(Bytes(input)), "") << input;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzInputsTest,
     ::testing::Values(Target{"split_fields", &fuzz::CheckSplitFieldsInput},
