@@ -20,7 +20,7 @@ std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue) {
       std::vector<std::string> fields = SplitFields(line, " ");
       if (fields[0].empty()) continue;
       if (LowerAscii(fields[0]) == "h") continue;  // header line
-      if (fields.size() < 2) return "List index out of bounds (1)";
+      if (fields.size() < 2) return kListIndexError;
       const std::int32_t height = TextToInt(fields[1]);
       std::string item = fields[0] + "x" + fields[1];
       if (height <= kMaxNonInterlaceHeight) {

@@ -23,6 +23,8 @@ inline constexpr const char kStatusAccessing[] =
     "Accessing Duzude VOR Resolutions";
 inline constexpr const char kStatusWaiting[] = "Waiting...";
 inline constexpr const char kAutoEntry[] = "Auto";
+// A line or list entry that lacks its second field.
+inline constexpr const char kListIndexError[] = "List index out of bounds (1)";
 // Entries up to this height go to the non-interlace list, taller ones to the
 // interlace list.
 inline constexpr int kMaxNonInterlaceHeight = 288;

@@ -24,7 +24,6 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
-constexpr char kListIndexError[] = "List index out of bounds (1)";
 
 // Turns Ctrl-C into a stop request that the run sees at its next check. The
 // signals are taken by a thread of their own, so nothing runs in a signal
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
       return kExitInterrupted;
     default:
       if (options.stretch.non_interlace_entry.empty() &&
-          result.message == kListIndexError) {
+          result.message == qv::kListIndexError) {
         // The only way to that error here: a game to stretch with the
         // non-interlace resolution, and none to be had.
         std::cerr << "quorvane-ini: " << catalogue_path

@@ -17,7 +17,7 @@ bool TakeEntry(const std::string& entry, StretchChoice& choice,
                std::string* error) {
   const std::vector<std::string> fields = SplitFields(entry, "x");
   if (fields.size() < 2) {
-    if (error) *error = "List index out of bounds (1)";
+    if (error) *error = kListIndexError;
     return false;
   }
   choice.width = TextToInt(fields[0]);
