@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/line_reader.h"
 #include "text/ascii.h"
@@ -12,9 +13,13 @@
 namespace qv {
 namespace {
 
-// Bytes handed to the parser at a time; memory is bounded by this and by the
+// Bytes read from the source at a time; memory is bounded by this and by the
 // longest single tag.
-constexpr int kChunkSize = 256 * 1024;
+constexpr std::size_t kChunkSize = 256 * 1024;
+// Lines up to this length are held back until they are complete, so each is
+// judged whole whatever pieces the source hands over; longer lines go to the
+// parser as they come.
+constexpr std::size_t kMaxDroppedLine = 4096;
 
 bool Is(const XML_Char* text, const char* word) {
   return std::strcmp(text, word) == 0;
@@ -48,6 +53,7 @@ bool IsNameChar(char c) {
 // such as `<rom name="a" size="1"/>`, other than one the reader looks at.
 // Dropping such a line leaves the document as well-formed as it was.
 bool IsPlainEmptyElementLine(const char* begin, const char* end) {
+  if (static_cast<std::size_t>(end - begin) >= kMaxDroppedLine) return false;
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
   while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
     --end;
@@ -72,19 +78,24 @@ bool IsPlainEmptyElementLine(const char* begin, const char* end) {
 }
 
 // Most of a listing is one-line elements the reader never looks at (roms,
-// chips, inputs, settings). Removes those lines from the complete lines of
-// `data` (the first and the last, possibly partial, are kept), keeping their
-// line feeds so line numbers stay true. Returns the new size.
-std::size_t DropPlainEmptyElementLines(char* data, std::size_t size) {
+// chips, inputs, settings). Removes those lines from `data`, which holds
+// whole lines each ended by a line feed (the first one excepted when
+// `first_is_partial`), keeping their line feeds so line numbers stay true.
+// Returns the new size.
+std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
+                                       bool first_is_partial) {
   char* const end = data + size;
-  char* first_lf = static_cast<char*>(std::memchr(data, '\n', size));
-  if (first_lf == nullptr) return size;
-  char* read = first_lf + 1;
+  char* read = data;
+  if (first_is_partial) {
+    char* lf = static_cast<char*>(std::memchr(data, '\n', size));
+    if (lf == nullptr) return size;
+    read = lf + 1;
+  }
   char* write = read;
-  for (;;) {
+  while (read < end) {
     char* lf = static_cast<char*>(
         std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
-    if (lf == nullptr) break;
+    if (lf == nullptr) lf = end - 1;  // not reached: `data` ends with a line feed
     if (!IsPlainEmptyElementLine(read, lf)) {
       const std::size_t n = static_cast<std::size_t>(lf - read);
       if (write != read) std::memmove(write, read, n);
@@ -93,9 +104,7 @@ std::size_t DropPlainEmptyElementLines(char* data, std::size_t size) {
     *write++ = '\n';
     read = lf + 1;
   }
-  const std::size_t rest = static_cast<std::size_t>(end - read);
-  if (write != read) std::memmove(write, read, rest);
-  return static_cast<std::size_t>(write - data) + rest;
+  return static_cast<std::size_t>(write - data);
 }
 
 }  // namespace
@@ -118,6 +127,11 @@ struct XmlListingReader::Parse {
 
   bool suspended = false;
   bool last_chunk = false;
+  // Read but not yet parsed: the start of a line that is still incomplete.
+  std::vector<char> buffer = std::vector<char>(kChunkSize + kMaxDroppedLine);
+  std::size_t held = 0;
+  // The text handed over last ended inside a line too long to hold back.
+  bool in_long_line = false;
   bool finished = false;
   std::int64_t position = 0;
   std::string error;  // once set, every later Next() raises it again
@@ -238,11 +252,9 @@ void XmlListingReader::Feed() {
     p.suspended = false;
     status = XML_ResumeParser(p.parser);
   } else {
-    void* buffer = XML_GetBuffer(p.parser, kChunkSize);
-    if (buffer == nullptr) Fail("Not enough memory to read the XML listing");
     std::string read_error;
     const std::ptrdiff_t count =
-        source_.Read(static_cast<char*>(buffer), kChunkSize, &read_error);
+        source_.Read(p.buffer.data() + p.held, kChunkSize, &read_error);
     if (count < 0) {
       Fail("Cannot read the XML listing after line " + LineNumber() + ": " +
            read_error);
@@ -250,10 +262,7 @@ void XmlListingReader::Feed() {
     if (count == 0 && p.position == 0) Fail("The XML listing is empty");
     p.position += count;
     p.last_chunk = count == 0;
-    const std::size_t kept = DropPlainEmptyElementLines(
-        static_cast<char*>(buffer), static_cast<std::size_t>(count));
-    status = XML_ParseBuffer(p.parser, static_cast<int>(kept),
-                             p.last_chunk ? XML_TRUE : XML_FALSE);
+    status = static_cast<XML_Status>(ParseRead(static_cast<std::size_t>(count)));
   }
   switch (status) {
     case XML_STATUS_SUSPENDED:
@@ -273,6 +282,47 @@ void XmlListingReader::Feed() {
       if (p.last_chunk) p.finished = true;
       break;
   }
+}
+
+// Hands the parser the whole lines read so far, less the ones it never
+// needs, and holds back the start of an incomplete line that is short
+// enough to be judged whole later.
+int XmlListingReader::ParseRead(std::size_t count) {
+  Parse& p = *parse_;
+  char* const data = p.buffer.data();
+  const std::size_t total = p.held + count;
+  std::size_t whole = 0;  // bytes up to and with the last line feed
+  for (std::size_t i = total; i > 0; --i) {
+    if (data[i - 1] == '\n') {
+      whole = i;
+      break;
+    }
+  }
+  const std::size_t tail = total - whole;
+  const bool hold_tail = !p.last_chunk && tail < kMaxDroppedLine;
+  if (whole == 0 && hold_tail) {
+    p.held = total;  // nothing whole yet: read on
+    return XML_STATUS_OK;
+  }
+  std::size_t kept = DropPlainEmptyElementLines(data, whole, p.in_long_line);
+  if (!hold_tail) {
+    // The tail goes on as it is: the end of the text, or a long line.
+    if (kept != whole) std::memmove(data + kept, data + whole, tail);
+    kept += tail;
+    p.in_long_line = !p.last_chunk;
+    p.held = 0;
+  } else {
+    p.in_long_line = false;
+  }
+  // The parser copies what it is given, so the held bytes can move now.
+  const XML_Status status =
+      XML_Parse(p.parser, data, static_cast<int>(kept),
+                p.last_chunk ? XML_TRUE : XML_FALSE);
+  if (hold_tail) {
+    std::memmove(data, data + whole, tail);
+    p.held = tail;
+  }
+  return status;
 }
 
 std::string XmlListingReader::LineNumber() const {

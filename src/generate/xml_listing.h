@@ -44,6 +44,8 @@ class XmlListingReader : public GameSource {
   struct Parse;
 
   void Feed();
+  // Returns the parser's status for what was read.
+  int ParseRead(std::size_t count);
   std::string LineNumber() const;
   [[noreturn]] void Fail(const std::string& message);
 
