@@ -697,7 +697,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
   Scene scene;
   scene.FromEmulator(
-      "#!/bin/sh\nsed -n 's/^SigBlk:[[:space:]]*/blocked /p' /proc/$$/status\n");
+      // exec: the shell itself blocks signals for a moment while it waits
+      // for a child, so the mask is read by the process it becomes.
+      "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*/blocked /p' /proc/self/status\n");
   const CliRun run = RunCli(scene.args, 60);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(scene.emulator_folder + "/listinfo2.txt"),
