@@ -334,9 +334,14 @@ TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
   const std::string head = std::string(kListing) + "game (\n\tname delta\n";
   ASSERT_EQ(write(writer, head.data(), head.size()),
             static_cast<ssize_t>(head.size()));
-  // Give the reader time to reach the open block, then interrupt it and
-  // hand it one more line: it stops before reading it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Once the games before it are written, the reader sits in the open
+  // block; interrupt it and hand it one more line: it stops before reading
+  // it.
+  const std::string last_before = dir_.path() + "/ini/gamma.ini";
+  for (int i = 0; i < 1000 && !fs::exists(last_before); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(last_before));
   kill(pid, SIGINT);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::string more =
