@@ -17,26 +17,16 @@ constexpr std::int32_t kFallbackWidth = 1024;
 constexpr std::int32_t kFallbackHeight = 768;
 constexpr char kVertTag[] = "vert";
 
-struct Mode {
-  std::int32_t width;
-  std::int32_t height;
-  const std::string* orientation;
-};
-
 class Matcher {
  public:
-  Matcher(const Catalogue& catalogue, ModeMatch& m) : m_(m) {
-    modes_.reserve(catalogue.entries.size());
-    for (const CatalogueEntry& e : catalogue.entries) {
-      modes_.push_back({TextToInt(e.width), TextToInt(e.height), &e.orientation});
-    }
-  }
+  Matcher(const std::vector<CatalogueMode>& modes, ModeMatch& m)
+      : m_(m), modes_(modes) {}
 
   bool vert_only = false;
 
-  bool Qualifies(const Mode& mode) const {
+  bool Qualifies(const CatalogueMode& mode) const {
     return mode.width >= m_.target_width && mode.height >= m_.target_height &&
-           (!vert_only || *mode.orientation == kVertTag);
+           (!vert_only || mode.vert);
   }
 
   std::int64_t Distance(std::int64_t w, std::int64_t h) const {
@@ -45,7 +35,7 @@ class Matcher {
 
   // The last qualifying mode in catalogue order.
   void QualifyingPass() {
-    for (const Mode& mode : modes_) {
+    for (const CatalogueMode& mode : modes_) {
       if (Qualifies(mode)) {
         m_.chosen_width = mode.width;
         m_.chosen_height = mode.height;
@@ -57,7 +47,7 @@ class Matcher {
   // chosen one.
   void RefinementPass() {
     for (std::size_t i = 1; i < modes_.size(); ++i) {
-      const Mode& mode = modes_[i];
+      const CatalogueMode& mode = modes_[i];
       if (Distance(mode.width, mode.height) <
               Distance(m_.chosen_width, m_.chosen_height) &&
           Qualifies(mode)) {
@@ -69,7 +59,7 @@ class Matcher {
 
  private:
   ModeMatch& m_;
-  std::vector<Mode> modes_;
+  const std::vector<CatalogueMode>& modes_;
 };
 
 }  // namespace
@@ -81,11 +71,28 @@ std::int32_t RoundHalfEven(double value) {
   return static_cast<std::int32_t>(r);
 }
 
+std::vector<CatalogueMode> ModesOf(const Catalogue& catalogue) {
+  std::vector<CatalogueMode> modes;
+  modes.reserve(catalogue.entries.size());
+  for (const CatalogueEntry& e : catalogue.entries) {
+    modes.push_back(
+        {TextToInt(e.width), TextToInt(e.height), e.orientation == kVertTag});
+  }
+  return modes;
+}
+
 ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,
                     bool vertical_game, bool monitor_vertical, bool cap_256,
                     const Catalogue& catalogue) {
+  return MatchMode(native_width, native_height, vertical_game,
+                   monitor_vertical, cap_256, ModesOf(catalogue));
+}
+
+ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,
+                    bool vertical_game, bool monitor_vertical, bool cap_256,
+                    const std::vector<CatalogueMode>& modes) {
   ModeMatch m;
-  Matcher matcher(catalogue, m);
+  Matcher matcher(modes, m);
   std::int32_t unscaled_target_width = 0;
   if (!monitor_vertical) {
     m.target_width = native_width;

@@ -90,7 +90,7 @@ class Runner {
   Runner(const RunOptions& options, const Catalogue& catalogue, Disk& disk,
          ProcessRunner& processes, RunHost& host)
       : options_(options),
-        catalogue_(catalogue),
+        modes_(ModesOf(catalogue)),
         disk_(disk),
         processes_(processes),
         host_(host) {}
@@ -142,7 +142,7 @@ class Runner {
                               const ProcessOutcome& outcome) const;
 
   const RunOptions& options_;
-  const Catalogue& catalogue_;
+  const std::vector<CatalogueMode> modes_;  // the catalogue, read once
   Disk& disk_;
   ProcessRunner& processes_;
   RunHost& host_;
@@ -192,7 +192,7 @@ std::optional<RunResult> Runner::ProcessGames(GameSource& games) {
     const ModeMatch match =
         MatchMode(game.width, game.height, game.vertical,
                   options_.monitor_vertical, options_.stretch.cap_256,
-                  catalogue_);
+                  modes_);
     std::string error;
     const std::optional<StretchChoice> choice =
         ChooseStretch(match, options_.stretch, &error);
