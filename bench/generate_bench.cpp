@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   const std::string catalogue_path =
       argc > 2 ? argv[2]
                : qv::JoinPath(qv::ProgramFolder(), qv::kCatalogueFileName);
-  if (std::string e = qv::LoadCatalogueFile(*disk, catalogue_path, catalogue);
-      !e.empty()) {
+  if (std::string e;
+      !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &e)) {
     std::fprintf(stderr, "%s: %s\n", catalogue_path.c_str(), e.c_str());
     return 1;
   }

@@ -242,7 +242,10 @@ struct LoadedCatalogue {
 inline LoadedCatalogue LoadFrom(std::unique_ptr<ByteSource> source) {
   LoadedCatalogue loaded;
   LineReader reader(std::move(source));
-  loaded.error = LoadCatalogue(reader, loaded.catalogue);
+  if (LoadCatalogue(reader, loaded.catalogue, &loaded.error) !=
+      loaded.error.empty()) {
+    loaded.error = "the loader's result and its error text disagree";
+  }
   return loaded;
 }
 
@@ -369,7 +372,8 @@ inline std::string CheckCatalogue(std::string_view data) {
       stretch.non_interlace = flags & 2;
       stretch.cap_256 = flags & 4;
       std::string error;
-      if (!ChooseStretch(m, stretch, &error) &&
+      StretchChoice choice;
+      if (!ChooseStretch(m, stretch, &choice, &error) &&
           error != "List index out of bounds (1)") {
         return what + "the stretch policy failed with " + Quote(error);
       }

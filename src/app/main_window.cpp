@@ -121,13 +121,15 @@ void TMain::FormCreate() {
   lbl_prog->setText(QString::fromLatin1(kStatusAccessing));
   QCoreApplication::processEvents();
 
-  const std::string error =
+  std::string error;
+  const bool loaded =
       LoadCatalogueFile(*services_.disk,
-                        JoinPath(program_folder, kCatalogueFileName), catalogue_);
+                        JoinPath(program_folder, kCatalogueFileName),
+                        catalogue_, &error);
   // What was loaded up to an error stays in the lists, with nothing selected.
   FillList(ComboBox1, catalogue_.non_interlace, catalogue_.non_interlace_default);
   FillList(ComboBox2, catalogue_.interlace, catalogue_.interlace_default);
-  if (!error.empty()) {
+  if (!loaded) {
     ShowBox(BoxIcon::kError, QString::fromLatin1(kApplicationTitle),
             QFile::decodeName(QByteArray::fromStdString(error)));
     return;

@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t kDefaultNonInterlaceIndex = 22;
 }  // namespace
 
-std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue) {
+bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
+                   std::string* error) {
   catalogue.interlace.emplace_back(kAutoEntry);
   std::string line;
   try {
@@ -20,7 +21,10 @@ std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue) {
       std::vector<std::string> fields = SplitFields(line, " ");
       if (fields[0].empty()) continue;
       if (LowerAscii(fields[0]) == "h") continue;  // header line
-      if (fields.size() < 2) return kListIndexError;
+      if (fields.size() < 2) {
+        if (error) *error = kListIndexError;
+        return false;
+      }
       const std::int32_t height = TextToInt(fields[1]);
       std::string item = fields[0] + "x" + fields[1];
       if (height <= kMaxNonInterlaceHeight) {
@@ -35,23 +39,27 @@ std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue) {
       catalogue.entries.push_back(std::move(entry));
     }
   } catch (const ReadError& e) {
-    return e.what();
+    if (error) *error = e.what();
+    return false;
   }
   catalogue.non_interlace_default =
       catalogue.non_interlace.size() > kDefaultNonInterlaceIndex
           ? static_cast<int>(kDefaultNonInterlaceIndex)
           : (catalogue.non_interlace.empty() ? -1 : 0);
   catalogue.interlace_default = 0;
-  return {};
+  return true;
 }
 
-std::string LoadCatalogueFile(Disk& disk, const std::string& path,
-                              Catalogue& catalogue) {
-  std::string error;
-  std::unique_ptr<ByteSource> source = disk.OpenForReading(path, &error);
-  if (!source) return error.empty() ? kFileNotFound : error;
+bool LoadCatalogueFile(Disk& disk, const std::string& path,
+                       Catalogue& catalogue, std::string* error) {
+  std::string why;
+  std::unique_ptr<ByteSource> source = disk.OpenForReading(path, &why);
+  if (!source) {
+    if (error) *error = why.empty() ? kFileNotFound : why;
+    return false;
+  }
   LineReader reader(std::move(source));
-  return LoadCatalogue(reader, catalogue);
+  return LoadCatalogue(reader, catalogue, error);
 }
 
 }  // namespace qv

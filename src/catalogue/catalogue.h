@@ -41,15 +41,16 @@ struct Catalogue {
 };
 
 // Reads catalogue lines from `reader` into `catalogue` (which should be
-// empty). Returns "" on success, else the error's text; on an error the
-// entries read before it stay, and no default selection is made. Raises
-// nothing: a read error comes back as its text.
-std::string LoadCatalogue(LineReader& reader, Catalogue& catalogue);
+// empty). On an error returns false and sets `error` to its text; the entries
+// read before it stay, and no default selection is made. Raises nothing: a
+// read error comes back as its text.
+bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
+                   std::string* error);
 
 // Opens `path` through `disk` and loads it. When the file cannot be opened
 // the catalogue is left untouched (not even "Auto" is added) and the error
 // is the disk's text ("File not found" for a missing file).
-std::string LoadCatalogueFile(Disk& disk, const std::string& path,
-                              Catalogue& catalogue);
+bool LoadCatalogueFile(Disk& disk, const std::string& path,
+                       Catalogue& catalogue, std::string* error);
 
 }  // namespace qv

@@ -22,9 +22,23 @@ using test::FakeDisk;
 
 constexpr const char kIndexError[] = "List index out of bounds (1)";
 
+// The loader's error text, "" after a load that succeeded. A load reports
+// failure exactly when it gives an error text.
+std::string ErrorOf(bool loaded, const std::string& error) {
+  EXPECT_EQ(loaded, error.empty()) << error;
+  return error;
+}
+
 std::string Load(const std::string& text, Catalogue& catalogue) {
   LineReader reader(MakeStringSource(text));
-  return LoadCatalogue(reader, catalogue);
+  std::string error;
+  return ErrorOf(LoadCatalogue(reader, catalogue, &error), error);
+}
+
+std::string LoadFile(Disk& disk, const std::string& path,
+                     Catalogue& catalogue) {
+  std::string error;
+  return ErrorOf(LoadCatalogueFile(disk, path, catalogue, &error), error);
 }
 
 ::testing::Matcher<const CatalogueEntry&> Entry(const std::string& width,
@@ -230,7 +244,7 @@ TEST(CatalogueErrorTest, SingleFieldFirstLineLeavesOnlyAuto) {
 TEST(CatalogueErrorTest, MissingFileIsFileNotFoundAndAddsNothing) {
   FakeDisk disk;
   Catalogue catalogue;
-  EXPECT_EQ(LoadCatalogueFile(disk, "/prog/DaviriRUR.txt", catalogue),
+  EXPECT_EQ(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue),
             "File not found");
   EXPECT_THAT(catalogue.entries, IsEmpty());
   EXPECT_THAT(catalogue.non_interlace, IsEmpty());
@@ -244,7 +258,7 @@ TEST(CatalogueErrorTest, UnreadableFileGivesTheDiskTextAndAddsNothing) {
   disk.files["/prog/DaviriRUR.txt"] = "320 240\n";
   disk.unreadable.insert("/prog/DaviriRUR.txt");
   Catalogue catalogue;
-  EXPECT_EQ(LoadCatalogueFile(disk, "/prog/DaviriRUR.txt", catalogue),
+  EXPECT_EQ(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue),
             kFileAccessDenied);
   EXPECT_THAT(catalogue.entries, IsEmpty());
   EXPECT_THAT(catalogue.interlace, IsEmpty());
@@ -255,7 +269,7 @@ TEST(CatalogueErrorTest, ReadErrorMidFileGivesItsTextAndNoDefaults) {
   disk.files["/prog/DaviriRUR.txt"] = "320 240\n640 480\n";
   disk.read_errors["/prog/DaviriRUR.txt"] = "Bad sector";
   Catalogue catalogue;
-  EXPECT_THAT(LoadCatalogueFile(disk, "/prog/DaviriRUR.txt", catalogue),
+  EXPECT_THAT(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue),
               HasSubstr("Bad sector"));
   EXPECT_EQ(catalogue.non_interlace_default, -1);
   EXPECT_EQ(catalogue.interlace_default, -1);
@@ -270,7 +284,7 @@ TEST(CatalogueTest, LoadsTheNamedFileThroughTheDisk) {
   disk.files["/prog/DaviriRUR.txt"] = "H\n320 240\n512 448\n";
   disk.files["/other/DaviriRUR.txt"] = "1 1\n";
   Catalogue catalogue;
-  ASSERT_EQ(LoadCatalogueFile(disk, "/prog/DaviriRUR.txt", catalogue), "");
+  ASSERT_EQ(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue), "");
   EXPECT_THAT(catalogue.entries,
               ElementsAre(Entry("320", "240", ""), Entry("512", "448", "")));
   EXPECT_THAT(catalogue.non_interlace, ElementsAre("320x240"));

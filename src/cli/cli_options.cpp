@@ -82,8 +82,8 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
   return -1;
 }
 
-std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
-                         RunOptions& run) {
+bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
+                  RunOptions& run, std::string* error) {
   run.executable_path = cli.mame;
   run.listing_path = cli.listing;
   run.ini_folder = cli.ini_dir;
@@ -107,8 +107,9 @@ std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
   } else if (std::find(low.begin(), low.end(), cli.stretch_res) != low.end()) {
     run.stretch.non_interlace_entry = cli.stretch_res;
   } else {
-    return "--stretch-res " + cli.stretch_res +
-           " is not in the catalogue's list; valid: " + JoinItems(low, 0);
+    *error = "--stretch-res " + cli.stretch_res +
+             " is not in the catalogue's list; valid: " + JoinItems(low, 0);
+    return false;
   }
 
   const std::vector<std::string>& tall = catalogue.interlace;
@@ -118,11 +119,12 @@ std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
              tall.end()) {
     run.stretch.interlace_entry = cli.interlace_res;
   } else {
-    return "--interlace-res " + cli.interlace_res +
-           " is not in the catalogue's list; valid: auto, " +
-           JoinItems(tall, 1);
+    *error = "--interlace-res " + cli.interlace_res +
+             " is not in the catalogue's list; valid: auto, " +
+             JoinItems(tall, 1);
+    return false;
   }
-  return {};
+  return true;
 }
 
 }  // namespace qv

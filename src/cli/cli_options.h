@@ -31,9 +31,9 @@ struct CliOptions {
 int ParseCommandLine(int argc, char** argv, CliOptions& options);
 
 // Fills the run's options from the command line and the loaded catalogue.
-// Returns "" or a usage error (a resolution that is not in its list names
-// the valid ones).
-std::string ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
-                         RunOptions& run);
+// On a usage error returns false and sets `error` (a resolution that is not
+// in its list names the valid ones).
+bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
+                  RunOptions& run, std::string* error);
 
 }  // namespace qv

@@ -70,14 +70,13 @@ int main(int argc, char** argv) {
           ? qv::JoinPath(qv::ProgramFolder(), qv::kCatalogueFileName)
           : cli.catalogue;
   qv::Catalogue catalogue;
-  if (std::string error = qv::LoadCatalogueFile(*disk, catalogue_path, catalogue);
-      !error.empty()) {
+  if (std::string error;
+      !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
     std::cerr << "quorvane-ini: " << catalogue_path << ": " << error << '\n';
     return kExitFailed;
   }
   qv::RunOptions options;
-  if (std::string error = qv::ToRunOptions(cli, catalogue, options);
-      !error.empty()) {
+  if (std::string error; !qv::ToRunOptions(cli, catalogue, options, &error)) {
     std::cerr << "quorvane-ini: " << error << '\n';
     return kExitUsage;
   }

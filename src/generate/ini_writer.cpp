@@ -53,23 +53,25 @@ bool IsSafeGameName(std::string_view name) {
   return true;
 }
 
-WriteOutcome WriteGameIni(Disk& disk, const std::string& ini_folder,
-                          std::string_view game_name, bool stretch,
-                          std::int32_t width, std::int32_t height,
-                          const IniOptions& options, std::string* error) {
+bool WriteGameIni(Disk& disk, const std::string& ini_folder,
+                  std::string_view game_name, bool stretch, std::int32_t width,
+                  std::int32_t height, const IniOptions& options,
+                  WriteOutcome* outcome, std::string* error) {
   std::string path = JoinPath(ini_folder, game_name);
   path += ".ini";
   if (!options.overwrite && disk.FileExists(path)) {
-    return WriteOutcome::kLeftAlone;
+    *outcome = WriteOutcome::kLeftAlone;
+    return true;
   }
   std::string why;
   if (!disk.WriteFileAtomically(
           path, FormatGameIni(game_name, stretch, width, height, options),
           &why)) {
     if (error) *error = path + ": " + why;
-    return WriteOutcome::kFailed;
+    return false;
   }
-  return WriteOutcome::kWritten;
+  *outcome = WriteOutcome::kWritten;
+  return true;
 }
 
 }  // namespace qv

@@ -31,13 +31,14 @@ inline constexpr std::size_t kMaxGameNameLength = 251;
 // control characters.
 bool IsSafeGameName(std::string_view name);
 
-enum class WriteOutcome { kWritten, kLeftAlone, kFailed };
+enum class WriteOutcome { kWritten, kLeftAlone };
 
 // Writes `ini_folder`/`game_name`.ini whole, or leaves an existing file alone
-// when overwrite is off. On kFailed `error` says which file and why.
-WriteOutcome WriteGameIni(Disk& disk, const std::string& ini_folder,
-                          std::string_view game_name, bool stretch,
-                          std::int32_t width, std::int32_t height,
-                          const IniOptions& options, std::string* error);
+// when overwrite is off; `outcome` says which. On failure returns false and
+// `error` says which file and why.
+bool WriteGameIni(Disk& disk, const std::string& ini_folder,
+                  std::string_view game_name, bool stretch, std::int32_t width,
+                  std::int32_t height, const IniOptions& options,
+                  WriteOutcome* outcome, std::string* error);
 
 }  // namespace qv

@@ -155,48 +155,56 @@ class WriteGameIniFakeTest : public ::testing::Test {
  protected:
   WriteGameIniFakeTest() { disk_.folders.insert("/emu/ini"); }
 
-  WriteOutcome Write(const std::string& name, const IniOptions& options) {
+  // False when the writer reports a failure; `outcome_` says what it did.
+  bool Write(const std::string& name, const IniOptions& options) {
     error_.clear();
-    return WriteGameIni(disk_, "/emu/ini", name, true, 320, 240, options,
-                        &error_);
+    const bool wrote = WriteGameIni(disk_, "/emu/ini", name, true, 320, 240,
+                                    options, &outcome_, &error_);
+    EXPECT_EQ(wrote, error_.empty()) << error_;
+    return wrote;
   }
 
   FakeDisk disk_;
+  WriteOutcome outcome_{};
   std::string error_;
   const std::string expected_ =
       "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
 };
 
 TEST_F(WriteGameIniFakeTest, WritesNameDotIniInTheFolder) {
-  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kWritten);
+  ASSERT_TRUE(Write("abc", Ini(true, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
   EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
   EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
 }
 
 TEST_F(WriteGameIniFakeTest, OverwriteOffLeavesAnExistingFileAlone) {
   disk_.files["/emu/ini/abc.ini"] = "mine, hands off\n";
-  EXPECT_EQ(Write("abc", Ini(false, false, false)), WriteOutcome::kLeftAlone);
+  ASSERT_TRUE(Write("abc", Ini(false, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kLeftAlone);
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "mine, hands off\n");
   EXPECT_THAT(disk_.written, IsEmpty());
 }
 
 TEST_F(WriteGameIniFakeTest, OverwriteOffStillWritesAMissingFile) {
   disk_.files["/emu/ini/other.ini"] = "x";
-  EXPECT_EQ(Write("abc", Ini(false, false, false)), WriteOutcome::kWritten);
+  ASSERT_TRUE(Write("abc", Ini(false, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
   EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
 }
 
 TEST_F(WriteGameIniFakeTest, OverwriteOnReplacesTheFile) {
   disk_.files["/emu/ini/abc.ini"] = "old";
-  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kWritten);
+  ASSERT_TRUE(Write("abc", Ini(true, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
 }
 
 TEST_F(WriteGameIniFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
   disk_.files["/emu/ini/abc.ini"] = "old";
   disk_.failing_writes.insert("/emu/ini/abc.ini");
-  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
   EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
   EXPECT_THAT(error_, HasSubstr("Disk full"));
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
@@ -205,14 +213,14 @@ TEST_F(WriteGameIniFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
 TEST_F(WriteGameIniFakeTest, ReadOnlyFileIsAFailure) {
   disk_.files["/emu/ini/abc.ini"] = "old";
   disk_.read_only.insert("/emu/ini/abc.ini");
-  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
   EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
 }
 
 TEST_F(WriteGameIniFakeTest, VanishedFolderIsAFailure) {
   disk_.folders.clear();
-  EXPECT_EQ(Write("abc", Ini(true, false, false)), WriteOutcome::kFailed);
+  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
   EXPECT_THAT(error_, HasSubstr("abc.ini"));
   EXPECT_THAT(disk_.files, IsEmpty());
 }
@@ -307,17 +315,19 @@ TEST_F(RealDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(RealDiskTest, GameIniWrittenAndLeftAlone) {
-  ASSERT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
-                         Ini(true, false, false), &error_),
-            WriteOutcome::kWritten)
+  WriteOutcome outcome{};
+  ASSERT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+                           Ini(true, false, false), &outcome, &error_))
       << error_;
+  EXPECT_EQ(outcome, WriteOutcome::kWritten);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")),
             "## abc ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
 
   test::WriteFileBytes(dir_.Join("abc.ini"), "user's own\n");
-  EXPECT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", true, 1, 2,
-                         Ini(false, true, true), &error_),
-            WriteOutcome::kLeftAlone);
+  ASSERT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", true, 1, 2,
+                           Ini(false, true, true), &outcome, &error_))
+      << error_;
+  EXPECT_EQ(outcome, WriteOutcome::kLeftAlone);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "user's own\n");
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
@@ -325,9 +335,9 @@ TEST_F(RealDiskTest, GameIniWrittenAndLeftAlone) {
 TEST_F(RealDiskTest, GameIniOverReadOnlyFileFails) {
   test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
   ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
-  EXPECT_EQ(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
-                         Ini(true, false, false), &error_),
-            WriteOutcome::kFailed);
+  WriteOutcome outcome{};
+  EXPECT_FALSE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+                            Ini(true, false, false), &outcome, &error_));
   EXPECT_THAT(error_, HasSubstr("abc.ini"));
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "kept\r\n");
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
@@ -60,16 +59,17 @@ class BorrowedSource : public ByteSource {
   ByteSource& source_;
 };
 
-// Reads from `source` up to its first character that is not blank and tells
-// whether it opens an XML document. The returned source starts over.
-bool LooksLikeXml(std::unique_ptr<ByteSource>& source) {
+// Reads from `source` up to its first character that is not blank and sets
+// `xml` when it opens an XML document. The source then starts over. Returns
+// false and sets `error` when the source fails.
+bool LooksLikeXml(std::unique_ptr<ByteSource>& source, bool* xml,
+                  std::string* error) {
   std::string seen;
   char buffer[4096];
   char first = 0;
   while (first == 0 && seen.size() < (1u << 20)) {
-    std::string error;
-    const std::ptrdiff_t n = source->Read(buffer, sizeof buffer, &error);
-    if (n < 0) throw ReadError(error);
+    const std::ptrdiff_t n = source->Read(buffer, sizeof buffer, error);
+    if (n < 0) return false;
     if (n == 0) break;
     seen.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t i = seen.size() - static_cast<std::size_t>(n);
@@ -82,8 +82,16 @@ bool LooksLikeXml(std::unique_ptr<ByteSource>& source) {
     }
   }
   source = std::make_unique<PrefixedSource>(std::move(seen), std::move(source));
-  return first == '<';
+  *xml = first == '<';
+  return true;
 }
+
+// How the per-game loop ended.
+enum class LoopEnd {
+  kListingEnd,  // the listing was read to its end
+  kReadFailed,  // the listing could not be read on
+  kRunEnded,    // stopped or failed: the run's result says which
+};
 
 class Runner {
  public:
@@ -95,12 +103,11 @@ class Runner {
         processes_(processes),
         host_(host) {}
 
-  // Never raises: an error that escapes the run becomes its result.
+  // Never raises: an error that escapes the run (out of memory) becomes its
+  // result.
   RunResult Go() {
     try {
       return GoUnguarded();
-    } catch (const ReadError& e) {
-      return Failed(reading_ + ": " + e.what());
     } catch (const std::exception& e) {
       return Failed(e.what());
     }
@@ -129,9 +136,13 @@ class Runner {
 
   std::unique_ptr<ByteSource> OpenListing(const std::string& path,
                                           bool retry, std::string* error);
-  // Runs the per-game loop; returns a result when the run ends here (stop
-  // or failure), nothing when the source reached its end.
-  std::optional<RunResult> ProcessGames(GameSource& games);
+  // Runs the per-game loop. The listing readers raise ReadError from deep in
+  // a parse; this is the one place the run catches it, and it comes back
+  // as kReadFailed with its text in `read_error`.
+  LoopEnd ProcessGames(GameSource& games, std::string* read_error);
+  // The result of a loop over the listing being read, when the listing was
+  // its only source.
+  RunResult AfterListing(LoopEnd end, const std::string& read_error);
   RunResult FromListingFile(std::unique_ptr<ByteSource> source);
   RunResult FromXmlOutput(const ProcessOutcome* listinfo_outcome);
   RunResult FromListInfoOutput();
@@ -173,15 +184,21 @@ std::string Runner::EmulatorFailure(const char* option,
          " ended with " + outcome.Describe() + " and gave no game listing.";
 }
 
-std::optional<RunResult> Runner::ProcessGames(GameSource& games) {
+LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
   const std::string& ini_folder = result_.ini_folder;
   Game game;
   for (;;) {
-    const NextResult next = games.Next(game);
-    if (next == NextResult::kEnd) return std::nullopt;
+    NextResult next;
+    try {
+      next = games.Next(game);
+    } catch (const ReadError& e) {
+      *read_error = e.what();
+      return LoopEnd::kReadFailed;
+    }
+    if (next == NextResult::kEnd) return LoopEnd::kListingEnd;
     if (next == NextResult::kStopped) {
       result_.outcome = RunResult::Outcome::kStopped;
-      return result_;
+      return LoopEnd::kRunEnded;
     }
     ++result_.summary.games;
     if (!IsSafeGameName(game.name)) {
@@ -194,20 +211,23 @@ std::optional<RunResult> Runner::ProcessGames(GameSource& games) {
                   options_.monitor_vertical, options_.stretch.cap_256,
                   modes_);
     std::string error;
-    const std::optional<StretchChoice> choice =
-        ChooseStretch(match, options_.stretch, &error);
-    if (!choice) return Failed(error);
-    if (choice->notice_256x264) host_.Notice256x264(game.name);
+    StretchChoice choice;
+    if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
+      Failed(error);
+      return LoopEnd::kRunEnded;
+    }
+    if (choice.notice_256x264) host_.Notice256x264(game.name);
 
     GameReport report;
-    report.width = choice->width;
-    report.height = choice->height;
-    report.stretch = choice->stretch;
-    if (!options_.dry_run) {
-      report.outcome =
-          WriteGameIni(disk_, ini_folder, game.name, choice->stretch,
-                       choice->width, choice->height, options_.ini, &error);
-      if (report.outcome == WriteOutcome::kFailed) return Failed(error);
+    report.width = choice.width;
+    report.height = choice.height;
+    report.stretch = choice.stretch;
+    if (!options_.dry_run &&
+        !WriteGameIni(disk_, ini_folder, game.name, choice.stretch,
+                      choice.width, choice.height, options_.ini,
+                      &report.outcome, &error)) {
+      Failed(error);
+      return LoopEnd::kRunEnded;
     }
     if (report.outcome == WriteOutcome::kLeftAlone) {
       ++result_.summary.left_alone;
@@ -221,19 +241,32 @@ std::optional<RunResult> Runner::ProcessGames(GameSource& games) {
   }
 }
 
+RunResult Runner::AfterListing(LoopEnd end, const std::string& read_error) {
+  switch (end) {
+    case LoopEnd::kListingEnd:
+      return Completed();
+    case LoopEnd::kReadFailed:
+      return Failed(reading_ + ": " + read_error);
+    case LoopEnd::kRunEnded:
+      break;
+  }
+  return result_;
+}
+
 RunResult Runner::FromListingFile(std::unique_ptr<ByteSource> source) {
-  const bool xml = options_.format == ListingFormat::kListXml ||
-                   (options_.format == ListingFormat::kAuto &&
-                    !options_.listing_path.empty() && LooksLikeXml(source));
+  std::string error;
+  bool xml = options_.format == ListingFormat::kListXml;
+  if (options_.format == ListingFormat::kAuto &&
+      !LooksLikeXml(source, &xml, &error)) {
+    return Failed(reading_ + ": " + error);
+  }
   if (xml) {
     XmlListingReader reader(*source, host_);
-    if (auto ended = ProcessGames(reader)) return *ended;
-  } else {
-    LineReader reader(std::move(source));
-    ListingParser parser(reader, host_);
-    if (auto ended = ProcessGames(parser)) return *ended;
+    return AfterListing(ProcessGames(reader, &error), error);
   }
-  return Completed();
+  LineReader reader(std::move(source));
+  ListingParser parser(reader, host_);
+  return AfterListing(ProcessGames(parser, &error), error);
 }
 
 RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
@@ -244,15 +277,12 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
   std::unique_ptr<RunningProcess> child =
       processes_.Start(options_.executable_path, {"-listxml"}, &outcome);
   if (!child) return Failed(EmulatorFailure("-listxml", outcome));
-  std::optional<RunResult> ended;
   std::string read_error;
-  try {
+  {
     XmlListingReader reader(child->Output(), host_);
-    ended = ProcessGames(reader);
-  } catch (const ReadError& e) {
-    read_error = e.what();
+    // Stopped or failed: the child is ended with the run.
+    if (ProcessGames(reader, &read_error) == LoopEnd::kRunEnded) return result_;
   }
-  if (ended) return *ended;  // stopped or failed: the child is ended with it
   outcome = child->Wait();
   if (!outcome.Succeeded() || !read_error.empty()) {
     if (result_.summary.games == 0) {
@@ -341,7 +371,8 @@ RunResult Runner::GoUnguarded() {
   {
     LineReader reader(std::move(source));
     ListingParser parser(reader, host_);
-    if (auto ended = ProcessGames(parser)) return *ended;
+    const LoopEnd end = ProcessGames(parser, &error);
+    if (end != LoopEnd::kListingEnd) return AfterListing(end, error);
   }
   return AfterListInfo(outcome, started);
 }
@@ -355,7 +386,9 @@ RunResult Runner::FromListInfoOutput() {
   {
     LineReader reader(std::make_unique<BorrowedSource>(child->Output()));
     ListingParser parser(reader, host_);
-    if (auto ended = ProcessGames(parser)) return *ended;
+    std::string error;
+    const LoopEnd end = ProcessGames(parser, &error);
+    if (end != LoopEnd::kListingEnd) return AfterListing(end, error);
   }
   return AfterListInfo(child->Wait(), /*started=*/true);
 }

@@ -27,9 +27,8 @@ bool TakeEntry(const std::string& entry, StretchChoice& choice,
 
 }  // namespace
 
-std::optional<StretchChoice> ChooseStretch(const ModeMatch& match,
-                                           const StretchOptions& options,
-                                           std::string* error) {
+bool ChooseStretch(const ModeMatch& match, const StretchOptions& options,
+                   StretchChoice* result, std::string* error) {
   StretchChoice choice;
   choice.width = match.chosen_width;
   choice.height = match.chosen_height;
@@ -47,14 +46,14 @@ std::optional<StretchChoice> ChooseStretch(const ModeMatch& match,
         choice.stretch = true;
         if (LowerAscii(options.interlace_entry) != "auto" &&
             !TakeEntry(options.interlace_entry, choice, error)) {
-          return std::nullopt;
+          return false;
         }
       }
     }
     if (options.non_interlace) {
       choice.stretch = true;
       if (!TakeEntry(options.non_interlace_entry, choice, error)) {
-        return std::nullopt;
+        return false;
       }
     }
   }
@@ -63,12 +62,13 @@ std::optional<StretchChoice> ChooseStretch(const ModeMatch& match,
       choice.height > kCapHeight) {
     choice.stretch = true;
     if (!TakeEntry(options.non_interlace_entry, choice, error)) {
-      return std::nullopt;
+      return false;
     }
   }
 
   if (match.height_capped) choice.stretch = true;
-  return choice;
+  *result = choice;
+  return true;
 }
 
 }  // namespace qv

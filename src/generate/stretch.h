@@ -3,7 +3,6 @@
 // which resolution it then runs in.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "generate/mode_match.h"
@@ -26,10 +25,9 @@ struct StretchChoice {
   bool notice_256x264 = false;
 };
 
-// Returns the choice, or sets `error` (and returns nothing) when a selected
-// entry that is needed does not split at "x" into two fields.
-std::optional<StretchChoice> ChooseStretch(const ModeMatch& match,
-                                           const StretchOptions& options,
-                                           std::string* error);
+// Fills `choice`. Returns false and sets `error` when a selected entry that
+// is needed does not split at "x" into two fields.
+bool ChooseStretch(const ModeMatch& match, const StretchOptions& options,
+                   StretchChoice* choice, std::string* error);
 
 }  // namespace qv

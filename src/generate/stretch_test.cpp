@@ -49,12 +49,13 @@ class ChooseStretchTest : public ::testing::TestWithParam<StretchCase> {};
 TEST_P(ChooseStretchTest, Decides) {
   const StretchCase& c = GetParam();
   std::string error;
-  const auto choice = ChooseStretch(c.match, c.options, &error);
-  ASSERT_TRUE(choice.has_value()) << c.what << ": " << error;
-  EXPECT_EQ(choice->stretch, c.stretch) << c.what;
-  EXPECT_EQ(choice->width, c.width) << c.what;
-  EXPECT_EQ(choice->height, c.height) << c.what;
-  EXPECT_EQ(choice->notice_256x264, c.notice) << c.what;
+  StretchChoice choice;
+  ASSERT_TRUE(ChooseStretch(c.match, c.options, &choice, &error))
+      << c.what << ": " << error;
+  EXPECT_EQ(choice.stretch, c.stretch) << c.what;
+  EXPECT_EQ(choice.width, c.width) << c.what;
+  EXPECT_EQ(choice.height, c.height) << c.what;
+  EXPECT_EQ(choice.notice_256x264, c.notice) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,8 +177,10 @@ class StretchEntryErrorTest : public ::testing::TestWithParam<EntryErrorCase> {}
 
 TEST_P(StretchEntryErrorTest, NeededEntryThatDoesNotSplitIsAnError) {
   std::string error;
-  const auto choice = ChooseStretch(GetParam().match, GetParam().options, &error);
-  EXPECT_FALSE(choice.has_value()) << GetParam().what;
+  StretchChoice choice;
+  EXPECT_FALSE(
+      ChooseStretch(GetParam().match, GetParam().options, &choice, &error))
+      << GetParam().what;
   EXPECT_THAT(error, HasSubstr("List index out of bounds (1)")) << GetParam().what;
 }
 
@@ -198,27 +201,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChooseStretchTest, EntriesThatAreNotNeededAreNotRead) {
   std::string error;
   // Ordinary game: neither list is used.
-  auto choice = ChooseStretch(M(256, 224, 320, 240),
-                              Options(kInterlace | kNonInterlace | kCap256, "", ""),
-                              &error);
-  ASSERT_TRUE(choice.has_value()) << error;
-  EXPECT_FALSE(choice->stretch);
+  StretchChoice choice;
+  ASSERT_TRUE(ChooseStretch(M(256, 224, 320, 240),
+                            Options(kInterlace | kNonInterlace | kCap256, "", ""),
+                            &choice, &error))
+      << error;
+  EXPECT_FALSE(choice.stretch);
   // Interlace over 450 uses no entry.
-  choice = ChooseStretch(M(640, 480, 640, 480), Options(kInterlace, "", ""), &error);
-  ASSERT_TRUE(choice.has_value()) << error;
-  EXPECT_FALSE(choice->stretch);
-  EXPECT_EQ(choice->width, 640);
-  EXPECT_EQ(choice->height, 480);
+  ASSERT_TRUE(ChooseStretch(M(640, 480, 640, 480), Options(kInterlace, "", ""),
+                            &choice, &error))
+      << error;
+  EXPECT_FALSE(choice.stretch);
+  EXPECT_EQ(choice.width, 640);
+  EXPECT_EQ(choice.height, 480);
 }
 
 TEST(ChooseStretchTest, EntryWithoutAWidthGivesZero) {
   std::string error;
-  const auto choice =
-      ChooseStretch(M(512, 448, 640, 480), Options(kNonInterlace, "x480"), &error);
-  ASSERT_TRUE(choice.has_value()) << error;
-  EXPECT_TRUE(choice->stretch);
-  EXPECT_EQ(choice->width, 0);
-  EXPECT_EQ(choice->height, 480);
+  StretchChoice choice;
+  ASSERT_TRUE(ChooseStretch(M(512, 448, 640, 480), Options(kNonInterlace, "x480"),
+                            &choice, &error))
+      << error;
+  EXPECT_TRUE(choice.stretch);
+  EXPECT_EQ(choice.width, 0);
+  EXPECT_EQ(choice.height, 480);
 }
 
 }  // namespace

@@ -210,13 +210,17 @@ XmlListingReader::XmlListingReader(ByteSource& source, ReadHost& host)
     : source_(source), host_(host), parse_(std::make_unique<Parse>()) {
   parse_->parser = XML_ParserCreate(nullptr);
   if (parse_->parser == nullptr) {
-    throw ReadError("Not enough memory to read the XML listing");
+    // Raised by the first Next, where the listing's errors are caught.
+    parse_->error = "Not enough memory to read the XML listing";
+    return;
   }
   XML_SetUserData(parse_->parser, parse_.get());
   XML_SetElementHandler(parse_->parser, &Parse::OnStart, &Parse::OnEnd);
 }
 
-XmlListingReader::~XmlListingReader() { XML_ParserFree(parse_->parser); }
+XmlListingReader::~XmlListingReader() {
+  if (parse_->parser != nullptr) XML_ParserFree(parse_->parser);
+}
 
 std::int64_t XmlListingReader::Position() const { return parse_->position; }
 
