@@ -2,23 +2,9 @@
 
 #include <iostream>
 
-namespace qv {
+#include "text/printable.h"
 
-std::string Printable(const std::string& name) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u >= 127 || c == '\\') {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+namespace qv {
 
 CliHost::CliHost(const std::atomic<bool>& stop, bool dry_run, bool quiet,
                  bool progress)

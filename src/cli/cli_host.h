@@ -40,7 +40,4 @@ class CliHost : public RunHost {
   std::chrono::steady_clock::time_point next_draw_{};
 };
 
-// `name` with control characters and non-ASCII bytes shown as \xNN.
-std::string Printable(const std::string& name);
-
 }  // namespace qv
