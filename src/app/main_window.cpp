@@ -67,7 +67,10 @@ TMain::TMain(Application& application, const WindowServices& services,
     : QDialog(parent), application_(application), services_(services) {
   setObjectName(QStringLiteral("Main"));
   setWindowTitle(QString::fromLatin1(main_form::kCaption));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+  // The program's only window: an ordinary top-level window with a task-bar
+  // entry of its own, not a dialog. It stays a QDialog for its default
+  // button (About) and its Escape handling (reject, which does nothing).
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowIcon(WindowIcon());
   setFont(FormFont());

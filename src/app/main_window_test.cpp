@@ -194,6 +194,8 @@ void MainWindowTest::windowIsFixedWithOnlyACloseBox() {
   QCOMPARE(window.minimumSize(), QSize(419, 346));
   QCOMPARE(window.maximumSize(), QSize(419, 346));
   const Qt::WindowFlags flags = window.windowFlags();
+  // An ordinary top-level window, not a dialog: it has a task-bar entry.
+  QCOMPARE(window.windowType(), Qt::Window);
   QVERIFY(flags & Qt::WindowCloseButtonHint);
   QVERIFY(flags & Qt::WindowSystemMenuHint);
   QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
