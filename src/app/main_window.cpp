@@ -14,6 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
 #include "app/artwork.h"
+#include "app/completion_text.h"
 #include "app/file_picker.h"
 #include "app/main_form.h"
 #include "app/modal_cursor.h"
@@ -214,7 +215,9 @@ void TMain::Command1Click() {
       break;
     case RunResult::Outcome::kCompleted:
       ShowBox(BoxIcon::kNone, QString::fromLatin1(kApplicationTitle),
-              QString::fromLatin1(kCompletedText));
+              QFile::decodeName(QByteArray::fromStdString(CompletionText(
+                  result.warning, result.summary.passed_over,
+                  host.passed_over_names()))));
       break;
     case RunResult::Outcome::kStopped:
       break;

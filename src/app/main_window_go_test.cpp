@@ -1,6 +1,6 @@
-// Go: a whole run from the window against a stand-in emulator, the checks
-// before it, an error in it, closing the window during it, and the options
-// that the window hands to it.
+// Go: a whole run from the window against a stand-in emulator, the box that
+// ends it, the checks before it, an error in it, closing the window during
+// it, and the options that the window hands to it.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,27 @@ class GoFixture : public WindowFixture {
   QString emulator;
 };
 
+// The warning that the command line gives for a run against `emulator`,
+// without its prefix; empty when it gives none.
+QString CommandLineWarning(const QString& emulator) {
+  QProcess cli;
+  cli.start(QStringLiteral(QV_BIN_DIR "/quorvane-ini"),
+            {"--mame", emulator, "--dry-run", "--quiet"});
+  if (!cli.waitForFinished(60000)) return "(the command line did not end)";
+  const QString prefix = "quorvane-ini: warning: ";
+  for (const QString& line :
+       QString::fromLocal8Bit(cli.readAllStandardError()).split('\n')) {
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  }
+  return {};
+}
+
+// A listing block for a game of that name.
+QByteArray Game(const QByteArray& name) {
+  return "game (\n\tname " + name +
+         "\n\tvideo ( screen raster orientation horizontal x 256 y 224 )\n)\n";
+}
+
 void VerifyUnlocked(GoFixture& fixture) {
   const Look look = fixture.LookNow();
   QVERIFY(look.go);
@@ -98,6 +120,8 @@ class GoTest : public QObject {
  private slots:
   void wholeRun_data();
   void wholeRun();
+  void completionBox_data();
+  void completionBox();
   void checkFailures_data();
   void checkFailures();
   void errorInTheRunUnlocksTheWindow();
@@ -198,6 +222,88 @@ void GoTest::wholeRun() {
   QVERIFY(!QFile::exists(fixture.emulator_folder + "/listinfo.txt"));
   QCOMPARE(ended.count(), 0);
   QVERIFY(fixture.window().isVisible());
+}
+
+void GoTest::completionBox_data() {
+  QTest::addColumn<QByteArray>("listing");
+  QTest::addColumn<int>("exit_status");  // of the emulator, after its listing
+  QTest::addColumn<QString>("text");     // "<warning>": the command line's
+  QTest::addColumn<QStringList>("written");
+
+  QTest::newRow("a clean run")
+      << Game("gridrun") + Game("tallquest") << 0 << "Completed!!"
+      << QStringList{"gridrun", "tallquest"};
+  QTest::newRow("the emulator ends badly after its games")
+      << Game("gridrun") + Game("tallquest") << 3
+      << "Completed!!\n\nWarning: <warning>"
+      << QStringList{"gridrun", "tallquest"};
+  QTest::newRow("one name passed over")
+      << Game("..") + Game("gridrun") << 0
+      << "Completed!!\n\n1 game was passed over: its name cannot be a file "
+         "name.\n\"..\""
+      << QStringList{"gridrun"};
+  QTest::newRow("names passed over, shown printable")
+      << Game("../escape") + Game("gridrun") + Game("sub\\dir") +
+             Game("bell\x07") + Game("what?")
+      << 0
+      << "Completed!!\n\n4 games were passed over: their names cannot be file "
+         "names.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
+      << QStringList{"gridrun"};
+  QByteArray seven;
+  for (char c = '1'; c <= '7'; ++c) seven += Game(QByteArray("a/") + c);
+  QTest::newRow("more passed over than shown")
+      << seven + Game("gridrun") << 0
+      << "Completed!!\n\n7 games were passed over: their names cannot be file "
+         "names.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
+      << QStringList{"gridrun"};
+  const QByteArray long_name = "x/" + QByteArray(200, 'y');
+  QTest::newRow("a long name is cut")
+      << Game(long_name) << 0
+      << "Completed!!\n\n1 game was passed over: its name cannot be a file "
+         "name.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)"
+      << QStringList{};
+  QTest::newRow("a warning and a name passed over")
+      << Game("gridrun") + Game("a:b") << 3
+      << "Completed!!\n\nWarning: <warning>\n\n1 game was passed over: its "
+         "name cannot be a file name.\n\"a:b\""
+      << QStringList{"gridrun"};
+}
+
+void GoTest::completionBox() {
+  QFETCH(QByteArray, listing);
+  QFETCH(int, exit_status);
+  QFETCH(QString, text);
+  QFETCH(QStringList, written);
+  GoFixture fixture;
+  {
+    QFile script(fixture.emulator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n[ \"$1\" = \"-listinfo\" ] || exit 6\n"
+                 "cat <<'LISTING'\n" + listing + "LISTING\nexit " +
+                 QByteArray::number(exit_status) + "\n");
+  }
+  QFile::setPermissions(fixture.emulator,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  fixture.Go();
+
+  if (text.contains("<warning>")) {
+    const QString warning = CommandLineWarning(fixture.emulator);
+    QVERIFY2(warning.contains("exit status " + QString::number(exit_status)),
+             qPrintable(warning));
+    text.replace("<warning>", warning);
+  }
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
+  QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
+  QCOMPARE(fixture.boxes.shown[0].text, text);
+  QCOMPARE(fixture.Status(), QString("Completed..."));
+  QStringList files = QDir(fixture.emulator_folder + "/ini").entryList(QDir::Files);
+  files.sort();
+  QStringList expected_files;
+  for (const QString& game : written) expected_files << game + ".ini";
+  QCOMPARE(files, expected_files);
+  VerifyUnlocked(fixture);
 }
 
 void GoTest::checkFailures_data() {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/application.h"
+#include "app/completion_text.h"
 #include "app/message_boxes.h"
 
 namespace qv {
@@ -37,6 +38,12 @@ void WindowRunHost::Notice256x264(const std::string& game_name) {
               {BoxIcon::kNone, QString(),
                QString::fromLatin1(game_name.data(),
                                    static_cast<qsizetype>(game_name.size()))});
+}
+
+void WindowRunHost::GamePassedOver(const std::string& name) {
+  if (passed_over_names_.size() < kPassedOverNamesShown) {
+    passed_over_names_.push_back(ShownPassedOverName(name));
+  }
 }
 
 }  // namespace qv

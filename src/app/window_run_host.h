@@ -1,9 +1,11 @@
 #pragma once
 // What a run sees of the window while it works: the status line, the event
-// loop, real sleeps, the stop flag and the box for 256 x 264 games.
+// loop, real sleeps, the stop flag and the box for 256 x 264 games; it keeps
+// the first of the games passed over for the box at the end.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "generate/run.h"
 
@@ -26,6 +28,12 @@ class WindowRunHost : public RunHost {
   void Sleep(int milliseconds) override;
   bool StopRequested() override;
   void Notice256x264(const std::string& game_name) override;
+  void GamePassedOver(const std::string& name) override;
+
+  // The first passed-over names, as the completion box shows them.
+  const std::vector<std::string>& passed_over_names() const {
+    return passed_over_names_;
+  }
 
  private:
   QLineEdit* status_line_;
@@ -33,6 +41,7 @@ class WindowRunHost : public RunHost {
   MessageBoxes& boxes_;
   const Application& application_;
   std::function<void(int)> sleep_;
+  std::vector<std::string> passed_over_names_;
 };
 
 }  // namespace qv

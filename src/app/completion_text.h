@@ -1,0 +1,28 @@
+#pragma once
+// The text of the box that ends a completed run. No toolkit in here: plain
+// bytes in, plain bytes out.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// How many of the passed-over names the box shows, and how much of each.
+inline constexpr std::size_t kPassedOverNamesShown = 5;
+inline constexpr std::size_t kPassedOverNameBytesShown = 64;
+
+// A passed-over name as the box shows it: in double quotes, as printable
+// ASCII, cut after kPassedOverNameBytesShown bytes with its length after it.
+std::string ShownPassedOverName(const std::string& name);
+
+// "Completed!!"; then, when the emulator ended badly after giving games, its
+// warning as the command line gives it; then how many games were passed over
+// because their names cannot be file names, with the first of them
+// (`shown_names`, already in the form ShownPassedOverName gives).
+std::string CompletionText(const std::string& warning,
+                           std::int64_t passed_over,
+                           const std::vector<std::string>& shown_names);
+
+}  // namespace qv
