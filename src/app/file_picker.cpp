@@ -1,18 +1,14 @@
 #include "app/file_picker.h"
 
 #include <QDir>
-#include <QFileDialog>
 
 #include "app/modal_cursor.h"
+#include "app/picker_dialog.h"
 
 namespace qv {
 
 void SystemFilePicker::Run(QWidget* parent, FilePickerRequest& request) {
-  QFileDialog dialog(parent, request.title);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(request.filters);
-  if (!request.filters.isEmpty()) dialog.selectNameFilter(request.filters.front());
+  PickerDialog dialog(parent, request.title, request.filters);
   dialog.selectFile(request.file_name);
   ArrowCursorWhileModal arrow;
   if (dialog.exec() != QDialog::Accepted) return;

@@ -25,7 +25,8 @@ class FilePicker {
 };
 
 // The system's open-file dialog. The chosen file and its folder need not
-// exist; any number of files is one.
+// exist; any number of files is one. A name with wildcards is a filter, not
+// a choice.
 class SystemFilePicker : public FilePicker {
  public:
   void Run(QWidget* parent, FilePickerRequest& request) override;

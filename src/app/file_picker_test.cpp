@@ -1,11 +1,12 @@
-// The real open-file dialog behind "...": its settings, and what a choice
-// and a cancel leave in the request.
+// The real open-file dialog behind "...": its settings, what a choice and a
+// cancel leave in the request, and a name with wildcards taken as a filter.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,8 @@ class FilePickerTest : public QObject {
  private slots:
   void answer_data();
   void answer();
+  void wildcardNameIsAFilter_data();
+  void wildcardNameIsAFilter();
 };
 
 void FilePickerTest::answer_data() {
@@ -75,6 +78,95 @@ void FilePickerTest::answer() {
   QCOMPARE(mode, QFileDialog::AnyFile);
   QCOMPARE(request.file_name,
            typed.isEmpty() ? QString("*.exe") : QDir::toNativeSeparators(chosen));
+}
+
+void FilePickerTest::wildcardNameIsAFilter_data() {
+  QTest::addColumn<QString>("typed");         // in the name box, then Open
+  QTest::addColumn<QString>("name_filter");   // the filter then in force
+  QTest::addColumn<QStringList>("listed");    // the files then listed
+  QTest::addColumn<QString>("then_choose");   // empty: cancel
+  QTest::addColumn<bool>("own_entry");        // the filter got its own entry
+
+  QTest::newRow("the name it starts with, then cancel")
+      << "*.exe" << "EXE Files (*.exe)" << QStringList{"emulator.exe"} << ""
+      << false;
+  QTest::newRow("another pattern, then a choice")
+      << "*.txt" << "*.txt" << QStringList{"a.txt", "notes.txt"} << "notes.txt"
+      << true;
+  QTest::newRow("a question mark")
+      << "?.txt" << "?.txt" << QStringList{"a.txt"} << "" << true;
+  QTest::newRow("every file, then one without an extension")
+      << "*" << "All Files (*)"
+      << QStringList{"a.txt", "emulator", "emulator.exe", "notes.txt"}
+      << "emulator" << false;
+}
+
+void FilePickerTest::wildcardNameIsAFilter() {
+  QFETCH(QString, typed);
+  QFETCH(QString, name_filter);
+  QFETCH(QStringList, listed);
+  QFETCH(QString, then_choose);
+  QFETCH(bool, own_entry);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  for (const char* name : {"a.txt", "emulator", "emulator.exe", "notes.txt"}) {
+    QFile file(QDir(folder.path()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  const QStringList offered{"EXE Files (*.exe)", "All Files (*)"};
+
+  bool open_after_pattern = false;
+  QString filter_after_pattern;
+  QStringList filters_after_pattern;
+  QStringList listed_after_pattern;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name_box = modal->findChild<QLineEdit*>("fileNameEdit");
+    auto* view = modal->findChild<QListView*>("listView");
+    if (dialog == nullptr || name_box == nullptr || view == nullptr) return;
+    dialog->setDirectory(folder.path());
+    name_box->setText(typed);
+    static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    open_after_pattern = dialog->isVisible();
+    filter_after_pattern = dialog->selectedNameFilter();
+    filters_after_pattern = dialog->nameFilters();
+    // The files the dialog offers, once it has read the folder.
+    auto offered_files = [&] {
+      QStringList names;
+      const QAbstractItemModel* model = view->model();
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
+      }
+      names.sort();
+      return names;
+    };
+    (void)QTest::qWaitFor([&] { return offered_files() == listed; }, 2000);
+    listed_after_pattern = offered_files();
+    if (then_choose.isEmpty()) {
+      dialog->reject();
+    } else {
+      name_box->setText(then_choose);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  });
+  FilePickerRequest request;
+  request.title = "Select Mame.exe";
+  request.filters = offered;
+  request.file_name = "*.exe";
+  SystemFilePicker picker;
+  picker.Run(nullptr, request);
+
+  QVERIFY(answerer.answered_in_time());
+  QVERIFY(open_after_pattern);
+  QCOMPARE(filter_after_pattern, name_filter);
+  QCOMPARE(filters_after_pattern,
+           own_entry ? offered + QStringList{name_filter} : offered);
+  QCOMPARE(listed_after_pattern, listed);
+  QCOMPARE(request.file_name,
+           then_choose.isEmpty()
+               ? QString("*.exe")
+               : QDir::toNativeSeparators(QDir(folder.path()).filePath(then_choose)));
 }
 
 }  // namespace qv::apptest

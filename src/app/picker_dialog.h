@@ -1,0 +1,29 @@
+#pragma once
+// The open-file dialog of the emulator picker. A name with wildcards ("*" or
+// "?") confirmed in its file-name box is a filter to apply, never a file
+// chosen: the dialog stays open and lists the files that match it.
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace qv {
+
+class PickerDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  // `filters`: "EXE Files (*.exe)" style entries, the first one selected.
+  PickerDialog(QWidget* parent, const QString& title,
+               const QStringList& filters);
+
+  void accept() override;
+
+ private:
+  // Selects the entry whose patterns are `patterns`; when there is none, an
+  // entry of its own for them (replacing one typed before).
+  void ApplyFilter(const QString& patterns);
+
+  QStringList filters_;
+};
+
+}  // namespace qv
