@@ -35,8 +35,9 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
 
 void TAbout::setVisible(bool visible) {
   if (visible && !isVisible()) {
-    if (shown_before_) {
-      move(last_position_);
+    if (last_closed_) {
+      move(last_closed_->topLeft());
+      resize(last_closed_->size());
     } else {
       const QScreen* screen = parentWidget() ? parentWidget()->screen()
                                              : QGuiApplication::primaryScreen();
@@ -44,9 +45,8 @@ void TAbout::setVisible(bool visible) {
       move(desktop.center() - QPoint(about_form::kOuterWidth / 2,
                                      about_form::kOuterHeight / 2));
     }
-    shown_before_ = true;
   } else if (!visible && isVisible()) {
-    last_position_ = pos();
+    last_closed_ = QRect(pos(), size());
   }
   QDialog::setVisible(visible);
   if (visible) Button1->setFocus();
@@ -63,7 +63,9 @@ void TAbout::keyPressEvent(QKeyEvent* event) {
 
 void TAbout::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // The size is that of the whole dialog, frame included.
+  // Once closed, it keeps the size it had then.
+  if (last_closed_) return;
+  // The first size is that of the whole dialog, frame included.
   const QMargins frame =
       windowHandle() ? windowHandle()->frameMargins() : QMargins();
   resize(QSize(about_form::kOuterWidth, about_form::kOuterHeight)

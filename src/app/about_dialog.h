@@ -1,9 +1,11 @@
 #pragma once
 // The About dialog: the banner, a credit line, a contact line and Close.
-// One object lives as long as the main window; every use shows it again.
+// One object lives as long as the main window; every use shows it again,
+// where and as large as it was when last closed.
 
 #include <QDialog>
-#include <QPoint>
+#include <QRect>
+#include <optional>
 
 class QKeyEvent;
 class QPushButton;
@@ -28,9 +30,9 @@ class TAbout : public QDialog {
 
  private:
   QPushButton* Button1 = nullptr;
-  // Where the dialog was when it was last closed; it reappears there.
-  QPoint last_position_;
-  bool shown_before_ = false;
+  // Where the dialog was, and how large, when it was last closed; it
+  // reappears so. None before the first close: then it is centred.
+  std::optional<QRect> last_closed_;
 };
 
 }  // namespace qv

@@ -22,6 +22,8 @@ class AboutDialogTest : public QObject {
   void closeHasTheFocusAndKeysCloseIt();
   void escapeDoesNotCloseIt();
   void firstShownCentredThenWhereLastClosed();
+  void comesBackWhereAndAsLargeAsLastClosed_data();
+  void comesBackWhereAndAsLargeAsLastClosed();
   void aboutButtonShowsTheSameDialogModally();
 };
 
@@ -111,6 +113,48 @@ void AboutDialogTest::firstShownCentredThenWhereLastClosed() {
   about.show();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   QCOMPARE(about.pos(), moved);
+}
+
+void AboutDialogTest::comesBackWhereAndAsLargeAsLastClosed_data() {
+  QTest::addColumn<QString>("closed_by");
+  QTest::newRow("Close") << "Close";
+  QTest::newRow("Enter") << "Enter";
+  QTest::newRow("close box") << "close box";
+}
+
+void AboutDialogTest::comesBackWhereAndAsLargeAsLastClosed() {
+  QFETCH(QString, closed_by);
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowActive(&about));
+  const QSize first_size = about.size();
+  auto* close = about.findChild<QPushButton*>("Button1");
+
+  // Moved and resized by the user, through the window system, twice: each
+  // show brings back the last place and size, not the first.
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QSize grown : {first_size + QSize(83, 61), first_size + QSize(20, 9)}) {
+    const QPoint moved = desktop.topLeft() + QPoint(grown.width() / 3, 29);
+    about.windowHandle()->setFramePosition(moved);
+    about.windowHandle()->resize(grown);
+    QTRY_COMPARE(about.size(), grown);
+    QTRY_COMPARE(about.pos(), moved);
+
+    if (closed_by == "Close") {
+      QTest::mouseClick(close, Qt::LeftButton);
+    } else if (closed_by == "Enter") {
+      QTRY_VERIFY(close->hasFocus());
+      QTest::keyClick(close, Qt::Key_Return);
+    } else {
+      QVERIFY(about.close());
+    }
+    QVERIFY(!about.isVisible());
+
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.size(), grown);
+    QCOMPARE(about.pos(), moved);
+  }
 }
 
 void AboutDialogTest::aboutButtonShowsTheSameDialogModally() {
