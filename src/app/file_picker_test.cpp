@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -85,20 +86,24 @@ void FilePickerTest::wildcardNameIsAFilter_data() {
   QTest::addColumn<QString>("name_filter");   // the filter then in force
   QTest::addColumn<QStringList>("listed");    // the files then listed
   QTest::addColumn<QString>("then_choose");   // empty: cancel
+  QTest::addColumn<QString>("chosen");        // relative to the folder
   QTest::addColumn<bool>("own_entry");        // the filter got its own entry
 
   QTest::newRow("the name it starts with, then cancel")
       << "*.exe" << "EXE Files (*.exe)" << QStringList{"emulator.exe"} << ""
-      << false;
+      << "" << false;
   QTest::newRow("another pattern, then a choice")
       << "*.txt" << "*.txt" << QStringList{"a.txt", "notes.txt"} << "notes.txt"
-      << true;
+      << "notes.txt" << true;
   QTest::newRow("a question mark")
-      << "?.txt" << "?.txt" << QStringList{"a.txt"} << "" << true;
+      << "?.txt" << "?.txt" << QStringList{"a.txt"} << "" << "" << true;
   QTest::newRow("every file, then one without an extension")
       << "*" << "All Files (*)"
       << QStringList{"a.txt", "emulator", "emulator.exe", "notes.txt"}
-      << "emulator" << false;
+      << "emulator" << "emulator" << false;
+  QTest::newRow("a pattern in another folder")
+      << "sub/*.exe" << "EXE Files (*.exe)" << QStringList{"other.exe"}
+      << "other.exe" << "sub/other.exe" << false;
 }
 
 void FilePickerTest::wildcardNameIsAFilter() {
@@ -106,11 +111,15 @@ void FilePickerTest::wildcardNameIsAFilter() {
   QFETCH(QString, name_filter);
   QFETCH(QStringList, listed);
   QFETCH(QString, then_choose);
+  QFETCH(QString, chosen);
   QFETCH(bool, own_entry);
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
-  for (const char* name : {"a.txt", "emulator", "emulator.exe", "notes.txt"}) {
-    QFile file(QDir(folder.path()).filePath(name));
+  const QDir dir(folder.path());
+  QVERIFY(dir.mkdir("sub"));
+  for (const char* name : {"a.txt", "emulator", "emulator.exe", "notes.txt",
+                           "sub/other.exe", "sub/other.txt"}) {
+    QFile file(dir.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   const QStringList offered{"EXE Files (*.exe)", "All Files (*)"};
@@ -130,13 +139,17 @@ void FilePickerTest::wildcardNameIsAFilter() {
     open_after_pattern = dialog->isVisible();
     filter_after_pattern = dialog->selectedNameFilter();
     filters_after_pattern = dialog->nameFilters();
-    // The files the dialog offers, once it has read the folder.
+    // The files (not folders) the dialog offers, once it has read the folder.
     auto offered_files = [&] {
       QStringList names;
       const QAbstractItemModel* model = view->model();
       for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         const QModelIndex index = model->index(row, 0, view->rootIndex());
-        if (model->flags(index) & Qt::ItemIsEnabled) names << index.data().toString();
+        const QString name = index.data().toString();
+        if ((model->flags(index) & Qt::ItemIsEnabled) &&
+            QFileInfo(dialog->directory().filePath(name)).isFile()) {
+          names << name;
+        }
       }
       names.sort();
       return names;
@@ -163,10 +176,9 @@ void FilePickerTest::wildcardNameIsAFilter() {
   QCOMPARE(filters_after_pattern,
            own_entry ? offered + QStringList{name_filter} : offered);
   QCOMPARE(listed_after_pattern, listed);
-  QCOMPARE(request.file_name,
-           then_choose.isEmpty()
-               ? QString("*.exe")
-               : QDir::toNativeSeparators(QDir(folder.path()).filePath(then_choose)));
+  QCOMPARE(request.file_name, chosen.isEmpty()
+                                  ? QString("*.exe")
+                                  : QDir::toNativeSeparators(dir.filePath(chosen)));
 }
 
 }  // namespace qv::apptest

@@ -35,9 +35,13 @@ PickerDialog::PickerDialog(QWidget* parent, const QString& title,
 void PickerDialog::accept() {
   const QStringList chosen = selectedFiles();
   if (chosen.size() == 1) {
-    const QString name = QFileInfo(chosen.front()).fileName();
-    if (HasWildcards(name)) {
-      ApplyFilter(PatternsOf(name));
+    const QFileInfo typed(chosen.front());
+    if (HasWildcards(typed.fileName())) {
+      // "folder/*.exe": the files of that folder that match.
+      if (typed.dir().exists() && typed.dir() != directory()) {
+        setDirectory(typed.dir());
+      }
+      ApplyFilter(PatternsOf(typed.fileName()));
       return;
     }
   }

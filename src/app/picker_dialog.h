@@ -1,7 +1,8 @@
 #pragma once
 // The open-file dialog of the emulator picker. A name with wildcards ("*" or
 // "?") confirmed in its file-name box is a filter to apply, never a file
-// chosen: the dialog stays open and lists the files that match it.
+// chosen: the dialog stays open and lists the files that match it, in the
+// folder that the name gives, if any.
 
 #include <QFileDialog>
 #include <QStringList>

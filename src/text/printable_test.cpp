@@ -8,11 +8,12 @@ namespace qv {
 namespace {
 
 struct PrintableCase {
+  const char* label;
   std::string text;
   std::string shown;
 };
 
-void PrintTo(const PrintableCase& c, std::ostream* os) { *os << c.shown; }
+void PrintTo(const PrintableCase& c, std::ostream* os) { *os << c.label; }
 
 class PrintableTest : public ::testing::TestWithParam<PrintableCase> {};
 
@@ -27,12 +28,15 @@ TEST_P(PrintableTest, ShowsEveryByteAsPrintableAscii) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PrintableTest,
     ::testing::Values(
-        PrintableCase{"", ""},
-        PrintableCase{"gridrun ../x \"quoted\" */?", "gridrun ../x \"quoted\" */?"},
-        PrintableCase{std::string("a\0b", 3), "a\\x00b"},
-        PrintableCase{"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
-        PrintableCase{"back\\slash", "back\\x5cslash"},
-        PrintableCase{"caf\xe9 \x7f\xff", "caf\\xe9 \\x7f\\xff"}));
+        PrintableCase{"empty", "", ""},
+        PrintableCase{"printable ASCII stays", "gridrun ../x \"quoted\" */?",
+                      "gridrun ../x \"quoted\" */?"},
+        PrintableCase{"NUL", std::string("a\0b", 3), "a\\x00b"},
+        PrintableCase{"control characters", "tab\there\r\n",
+                      "tab\\x09here\\x0d\\x0a"},
+        PrintableCase{"backslash", "back\\slash", "back\\x5cslash"},
+        PrintableCase{"DEL and non-ASCII", "caf\xe9 \x7f\xff",
+                      "caf\\xe9 \\x7f\\xff"}));
 
 }  // namespace
 }  // namespace qv
