@@ -52,7 +52,8 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
+CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds,
+              const CliPlace& place) {
   TempFolder capture;
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
@@ -66,10 +67,15 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(
+      &actions, 1,
+      place.stdout_path.empty() ? out_path.c_str() : place.stdout_path.c_str(),
+      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!place.folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, place.folder.c_str());
+  }
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
                              environ);

@@ -16,10 +16,18 @@ struct CliRun {
 // Full path of the built quorvane-ini.
 std::string CliPath();
 
+// Where quorvane-ini runs: its working folder ("": the test's own) and
+// where its standard output goes ("": into CliRun::out).
+struct CliPlace {
+  std::string folder;
+  std::string stdout_path;
+};
+
 // Runs quorvane-ini with `args` (no shell involved), standard input empty, and
 // a time limit after which the child is killed (the run then reports the
 // signal).
-CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60);
+CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60,
+              const CliPlace& place = {});
 
 // Writes `text` to `path` and makes it executable: a fixture emulator.
 void WriteScript(const std::string& path, const std::string& text);

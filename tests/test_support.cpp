@@ -170,7 +170,7 @@ std::vector<std::string> FakeDisk::FilesUnder(std::string_view prefix) const {
 
 ProcessOutcome FakeProcessRunner::RunToFile(
     const std::string& program, const std::vector<std::string>& args,
-    const std::string& output_path) {
+    const std::string& output_path, std::unique_ptr<ByteSource>*) {
   calls.push_back({program, args, output_path, false});
   if (listing.has_value()) disk_.files[output_path] = *listing;
   return outcome;
@@ -228,6 +228,11 @@ bool RecordingHost::StopRequested() {
   events.push_back("stop?");
   if (stop_after_statuses == 0) stop = true;
   return stop;
+}
+
+bool RecordingHost::SettleStop() {
+  if (stop_on_the_way) stop = true;
+  return StopRequested();
 }
 
 void RecordingHost::Notice256x264(const std::string& game_name) {

@@ -100,12 +100,16 @@ class FakeProcessRunner : public ProcessRunner {
   ProcessOutcome outcome;
   std::vector<Call> calls;
 
+  int stops = 0;  // calls of Stop
+
   ProcessOutcome RunToFile(const std::string& program,
                            const std::vector<std::string>& args,
-                           const std::string& output_path) override;
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override;
   std::unique_ptr<RunningProcess> Start(const std::string& program,
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override;
+  void Stop(bool) override { ++stops; }
 
  private:
   FakeDisk& disk_;
@@ -130,6 +134,8 @@ class RecordingHost : public RunHost {
   // The stop flag. It also becomes set once `stop_after_statuses` statuses
   // have been shown, or once the status `stop_on_status` has been shown.
   bool stop = false;
+  // A stop on its way: seen only once the run settles the stop.
+  bool stop_on_the_way = false;
   int stop_after_statuses = -1;
   std::optional<std::string> stop_on_status;
 
@@ -137,6 +143,7 @@ class RecordingHost : public RunHost {
   void Pump() override;
   void Sleep(int milliseconds) override;
   bool StopRequested() override;
+  bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
   void GamePassedOver(const std::string& name) override;

@@ -17,8 +17,13 @@
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
+  const auto runner = qv::MakeRealProcessRunner();
+  // Before any other thread: Ctrl-C, a termination request, the terminal
+  // going away and Ctrl-\ close the window, as the close box does.
+  qv::StopSignals stop_signals;
   QApplication qt_application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(qv::kApplicationTitle));
   QApplication::setWindowIcon(qv::WindowIcon());
@@ -30,7 +35,6 @@ int main(int argc, char* argv[]) {
                    &qt_application, [] { QCoreApplication::exit(0); });
 
   const auto disk = qv::MakeRealDisk();
-  const auto runner = qv::MakeRealProcessRunner();
   qv::SystemFilePicker file_picker;
   qv::SystemMessageBoxes message_boxes;
   qv::WindowServices services;
@@ -42,10 +46,26 @@ int main(int argc, char* argv[]) {
   services.sleep = [](int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
   };
+  services.settle_stop = [&stop_signals] { stop_signals.Settle(); };
 
   qv::TMain main_window(application, services);
+  // The emulator is ended with the stop; a second signal ends the program
+  // at once.
+  stop_signals.Watch(
+      [&runner, &main_window] {
+        runner->Stop(/*at_once=*/false);
+        QMetaObject::invokeMethod(
+            &main_window, [&main_window] { main_window.close(); },
+            Qt::QueuedConnection);
+      },
+      [&runner, &stop_signals] {
+        runner->Stop(/*at_once=*/true);
+        stop_signals.EndProgram();
+      });
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() > 1) main_window.SetEmulatorPath(arguments.at(1));
   main_window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  stop_signals.StopWatching();  // before the window goes
+  return status;
 }

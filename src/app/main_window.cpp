@@ -199,7 +199,7 @@ void TMain::Command1Click() {
   Lock();
   running_ = true;
   WindowRunHost host(lbl_prog, this, *services_.message_boxes, application_,
-                     services_.sleep);
+                     services_.sleep, services_.settle_stop);
   RunResult result;
   try {
     result = Run(RunOptionsFromControls(), catalogue_, *services_.disk,

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "app/app_test_support.h"
 
@@ -128,6 +130,8 @@ class GoTest : public QObject {
   void gameOf256x264ShowsItsName();
   void closingDuringARun_data();
   void closingDuringARun();
+  void closingAsTheEmulatorEnds_data();
+  void closingAsTheEmulatorEnds();
   void optionsFromControls_data();
   void optionsFromControls();
   void listEntryIsTheSelectedItemNeverTypedText();
@@ -450,6 +454,80 @@ void GoTest::closingDuringARun() {
     QCOMPARE(fixture.Status(), QString("Opening/Creating - MAME Listinfo DAT File"));
     QVERIFY(!QFile::exists(fixture.Ini("gridrun")));
   }
+}
+
+void GoTest::closingAsTheEmulatorEnds_data() {
+  QTest::addColumn<QByteArray>("end");  // how the emulator ends, in shell
+  QTest::addColumn<bool>("completes");
+  // A stop signal reaches the emulator too: it may end of it before the run
+  // has seen the close that the same signal asks of the window.
+  QTest::newRow("killed by a termination request")
+      << QByteArray("kill -TERM $$\n") << false;
+  QTest::newRow("killed by Ctrl-C") << QByteArray("kill -INT $$\n") << false;
+  QTest::newRow("killed as its terminal goes away")
+      << QByteArray("kill -HUP $$\n") << false;
+  QTest::newRow("ends with an error status") << QByteArray("exit 1\n") << false;
+  QTest::newRow("ends its listing whole")
+      << QByteArray("echo '</mame>'\n") << true;
+}
+
+void GoTest::closingAsTheEmulatorEnds() {
+  QFETCH(QByteArray, end);
+  QFETCH(bool, completes);
+  GoFixture fixture;
+  const QString closed_mark = fixture.emulator_folder + "/closed";
+  // Refuses -listinfo; gives one game as XML, then waits for the window to
+  // be closed and ends.
+  {
+    QFile script(fixture.emulator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n"
+        "if [ \"$1\" != -listxml ]; then echo \"unknown option: $1\" >&2; exit 6; fi\n"
+        "echo '<?xml version=\"1.0\"?>'\n"
+        "echo '<mame build=\"t\">'\n"
+        "echo '<machine name=\"gridrun\"><display type=\"raster\" rotate=\"0\" "
+        "width=\"256\" height=\"224\"/></machine>'\n"
+        "i=0\n"
+        "while [ ! -e '" + QFile::encodeName(closed_mark) + "' ] && [ $i -lt 600 ]; do\n"
+        "  sleep 0.05; i=$((i+1))\n"
+        "done\n" + end);
+  }
+  QFile::setPermissions(fixture.emulator,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  TMain& window = fixture.window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // Once gridrun's file is there, the run waits for more of the listing:
+  // the window is asked to close then, as a stop signal asks it, and the
+  // emulator ends.
+  const QString gridrun = fixture.Ini("gridrun");
+  std::thread closer([&] {
+    for (int i = 0; i < 6000 && !QFile::exists(gridrun); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QMetaObject::invokeMethod(&window, [&window] { window.close(); },
+                              Qt::QueuedConnection);
+    QFile mark(closed_mark);
+    mark.open(QIODevice::WriteOnly);
+  });
+  fixture.Go();
+  closer.join();
+
+  QVERIFY(QFile::exists(gridrun));
+  if (completes) {
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+  } else {
+    // Stopped: no box, neither a completion nor an error.
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
+    QVERIFY(fixture.application.StopRequested());
+    QVERIFY(fixture.application.TerminationRequested());
+  }
+  VerifyUnlocked(fixture);
+  // Either way the close is seen, and the program ends.
+  QTRY_VERIFY(fixture.application.TerminationRequested());
 }
 
 void GoTest::optionsFromControls_data() {

@@ -12,12 +12,14 @@ namespace qv {
 WindowRunHost::WindowRunHost(QLineEdit* status_line, QWidget* box_parent,
                              MessageBoxes& boxes,
                              const Application& application,
-                             std::function<void(int)> sleep)
+                             std::function<void(int)> sleep,
+                             std::function<void()> settle_stop)
     : status_line_(status_line),
       box_parent_(box_parent),
       boxes_(boxes),
       application_(application),
-      sleep_(std::move(sleep)) {}
+      sleep_(std::move(sleep)),
+      settle_stop_(std::move(settle_stop)) {}
 
 void WindowRunHost::SetStatus(const std::string& text) {
   // Status texts are fixed texts and game names; their bytes are shown as
@@ -32,6 +34,12 @@ void WindowRunHost::Pump() { QCoreApplication::processEvents(); }
 void WindowRunHost::Sleep(int milliseconds) { sleep_(milliseconds); }
 
 bool WindowRunHost::StopRequested() { return application_.StopRequested(); }
+
+bool WindowRunHost::SettleStop() {
+  if (settle_stop_) settle_stop_();
+  Pump();
+  return StopRequested();
+}
 
 void WindowRunHost::Notice256x264(const std::string& game_name) {
   boxes_.Show(box_parent_,

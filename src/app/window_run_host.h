@@ -21,12 +21,16 @@ class WindowRunHost : public RunHost {
  public:
   WindowRunHost(QLineEdit* status_line, QWidget* box_parent,
                 MessageBoxes& boxes, const Application& application,
-                std::function<void(int)> sleep);
+                std::function<void(int)> sleep,
+                std::function<void()> settle_stop);
 
   void SetStatus(const std::string& text) override;
   void Pump() override;
   void Sleep(int milliseconds) override;
   bool StopRequested() override;
+  // A close already asked for (the window closed, or a stop signal) is
+  // handled before the answer.
+  bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
   void GamePassedOver(const std::string& name) override;
 
@@ -41,6 +45,7 @@ class WindowRunHost : public RunHost {
   MessageBoxes& boxes_;
   const Application& application_;
   std::function<void(int)> sleep_;
+  std::function<void()> settle_stop_;
   std::vector<std::string> passed_over_names_;
 };
 

@@ -21,6 +21,9 @@ struct WindowServices {
   std::function<std::string()> program_folder;
   // Waits, with nothing handled meanwhile.
   std::function<void(int milliseconds)> sleep;
+  // Takes any stop signal already sent to the program; the close it asks
+  // for is then waiting among the window's events. May be empty.
+  std::function<void()> settle_stop;
 };
 
 }  // namespace qv

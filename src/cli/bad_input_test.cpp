@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::string_literals;
 
 // The card's catalogue as shipped beside the program.
@@ -81,6 +82,7 @@ struct Scene {
   std::string mame = root / "emu/mame";
   std::string ini = root / "emu/ini";
   std::vector<std::string> args;
+  CliPlace place;  // where the tool runs and its standard output goes
   // Game INI files there before the run, by game name.
   std::map<std::string, std::string> existing;
   std::vector<std::string> mounts;
@@ -118,7 +120,8 @@ struct Scene {
   std::string Expand(std::string text) const {
     const std::pair<const char*, const std::string*> names[] = {
         {"{catalogue}", &catalogue}, {"{listing}", &listing},
-        {"{ini}", &ini},             {"{mame}", &mame}};
+        {"{ini}", &ini},             {"{mame}", &mame},
+        {"{root}", &root.path()}};
     for (const auto& [key, value] : names) {
       for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
         text.replace(at, std::string(key).size(), *value);
@@ -134,10 +137,12 @@ struct Row {
   // the row on this machine, or "".
   std::function<std::string(Scene&)> prepare;
   int exit_code;
-  std::vector<std::string> stderr_has;  // {catalogue} {listing} {ini} {mame}
+  // {catalogue} {listing} {ini} {mame} {root}
+  std::vector<std::string> stderr_has;
   std::vector<std::string> written;     // games whose files the run writes
   // Other games may be written too (how many fit on a full disk).
   bool more_may_be_written = false;
+  std::vector<std::string> stderr_lacks = {};
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -200,7 +205,7 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
   const std::set<std::string> outside_before =
       PathsUnder(scene.root.path(), scene.ini);
 
-  const CliRun run = RunCli(scene.args, 120);
+  const CliRun run = RunCli(scene.args, 120, scene.place);
   if (scene.during.joinable()) scene.during.join();
 
   // No crash, no hang: the tool ended by itself with the expected code.
@@ -209,6 +214,9 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
   EXPECT_EQ(run.exit_code, row.exit_code) << run.err;
   for (const std::string& text : row.stderr_has) {
     EXPECT_THAT(run.err, HasSubstr(scene.Expand(text)));
+  }
+  for (const std::string& text : row.stderr_lacks) {
+    EXPECT_THAT(run.err, Not(HasSubstr(scene.Expand(text))));
   }
   if (row.exit_code != 0) {
     EXPECT_THAT(run.err, HasSubstr("quorvane-ini: "));
@@ -690,6 +698,230 @@ const Row kRunRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Run, BadInputTest, ::testing::ValuesIn(kRunRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// --- The emulator and its folder ------------------------------------------
+
+// A fixture emulator that prints `listing`.
+std::string Printing(const std::string& listing) {
+  return "#!/bin/sh\ncat <<'LISTING'\n" + listing + "LISTING\n";
+}
+
+const Row kEmulatorFolderRows[] = {
+    {"ListingFileIsALinkToAFileElsewhere",
+     [](Scene& s) {
+       // The link is replaced by the listing; what it pointed to stays.
+       s.FromEmulator(Printing(TwoGames()));
+       WriteFile(s.root / "elsewhere.txt", "precious\n");
+       fs::create_symlink(s.root / "elsewhere.txt",
+                          s.emulator_folder + "/listinfo2.txt");
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.root / "elsewhere.txt"), "precious\n");
+         EXPECT_FALSE(fs::is_symlink(s.emulator_folder + "/listinfo2.txt"));
+         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo2.txt"), TwoGames());
+       };
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+    {"ListingFileIsAFifo",
+     [](Scene& s) -> std::string {
+       // Nobody reads the FIFO: opening it to write would wait for ever.
+       s.FromEmulator(Printing(TwoGames()));
+       if (mkfifo((s.emulator_folder + "/listinfo2.txt").c_str(), 0600) != 0) {
+         return "cannot make a FIFO";
+       }
+       s.after = [](Scene& s) {
+         // Read only once it is a file: opening the FIFO would wait too.
+         const std::string listing = s.emulator_folder + "/listinfo2.txt";
+         ASSERT_TRUE(fs::is_regular_file(listing));
+         EXPECT_EQ(ReadFile(listing), TwoGames());
+       };
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+    {"DryRunLeavesTheEmulatorFolderAlone",
+     [](Scene& s) {
+       s.FromEmulator(Printing(TwoGames()));
+       s.args.push_back("--dry-run");
+       WriteFile(s.emulator_folder + "/listinfo.txt", "old\n");
+       WriteFile(s.emulator_folder + "/listinfo2.txt", "previous\n");
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo.txt"), "old\n");
+         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo2.txt"), "previous\n");
+       };
+       return "";
+     },
+     0, {"2 games read"}, {}},
+    {"DryRunToAFullStandardOutput",
+     [](Scene& s) -> std::string {
+       if (!fs::exists("/dev/full")) return "no /dev/full here";
+       s.FromListing(TwoGames());
+       s.args.push_back("--dry-run");
+       s.place.stdout_path = "/dev/full";
+       return "";
+     },
+     1, {"quorvane-ini: standard output: No space left on device"}, {}},
+    {"IniFolderGivenDoesNotExist",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.args = {"--listing", s.listing, "--ini-dir", s.root / "nope",
+                 "--catalogue", s.catalogue};
+       return "";
+     },
+     1, {"quorvane-ini: {root}/nope: the ini folder given with --ini-dir does not exist"},
+     {}, false, {"mame\\ini"}},
+    {"EmulatorWithoutAnIniFolder",
+     [](Scene& s) {
+       s.FromEmulator(Printing(TwoGames()));
+       fs::remove(s.ini);
+       return "";
+     },
+     1, {"quorvane-ini: {ini}: the emulator has no ini folder beside it"}, {},
+     false, {"mame\\ini"}},
+    {"EmulatorNamedWithoutItsFolder",
+     [](Scene& s) {
+       // A bare name is a file in the current folder, whose ini folder is
+       // the one beside it.
+       s.FromEmulator(Printing(TwoGames()));
+       s.args[1] = "mame";
+       s.place.folder = s.emulator_folder;
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    EmulatorFolder, BadInputTest, ::testing::ValuesIn(kEmulatorFolderRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// --- Stops ---------------------------------------------------------------
+
+// An emulator that refuses -listinfo, as current ones do, and runs `script`
+// for -listxml.
+std::string XmlOnly(const std::string& script) {
+  return "#!/bin/sh\nif [ \"$1\" != -listxml ]; then\n"
+         "  echo \"Error: unknown option: $1\" >&2; exit 6\nfi\n" + script;
+}
+
+constexpr char kXmlHead[] = "<?xml version=\"1.0\"?>\n<mame build=\"t\">\n";
+
+// Shell commands that print the machine named `name` (shell words allowed).
+std::string PrintMachine(const std::string& name) {
+  return "echo \"<machine name=\\\"" + name +
+         "\\\"><display type=\\\"raster\\\" rotate=\\\"0\\\" width=\\\"320\\\" "
+         "height=\\\"240\\\"/></machine>\"\n";
+}
+
+// Shell commands that print machines without end.
+std::string PrintMachinesForEver() {
+  return "i=0\nwhile :; do\n" + PrintMachine("h$i") + "i=$((i+1))\ndone\n";
+}
+
+// The emulator sends the tool `signal` in the middle of a listing that
+// would never end: the tool stops at its next check and ends the emulator.
+std::function<std::string(Scene&)> SignalWhileFilesAreWritten(
+    std::string signal) {
+  return [signal](Scene& s) {
+    s.FromEmulator(XmlOnly("cat <<'XML'\n" + std::string(kXmlHead) + "XML\n" +
+                           "for i in 1 2 3 4 5 6 7 8 9; do\n" +
+                           PrintMachine("g$i") + "done\nkill -" + signal +
+                           " $PPID\n" + PrintMachinesForEver()));
+    return "";
+  };
+}
+
+// The emulator takes no termination request and hangs once it has told the
+// tool to stop; it notes its process number first.
+std::string HangsAfterStoppingTheTool(const std::string& listing) {
+  return "trap '' TERM\necho $$ > \"$(dirname \"$0\")/../emulator.pid\"\n"
+         "cat <<'LISTING'\n" + listing + "LISTING\n"
+         "kill -TERM $PPID\nexec sleep 600\n";
+}
+
+// True while the process whose number is in `pid_file` runs (a zombie has
+// ended).
+bool Runs(const std::string& pid_file) {
+  std::string pid = ReadFile(pid_file);
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
+    pid.pop_back();
+  }
+  if (pid.empty()) return false;
+  const std::string stat = ReadFile("/proc/" + pid + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() &&
+         stat[name_end + 2] != 'Z';
+}
+
+void ExpectTheEmulatorEnded(Scene& s) {
+  EXPECT_FALSE(ReadFile(s.root / "emulator.pid").empty())
+      << "the emulator never ran";
+  EXPECT_FALSE(Runs(s.root / "emulator.pid")) << "the emulator was left running";
+}
+
+const Row kStopRows[] = {
+    {"CtrlCWhileTheXmlListingStreams",
+     [](Scene& s) {
+       // Once alpha's file is written, Ctrl-C reaches the tool and the
+       // emulator together; the emulator dies of it, and its output ends,
+       // before the tool may have taken its own.
+       s.FromEmulator(XmlOnly(
+           "cat <<'XML'\n" + std::string(kXmlHead) + "XML\n" +
+           PrintMachine("alpha") +
+           "i=0\nwhile [ ! -e \"$(dirname \"$0\")/ini/alpha.ini\" ] && "
+           "[ $i -lt 3000 ]; do\n  sleep 0.01; i=$((i+1))\ndone\n"
+           "kill -INT $PPID $$\n"));
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {"alpha"}, false, {"warning", "signal 2"}},
+    {"CtrlCBeforeTheXmlListingGivesAGame",
+     [](Scene& s) {
+       s.FromEmulator(XmlOnly("cat <<'XML'\n" + std::string(kXmlHead) +
+                              "XML\nkill -INT $PPID $$\n"));
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}, false, {"signal 2"}},
+    {"CtrlCWhileADryRunReadsTheTextListing",
+     [](Scene& s) {
+       s.FromEmulator("#!/bin/sh\ncat <<'LISTING'\n" +
+                      Block("alpha", "x 320 y 240") +
+                      "LISTING\nkill -INT $PPID $$\n");
+       s.args.push_back("--dry-run");
+       s.after = [](Scene& s) {
+         EXPECT_FALSE(fs::exists(s.emulator_folder + "/listinfo2.txt"));
+       };
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}, false, {"warning", "signal 2"}},
+    {"HangupWhileFilesAreWritten", SignalWhileFilesAreWritten("HUP"), 130,
+     {"quorvane-ini: stopped"}, {}, true},
+    {"QuitWhileFilesAreWritten", SignalWhileFilesAreWritten("QUIT"), 130,
+     {"quorvane-ini: stopped"}, {}, true},
+    {"TerminationWhileFilesAreWritten", SignalWhileFilesAreWritten("TERM"), 130,
+     {"quorvane-ini: stopped"}, {}, true},
+    {"TerminationWhileTheEmulatorHangs",
+     [](Scene& s) {
+       s.FromEmulator("#!/bin/sh\n" +
+                      HangsAfterStoppingTheTool(Block("alpha", "x 320 y 240")));
+       s.fixture_files.insert(s.root / "emulator.pid");
+       s.after = ExpectTheEmulatorEnded;
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}},
+    {"TerminationWhileTheXmlEmulatorHangs",
+     [](Scene& s) {
+       s.FromEmulator(XmlOnly(HangsAfterStoppingTheTool(
+           kXmlHead + std::string("<machine name=\"alpha\"><display "
+                                  "type=\"raster\" rotate=\"0\" width=\"320\" "
+                                  "height=\"240\"/></machine>\n"))));
+       s.fixture_files.insert(s.root / "emulator.pid");
+       s.after = ExpectTheEmulatorEnded;
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, BadInputTest, ::testing::ValuesIn(kStopRows),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 // The emulator must be reachable by Ctrl-C and termination requests, even

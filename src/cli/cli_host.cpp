@@ -1,14 +1,30 @@
 #include "cli/cli_host.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include "platform/stop_signals.h"
 #include "text/printable.h"
 
 namespace qv {
 
-CliHost::CliHost(const std::atomic<bool>& stop, bool dry_run, bool quiet,
-                 bool progress)
+CliHost::CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress)
     : stop_(stop), dry_run_(dry_run), quiet_(quiet), progress_(progress && !quiet) {}
+
+bool CliHost::StopRequested() { return stop_.Arrived(); }
+
+bool CliHost::SettleStop() { return stop_.Settle(); }
+
+std::string CliHost::FinishOutput() {
+  if (std::fflush(stdout) != 0 && output_error_.empty()) {
+    output_error_ = std::strerror(errno);
+  }
+  if (std::ferror(stdout) != 0 && output_error_.empty()) {
+    output_error_ = "write error";
+  }
+  return output_error_;
+}
 
 void CliHost::EndProgress() {
   if (drawn_) std::fputs("\r\033[K", stderr);
@@ -39,10 +55,15 @@ void CliHost::GameDone(const GameReport& r) {
   ++done_;
   if (dry_run_) {
     EndProgress();
-    std::cout << r.game.name << ' ' << r.game.width << 'x' << r.game.height
-              << ' ' << (r.game.vertical ? 'v' : 'h') << " -> " << r.width
-              << 'x' << r.height << " hwstretch " << (r.stretch ? 1 : 0)
-              << '\n';
+    const std::string line =
+        r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
+        std::to_string(r.game.height) + ' ' + (r.game.vertical ? 'v' : 'h') +
+        " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
+        " hwstretch " + (r.stretch ? '1' : '0') + '\n';
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
+        output_error_.empty()) {
+      output_error_ = std::strerror(errno);
+    }
   }
   if (progress_) DrawProgress(r);
 }

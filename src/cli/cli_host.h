@@ -2,7 +2,6 @@
 // The command line's side of a run: no sleeps, no dialogs; progress on
 // standard error when it is a terminal.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,33 +10,39 @@
 
 namespace qv {
 
+class StopSignals;
+
 class CliHost : public RunHost {
  public:
-  // `stop` is set from outside (Ctrl-C); `progress`: draw a progress line.
-  CliHost(const std::atomic<bool>& stop, bool dry_run, bool quiet,
-          bool progress);
+  // `stop`: the signals that stop the run; `progress`: draw a progress line.
+  CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress);
 
   void SetStatus(const std::string&) override {}
   void Pump() override {}
   void Sleep(int) override {}
-  bool StopRequested() override { return stop_.load(std::memory_order_relaxed); }
+  bool StopRequested() override;
+  bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
   void GamePassedOver(const std::string& name) override;
 
   // Clears the progress line, if one is drawn.
   void EndProgress();
+  // Writes out what is left of standard output. Returns "" or why standard
+  // output lost lines (a full disk, a closed pipe).
+  std::string FinishOutput();
 
  private:
   void DrawProgress(const GameReport& report);
 
-  const std::atomic<bool>& stop_;
+  StopSignals& stop_;
   bool dry_run_;
   bool quiet_;
   bool progress_;
   bool drawn_ = false;
   std::int64_t done_ = 0;
   std::chrono::steady_clock::time_point next_draw_{};
+  std::string output_error_;  // the first failed write to standard output
 };
 
 }  // namespace qv

@@ -168,12 +168,13 @@ TEST_F(CliTest, ChecksFailWithTheirMessages) {
   WriteScript(other / "noini", ListingScript(kListing));
   struct Row {
     std::string mame;
-    const char* message;
+    std::string message;
   };
   const Row rows[] = {
       {other / "missing", "Error: Can't find Mame executable."},
       {other / "folder.exe", "Error: Can't find Mame executable."},
-      {other / "noini", "Error: mame\\ini folder does not exist."},
+      {other / "noini", "quorvane-ini: " + other / "ini" +
+                            ": the emulator has no ini folder beside it"},
   };
   for (const Row& row : rows) {
     const CliRun run = RunCli({"--mame", row.mame, "--catalogue",

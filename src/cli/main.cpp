@@ -1,15 +1,11 @@
 // quorvane-ini: the generation run from the command line.
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
-#include <thread>
 
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
@@ -18,48 +14,27 @@
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-// Turns Ctrl-C into a stop request that the run sees at its next check. The
-// signals are taken by a thread of their own, so nothing runs in a signal
-// handler.
-class InterruptWatch {
- public:
-  InterruptWatch() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGUSR1);  // wakes the thread at the end
-    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-    thread_ = std::thread([this] {
-      for (;;) {
-        int signal = 0;
-        if (sigwait(&signals_, &signal) != 0) continue;
-        if (signal == SIGUSR1) return;
-        if (stop_.exchange(true)) _exit(kExitInterrupted);  // a second Ctrl-C
-      }
-    });
-  }
-  ~InterruptWatch() {
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  const std::atomic<bool>& stop() const { return stop_; }
-
- private:
-  sigset_t signals_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::unique_ptr<qv::ProcessRunner> runner = qv::MakeRealProcessRunner();
+  // Before any other thread: Ctrl-C, a termination request, the terminal
+  // going away and Ctrl-\ become a stop that the run sees at its next check.
+  // The emulator is ended with it; a second one ends the program at once.
+  qv::StopSignals stop_signals;
+  stop_signals.Watch([&runner] { runner->Stop(/*at_once=*/false); },
+                     [&runner, &stop_signals] {
+                       runner->Stop(/*at_once=*/true);
+                       stop_signals.EndProgram();
+                     });
+
   qv::CliOptions cli;
   if (const int code = qv::ParseCommandLine(argc, argv, cli); code >= 0) {
     return code;
@@ -81,21 +56,28 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  InterruptWatch interrupts;
-  qv::CliHost host(interrupts.stop(), cli.dry_run, cli.quiet,
+  qv::CliHost host(stop_signals, cli.dry_run, cli.quiet,
                    isatty(STDERR_FILENO) != 0);
-  std::unique_ptr<qv::ProcessRunner> runner = qv::MakeRealProcessRunner();
   const auto start = std::chrono::steady_clock::now();
   const qv::RunResult result =
       qv::Run(options, catalogue, *disk, *runner, host);
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   host.EndProgress();
+  const std::string output_error = host.FinishOutput();
 
   using Outcome = qv::RunResult::Outcome;
   if (result.outcome == Outcome::kCheckFailed) {
-    std::cerr << "quorvane-ini: " << result.message << " ("
-              << result.checked_path << ")\n";
+    if (result.failed_check == qv::RunResult::Check::kIniFolder) {
+      std::cerr << "quorvane-ini: " << result.checked_path
+                << (cli.ini_dir.empty()
+                        ? ": the emulator has no ini folder beside it"
+                        : ": the ini folder given with --ini-dir does not exist")
+                << '\n';
+    } else {
+      std::cerr << "quorvane-ini: " << result.message << " ("
+                << result.checked_path << ")\n";
+    }
     return kExitFailed;
   }
   if (!result.warning.empty()) {
@@ -110,12 +92,16 @@ int main(int argc, char** argv) {
     if (!cli.dry_run) std::cerr << "; INI files in " << result.ini_folder;
     std::cerr << '\n';
   }
+  if (!output_error.empty() && result.outcome != Outcome::kStopped) {
+    std::cerr << "quorvane-ini: standard output: " << output_error << '\n';
+    return kExitFailed;
+  }
   switch (result.outcome) {
     case Outcome::kCompleted:
       return 0;
     case Outcome::kStopped:
       std::cerr << "quorvane-ini: stopped\n";
-      return kExitInterrupted;
+      return qv::kStoppedExitStatus;
     default:
       if (options.stretch.non_interlace_entry.empty() &&
           result.message == qv::kListIndexError) {

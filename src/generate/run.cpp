@@ -115,8 +115,9 @@ class Runner {
 
  private:
   RunResult GoUnguarded();
-  RunResult CheckFailed(const char* text, const char* caption,
-                        const std::string& path) {
+  RunResult CheckFailed(RunResult::Check check, const char* text,
+                        const char* caption, const std::string& path) {
+    result_.failed_check = check;
     result_.checked_path = path;
     result_.outcome = RunResult::Outcome::kCheckFailed;
     result_.message = text;
@@ -127,6 +128,15 @@ class Runner {
     result_.outcome = RunResult::Outcome::kFailed;
     result_.message = std::move(message);
     return result_;
+  }
+  RunResult Stopped() {
+    result_.outcome = RunResult::Outcome::kStopped;
+    return result_;
+  }
+  // An emulator that ended badly, or whose listing broke off, while a stop
+  // was asked for ended of the stop: a stop, neither a failure nor a success.
+  bool StoppedOnTheWay(bool ended_badly) {
+    return ended_badly && host_.SettleStop();
   }
   RunResult Completed() {
     host_.SetStatus(kStatusCompleted);
@@ -148,7 +158,7 @@ class Runner {
   RunResult FromListInfoOutput();
   // After the text listing is read: a failed emulator that gave no game is
   // asked for XML, or reported.
-  RunResult AfterListInfo(const ProcessOutcome& outcome, bool started);
+  RunResult AfterListInfo(const ProcessOutcome& outcome);
   std::string EmulatorFailure(const char* option,
                               const ProcessOutcome& outcome) const;
 
@@ -197,7 +207,7 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
     }
     if (next == NextResult::kEnd) return LoopEnd::kListingEnd;
     if (next == NextResult::kStopped) {
-      result_.outcome = RunResult::Outcome::kStopped;
+      Stopped();
       return LoopEnd::kRunEnded;
     }
     ++result_.summary.games;
@@ -276,7 +286,10 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
   reading_ = options_.executable_path + " -listxml";
   std::unique_ptr<RunningProcess> child =
       processes_.Start(options_.executable_path, {"-listxml"}, &outcome);
-  if (!child) return Failed(EmulatorFailure("-listxml", outcome));
+  if (!child) {
+    if (StoppedOnTheWay(true)) return Stopped();
+    return Failed(EmulatorFailure("-listxml", outcome));
+  }
   std::string read_error;
   {
     XmlListingReader reader(child->Output(), host_);
@@ -284,6 +297,9 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
     if (ProcessGames(reader, &read_error) == LoopEnd::kRunEnded) return result_;
   }
   outcome = child->Wait();
+  if (StoppedOnTheWay(!outcome.Succeeded() || !read_error.empty())) {
+    return Stopped();
+  }
   if (!outcome.Succeeded() || !read_error.empty()) {
     if (result_.summary.games == 0) {
       if (!outcome.Succeeded()) {
@@ -310,8 +326,8 @@ RunResult Runner::GoUnguarded() {
   std::string emulator_folder;
   if (from_emulator || !executable.empty()) {
     if (!disk_.FileExists(executable)) {
-      return CheckFailed(kMissingExecutable, kMissingExecutableCaption,
-                         executable);
+      return CheckFailed(RunResult::Check::kExecutable, kMissingExecutable,
+                         kMissingExecutableCaption, executable);
     }
     emulator_folder = FolderOf(executable);
   }
@@ -319,8 +335,8 @@ RunResult Runner::GoUnguarded() {
                            ? JoinPath(emulator_folder, "ini")
                            : options_.ini_folder;
   if (!options_.dry_run && !disk_.FolderExists(result_.ini_folder)) {
-    return CheckFailed(kMissingIniFolder, kMissingIniFolderCaption,
-                       result_.ini_folder);
+    return CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
+                       kMissingIniFolderCaption, result_.ini_folder);
   }
 
   if (!from_emulator) {
@@ -333,6 +349,9 @@ RunResult Runner::GoUnguarded() {
   }
 
   if (options_.format == ListingFormat::kListXml) return FromXmlOutput(nullptr);
+  // A dry run leaves the emulator folder as it is: the listing is read as it
+  // comes.
+  if (options_.dry_run) return FromListInfoOutput();
 
   const std::string listing_path = JoinPath(emulator_folder, kListingFileName);
   const std::string old_listing = JoinPath(emulator_folder, kOldListingFileName);
@@ -341,11 +360,18 @@ RunResult Runner::GoUnguarded() {
   host_.Pump();
   host_.SetStatus(kStatusCreatingListing);
   PumpTimes(host_, 7);
+  std::unique_ptr<ByteSource> source;
   const ProcessOutcome outcome =
-      processes_.RunToFile(executable, {"-listinfo"}, listing_path);
+      processes_.RunToFile(executable, {"-listinfo"}, listing_path, &source);
   // An emulator folder that takes no file (a system folder, a read-only
   // drive) must not stop the run: the listing is then read as it comes.
   if (outcome.output_not_created) return FromListInfoOutput();
+  // An emulator that never started wrote nothing; whatever lies at the
+  // listing's name is not its listing.
+  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    if (StoppedOnTheWay(true)) return Stopped();
+    return Failed(EmulatorFailure("-listinfo", outcome));
+  }
   host_.Sleep(5);
   host_.Sleep(5);
   PumpTimes(host_, 3);
@@ -354,16 +380,14 @@ RunResult Runner::GoUnguarded() {
   host_.Sleep(5000);
   PumpTimes(host_, 3);
 
-  // Waiting for the listing only helps while the emulator may still be
-  // writing it; one that never started will not.
-  const bool started = outcome.kind != ProcessOutcome::Kind::kCouldNotStart;
-  std::string error;
   reading_ = listing_path;
-  std::unique_ptr<ByteSource> source =
-      OpenListing(listing_path, started, &error);
-  if (!source) {
-    if (!started) return Failed(EmulatorFailure("-listinfo", outcome));
-    return Failed(listing_path + ": " + error);
+  std::string error;
+  if (source) {
+    // The very file the emulator wrote, whatever has come to its name since.
+    host_.SetStatus(kStatusOpeningListing);
+  } else {
+    source = OpenListing(listing_path, /*retry=*/true, &error);
+    if (!source) return Failed(listing_path + ": " + error);
   }
   host_.Pump();
   host_.Sleep(500);
@@ -374,7 +398,7 @@ RunResult Runner::GoUnguarded() {
     const LoopEnd end = ProcessGames(parser, &error);
     if (end != LoopEnd::kListingEnd) return AfterListing(end, error);
   }
-  return AfterListInfo(outcome, started);
+  return AfterListInfo(outcome);
 }
 
 RunResult Runner::FromListInfoOutput() {
@@ -382,7 +406,10 @@ RunResult Runner::FromListInfoOutput() {
   reading_ = options_.executable_path + " -listinfo";
   std::unique_ptr<RunningProcess> child =
       processes_.Start(options_.executable_path, {"-listinfo"}, &outcome);
-  if (!child) return Failed(EmulatorFailure("-listinfo", outcome));
+  if (!child) {
+    if (StoppedOnTheWay(true)) return Stopped();
+    return Failed(EmulatorFailure("-listinfo", outcome));
+  }
   {
     LineReader reader(std::make_unique<BorrowedSource>(child->Output()));
     ListingParser parser(reader, host_);
@@ -390,19 +417,15 @@ RunResult Runner::FromListInfoOutput() {
     const LoopEnd end = ProcessGames(parser, &error);
     if (end != LoopEnd::kListingEnd) return AfterListing(end, error);
   }
-  return AfterListInfo(child->Wait(), /*started=*/true);
+  return AfterListInfo(child->Wait());
 }
 
-RunResult Runner::AfterListInfo(const ProcessOutcome& outcome, bool started) {
+RunResult Runner::AfterListInfo(const ProcessOutcome& outcome) {
+  // An emulator that ended of a stop is not asked a second time, for XML.
+  if (StoppedOnTheWay(!outcome.Succeeded())) return Stopped();
   if (!outcome.Succeeded()) {
     if (result_.summary.games == 0) {
-      // A stop asked for while the emulator ran (it may well be why the
-      // emulator ended) must not start it a second time.
-      if (host_.StopRequested()) {
-        result_.outcome = RunResult::Outcome::kStopped;
-        return result_;
-      }
-      if (options_.format == ListingFormat::kAuto && started) {
+      if (options_.format == ListingFormat::kAuto) {
         return FromXmlOutput(&outcome);
       }
       return Failed(EmulatorFailure("-listinfo", outcome));

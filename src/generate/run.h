@@ -68,6 +68,10 @@ class RunHost : public ReadHost {
   virtual void GameDone(const GameReport&) {}
   // A game whose name cannot be a file name was passed over.
   virtual void GamePassedOver(const std::string& /*name*/) {}
+  // As StopRequested, once a stop already on its way to the program has
+  // arrived. Asked where the emulator has ended badly: a Ctrl-C reaches it
+  // too, and it may die of it before the program has taken its own.
+  virtual bool SettleStop() { return StopRequested(); }
 };
 
 struct RunSummary {
@@ -85,6 +89,9 @@ struct RunResult {
     kFailed,       // message: the error's text
   };
   Outcome outcome = Outcome::kCompleted;
+  // Which check failed, with kCheckFailed.
+  enum class Check { kNone, kExecutable, kIniFolder };
+  Check failed_check = Check::kNone;
   std::string message;
   std::string caption;
   // Set on completion when the emulator ended badly after delivering games.

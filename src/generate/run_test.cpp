@@ -199,8 +199,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Can't find Mame executable.", "File not found"},
         CheckCase{"no ini folder", "/emu/mame", false,
                   "Error: mame\\ini folder does not exist.", "Folder not found"},
-        CheckCase{"no separator: the folder is the whole path", "mame", true,
-                  "Error: mame\\ini folder does not exist.", "Folder not found"}));
+        CheckCase{"no separator: the current folder has no ini folder", "mame",
+                  true, "Error: mame\\ini folder does not exist.",
+                  "Folder not found"}));
+
+TEST_F(RunTest, AnEmulatorNamedWithoutAFolderIsInTheCurrentFolder) {
+  options_.executable_path = "mame";
+  disk_.files["mame"] = "an emulator in the current folder";
+  disk_.folders.insert({".", "./ini"});
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.ini_folder, "./ini");
+  ASSERT_EQ(runner_.calls.size(), 1u);
+  EXPECT_EQ(runner_.calls[0].output_path, "./listinfo2.txt");
+  EXPECT_EQ(disk_.files["./ini/a.ini"], kA);
+}
 
 TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
   options_.ini.overwrite = false;
@@ -443,7 +456,8 @@ class NoListingFileRunner : public FakeProcessRunner {
   using FakeProcessRunner::FakeProcessRunner;
   ProcessOutcome RunToFile(const std::string& program,
                            const std::vector<std::string>& args,
-                           const std::string& output_path) override {
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>*) override {
     calls.push_back({program, args, output_path, false});
     ProcessOutcome o = test::CouldNotStart("cannot create " + output_path);
     o.output_not_created = true;
@@ -464,6 +478,81 @@ TEST_F(RunTest, ListingIsReadAsItComesWhenTheFolderTakesNoFile) {
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB);
   EXPECT_FALSE(disk_.FileExists("/emu/listinfo2.txt"));
 }
+
+TEST_F(RunTest, DryRunReadsTheEmulatorAsItComesAndLeavesItsFolderAlone) {
+  options_.dry_run = true;
+  disk_.files["/emu/listinfo.txt"] = "old";
+  disk_.files["/emu/listinfo2.txt"] = "previous";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(host_.reports.size(), 3u);
+  ASSERT_EQ(runner_.calls.size(), 1u);
+  EXPECT_TRUE(runner_.calls[0].streamed);
+  EXPECT_THAT(runner_.calls[0].args, ElementsAre("-listinfo"));
+  EXPECT_THAT(disk_.removed, IsEmpty());
+  EXPECT_THAT(disk_.written, IsEmpty());
+  EXPECT_EQ(disk_.files["/emu/listinfo.txt"], "old");
+  EXPECT_EQ(disk_.files["/emu/listinfo2.txt"], "previous");
+}
+
+TEST_F(RunTest, AnEmulatorThatNeverStartedDoesNotLendAnOldListing) {
+  disk_.files["/emu/listinfo2.txt"] = ThreeGames();
+  runner_.outcome = test::CouldNotStart("Permission denied");
+  runner_.listing.reset();
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("Permission denied"));
+  EXPECT_THAT(IniFiles(), IsEmpty());
+}
+
+struct StopOnTheWayCase {
+  std::string what;
+  ProcessOutcome outcome;
+  std::string listing;
+  bool dry_run;    // the listing read as it comes
+  bool completes;  // a whole listing from a healthy emulator
+};
+
+void PrintTo(const StopOnTheWayCase& c, std::ostream* os) { *os << c.what; }
+
+class RunStopOnTheWayTest
+    : public RunTest,
+      public ::testing::WithParamInterface<StopOnTheWayCase> {};
+
+// The stop reaches the run only once it settles it, after the emulator has
+// ended: as when a Ctrl-C kills the emulator before the program has taken
+// its own.
+TEST_P(RunStopOnTheWayTest, AnEmulatorThatEndedBadlyEndedOfTheStop) {
+  const StopOnTheWayCase& c = GetParam();
+  host_.stop_on_the_way = true;
+  runner_.outcome = c.outcome;
+  runner_.listing = c.listing;
+  options_.dry_run = c.dry_run;
+  const RunResult result = Go();
+  if (c.completes) {
+    EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+    return;
+  }
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped) << result.message;
+  EXPECT_TRUE(result.warning.empty()) << result.warning;
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  // Not asked a second time, for XML.
+  EXPECT_EQ(runner_.calls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunStopOnTheWayTest,
+    ::testing::Values(
+        StopOnTheWayCase{"killed by Ctrl-C after games", Signalled(2),
+                         ThreeGames(), false, false},
+        StopOnTheWayCase{"killed by a termination request before any game",
+                         Signalled(15), "", false, false},
+        StopOnTheWayCase{"killed as the terminal went away, read as it came",
+                         Signalled(1), ThreeGames(), true, false},
+        StopOnTheWayCase{"ended with an error status after games",
+                         ExitedWith(1), ThreeGames(), false, false},
+        StopOnTheWayCase{"ended well", ExitedWith(0), ThreeGames(), false,
+                         true}));
 
 TEST_F(RunTest, StopWhileAFailingEmulatorRanStartsNothingMore) {
   // Ctrl-C reaches the emulator too: it dies, and the run just stops.

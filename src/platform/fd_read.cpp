@@ -18,4 +18,27 @@ std::ptrdiff_t ReadFromFd(int fd, char* buffer, std::size_t size,
   }
 }
 
+namespace {
+
+class FdSource : public ByteSource {
+ public:
+  FdSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  ~FdSource() override { close(fd_); }
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    return ReadFromFd(fd_, buffer, size, error);
+  }
+  std::int64_t SizeHint() const override { return size_; }
+
+ private:
+  int fd_;
+  std::int64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> MakeFdSource(int fd, std::int64_t size) {
+  return std::make_unique<FdSource>(fd, size);
+}
+
 }  // namespace qv

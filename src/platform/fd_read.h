@@ -2,7 +2,11 @@
 // Reading from a file descriptor, shared by the files and pipes we read.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/byte_source.h"
 
 namespace qv {
 
@@ -10,5 +14,9 @@ namespace qv {
 // the end, or -1 with the system's text in `error`.
 std::ptrdiff_t ReadFromFd(int fd, char* buffer, std::size_t size,
                           std::string* error);
+
+// A source that reads the open file `fd` and closes it when destroyed;
+// `size` is its size when known, else -1.
+std::unique_ptr<ByteSource> MakeFdSource(int fd, std::int64_t size);
 
 }  // namespace qv

@@ -8,7 +8,7 @@ namespace qv {
 
 std::string FolderOf(std::string_view path) {
   const std::size_t at = path.rfind(kPathSeparator);
-  if (at == std::string_view::npos) return std::string(path);
+  if (at == std::string_view::npos) return ".";
   return std::string(path.substr(0, at));
 }
 

@@ -9,9 +9,9 @@ namespace qv {
 // The separator between a folder and a name on this platform.
 inline constexpr char kPathSeparator = '/';
 
-// The part of `path` before its last separator; the whole path when it has
-// none. "/opt/emu/mame" gives "/opt/emu"; "/mame" gives ""; "mame" gives
-// "mame".
+// The part of `path` before its last separator; the current folder when it
+// has none. "/opt/emu/mame" gives "/opt/emu"; "/mame" gives ""; "mame" gives
+// ".".
 std::string FolderOf(std::string_view path);
 
 // `folder` + separator + `name`.

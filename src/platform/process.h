@@ -26,6 +26,8 @@ struct ProcessOutcome {
 // A child whose standard output is read as it comes.
 class RunningProcess {
  public:
+  // Ends a child not yet waited for: it is asked to terminate and killed
+  // when it has not ended after a short grace.
   virtual ~RunningProcess() = default;
   // The child's standard output. Stays valid until this object is destroyed.
   virtual ByteSource& Output() = 0;
@@ -37,17 +39,26 @@ class RunningProcess {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // Runs `program` with `args`, its standard output written to the file
-  // `output_path` (created or truncated), its standard input empty, and waits
-  // until it ends.
+  // Runs `program` with `args`, its standard input empty, and waits until it
+  // ends. Its standard output goes to a new file in the folder of
+  // `output_path`, which then takes the place of `output_path`: whatever was
+  // there (a file, a link, a FIFO) is replaced, never followed or opened.
+  // `output`, when the runner can hand it over, receives the file the program
+  // wrote, to be read from its start; else it stays empty.
   virtual ProcessOutcome RunToFile(const std::string& program,
                                    const std::vector<std::string>& args,
-                                   const std::string& output_path) = 0;
+                                   const std::string& output_path,
+                                   std::unique_ptr<ByteSource>* output) = 0;
   // Starts `program` with `args`, its standard output to be read through the
   // returned object. Returns null and fills `outcome` when it cannot start.
   virtual std::unique_ptr<RunningProcess> Start(
       const std::string& program, const std::vector<std::string>& args,
       ProcessOutcome* outcome) = 0;
+  // Ends the children of this runner, from any thread: each is asked to
+  // terminate and is killed when it has not ended after a short grace (at
+  // once with `at_once`); reading a child's output and waiting for it stop
+  // there, and no further child is started.
+  virtual void Stop(bool at_once) = 0;
 };
 
 std::unique_ptr<ProcessRunner> MakeRealProcessRunner();

@@ -8,7 +8,9 @@
 
 #include "platform/disk.h"
 #include "platform/fd_read.h"
+#include "platform/held_signals.h"
 #include "platform/paths.h"
+#include "platform/temp_file.h"
 
 namespace qv {
 namespace {
@@ -24,21 +26,6 @@ std::string ErrorText(int error) {
       return std::strerror(error);
   }
 }
-
-class FileSource : public ByteSource {
- public:
-  FileSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
-  ~FileSource() override { close(fd_); }
-  std::ptrdiff_t Read(char* buffer, std::size_t size,
-                      std::string* error) override {
-    return ReadFromFd(fd_, buffer, size, error);
-  }
-  std::int64_t SizeHint() const override { return size_; }
-
- private:
-  int fd_;
-  std::int64_t size_;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -85,7 +72,7 @@ class RealDisk : public Disk {
       return nullptr;
     }
     const std::int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
-    return std::make_unique<FileSource>(fd, size);
+    return MakeFdSource(fd, size);
   }
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
@@ -101,20 +88,18 @@ class RealDisk : public Disk {
         return false;
       }
     }
-    const std::string folder = FolderOf(path);
+    // Held from the temporary file's creation until it is renamed into place
+    // or removed: no signal leaves it behind.
+    HeldSignals held;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-      temp = JoinPath(folder, ".qv-" + std::to_string(getpid()) + "-" +
-                                  std::to_string(counter_++) + ".tmp");
-      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-        if (error) *error = ErrorText(errno);
-        return false;
-      }
+    int saved = 0;
+    const int fd = CreateTemporaryFile(FolderOf(path), counter_, &temp, &saved);
+    if (fd < 0) {
+      if (error) *error = ErrorText(saved);
+      return false;
     }
     const bool wrote = WriteAll(fd, contents);
-    int saved = wrote ? 0 : errno;
+    saved = wrote ? 0 : errno;
     if (close(fd) != 0 && saved == 0) saved = errno ? errno : EIO;
     if (saved == 0 && rename(temp.c_str(), path.c_str()) != 0) saved = errno;
     if (saved != 0) {

@@ -1,14 +1,24 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #include "platform/fd_read.h"
+#include "platform/held_signals.h"
+#include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/temp_file.h"
 
 extern char** environ;
 
@@ -36,11 +46,7 @@ ProcessOutcome CouldNotStart(int error) {
   return outcome;
 }
 
-ProcessOutcome WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return CouldNotStart(errno);
-  }
+ProcessOutcome OutcomeOf(int status) {
   ProcessOutcome outcome;
   if (WIFSIGNALED(status)) {
     outcome.kind = ProcessOutcome::Kind::kSignalled;
@@ -64,8 +70,9 @@ std::vector<char*> Argv(const std::string& program,
 
 // Spawns `program` with `stdout_fd` as its standard output and an empty
 // standard input. Returns the pid, or -1 with the error in `error`.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
-            int stdout_fd, int* error) {
+pid_t SpawnChild(const std::string& program,
+                 const std::vector<std::string>& args, int stdout_fd,
+                 int* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
@@ -96,43 +103,157 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
   return pid;
 }
 
+// How long a child asked to terminate has before it is killed, and how long
+// a killed child is waited for before the runner stops waiting.
+constexpr auto kGrace = std::chrono::seconds(2);
+
+// The children of one runner, shared with the processes it hands out, and
+// the runner's stop.
+class Children {
+ public:
+  Children() {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  }
+  ~Children() {
+    for (const int fd : wake_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
+
+  // Spawns a child, unless the runner has been stopped.
+  pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+              int stdout_fd, int* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      *error = ECANCELED;
+      return -1;
+    }
+    const pid_t pid = SpawnChild(program, args, stdout_fd, error);
+    if (pid > 0) pids_.insert(pid);
+    return pid;
+  }
+
+  void Stop(bool at_once) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_) {
+      stopping_ = true;
+      const char byte = 0;
+      if (wake_[1] >= 0 && write(wake_[1], &byte, 1) < 0) {
+        // The pipe is full: it is readable already.
+      }
+    }
+    killing_ = killing_ || at_once;
+    for (const pid_t pid : pids_) kill(pid, killing_ ? SIGKILL : SIGTERM);
+  }
+
+  // Readable once the runner is stopped.
+  int StopFd() const { return wake_[0]; }
+
+  // Waits for `pid` to end and reaps it. Once the runner is stopped, or at
+  // once with `end_it`, the child is asked to terminate, killed after the
+  // grace, and given up after another.
+  ProcessOutcome Wait(pid_t pid, bool end_it) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> terminated;
+    std::optional<Clock::time_point> killed;
+    int tick_ms = 1;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) {
+          const int saved = errno;
+          pids_.erase(pid);
+          return ended == pid ? OutcomeOf(status) : CouldNotStart(saved);
+        }
+        const auto now = Clock::now();
+        if ((end_it || stopping_) && !terminated) {
+          kill(pid, SIGTERM);
+          terminated = now;
+        }
+        if (!killed && (killing_ || (terminated && now - *terminated >= kGrace))) {
+          kill(pid, SIGKILL);
+          killed = now;
+        }
+        if (killed && now - *killed >= kGrace) {
+          // Not even a kill ends it: stop waiting, and never signal that
+          // number again.
+          pids_.erase(pid);
+          ProcessOutcome outcome;
+          outcome.kind = ProcessOutcome::Kind::kSignalled;
+          outcome.code = SIGKILL;
+          return outcome;
+        }
+      }
+      // Until the stop, wait on it too; after it, only the ticks count.
+      pollfd stop = {StopFd(), POLLIN, 0};
+      poll(&stop, terminated || stop.fd < 0 ? 0 : 1, tick_ms);
+      tick_ms = std::min(tick_ms * 2, 50);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<pid_t> pids_;  // started, not yet reaped
+  bool stopping_ = false;
+  bool killing_ = false;
+  int wake_[2];
+};
+
 class PipeSource : public ByteSource {
  public:
-  explicit PipeSource(int fd) : fd_(fd) {}
+  PipeSource(int fd, const Children& children)
+      : fd_(fd), children_(children) {}
   ~PipeSource() override { Close(); }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
+  // The output ends where the runner is stopped.
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
+    while (fd_ >= 0) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {children_.StopFd(), POLLIN, 0}};
+      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;  // read without waiting on the stop
+      }
+      if (fds[1].revents != 0) return 0;
+      if (fds[0].revents != 0) break;
+    }
     if (fd_ < 0) return 0;
     return ReadFromFd(fd_, buffer, size, error);
   }
 
  private:
   int fd_;
+  const Children& children_;
 };
 
 class RealRunningProcess : public RunningProcess {
  public:
-  RealRunningProcess(pid_t pid, int fd) : pid_(pid), output_(fd) {}
+  RealRunningProcess(std::shared_ptr<Children> children, pid_t pid, int fd)
+      : children_(std::move(children)), pid_(pid), output_(fd, *children_) {}
   ~RealRunningProcess() override {
     if (pid_ > 0) {
       output_.Close();
-      kill(pid_, SIGTERM);
-      WaitFor(pid_);
+      children_->Wait(pid_, /*end_it=*/true);
     }
   }
   ByteSource& Output() override { return output_; }
   ProcessOutcome Wait() override {
     output_.Close();
-    const ProcessOutcome outcome = WaitFor(pid_);
+    const ProcessOutcome outcome = children_->Wait(pid_, /*end_it=*/false);
     pid_ = -1;
     return outcome;
   }
 
  private:
+  std::shared_ptr<Children> children_;
   pid_t pid_;
   PipeSource output_;
 };
@@ -141,20 +262,37 @@ class RealProcessRunner : public ProcessRunner {
  public:
   ProcessOutcome RunToFile(const std::string& program,
                            const std::vector<std::string>& args,
-                           const std::string& output_path) override {
-    const int fd = open(output_path.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override {
+    // Held until the new file is in place or gone: no signal leaves it
+    // behind.
+    HeldSignals held;
+    std::string temp;
+    int error = 0;
+    const int fd =
+        CreateTemporaryFile(FolderOf(output_path), counter_, &temp, &error);
     if (fd < 0) {
-      ProcessOutcome outcome = CouldNotStart(errno);
+      ProcessOutcome outcome = CouldNotStart(error);
       outcome.error = "cannot create " + output_path + ": " + outcome.error;
       outcome.output_not_created = true;
       return outcome;
     }
-    int error = 0;
-    const pid_t pid = Spawn(program, args, fd, &error);
-    close(fd);
-    if (pid < 0) return CouldNotStart(error);
-    return WaitFor(pid);
+    const pid_t pid = children_->Spawn(program, args, fd, &error);
+    if (pid < 0) {
+      unlink(temp.c_str());
+      close(fd);
+      return CouldNotStart(error);
+    }
+    const ProcessOutcome outcome = children_->Wait(pid, /*end_it=*/false);
+    // A folder in the way leaves the listing unsaved, but still read.
+    if (rename(temp.c_str(), output_path.c_str()) != 0) unlink(temp.c_str());
+    struct stat st;
+    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &st) != 0) {
+      close(fd);
+      return outcome;
+    }
+    *output = MakeFdSource(fd, st.st_size);
+    return outcome;
   }
 
   std::unique_ptr<RunningProcess> Start(const std::string& program,
@@ -166,15 +304,21 @@ class RealProcessRunner : public ProcessRunner {
       return nullptr;
     }
     int error = 0;
-    const pid_t pid = Spawn(program, args, fds[1], &error);
+    const pid_t pid = children_->Spawn(program, args, fds[1], &error);
     close(fds[1]);
     if (pid < 0) {
       close(fds[0]);
       *outcome = CouldNotStart(error);
       return nullptr;
     }
-    return std::make_unique<RealRunningProcess>(pid, fds[0]);
+    return std::make_unique<RealRunningProcess>(children_, pid, fds[0]);
   }
+
+  void Stop(bool at_once) override { children_->Stop(at_once); }
+
+ private:
+  std::shared_ptr<Children> children_ = std::make_shared<Children>();
+  std::uint64_t counter_ = 0;
 };
 
 }  // namespace

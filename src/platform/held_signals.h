@@ -1,0 +1,26 @@
+#pragma once
+// Holds back, in the calling thread, every signal that would end the program
+// where it stands. While a hold lasts, a file that is half made (a temporary
+// file not yet renamed into place) cannot be left behind by such a signal: it
+// takes effect when the hold ends. Faults of the program itself (a bad memory
+// access, an abort) are not held.
+
+#include <signal.h>
+
+namespace qv {
+
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  // The signals a hold holds back.
+  static sigset_t Set();
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace qv
