@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build -DQV_BUILD_BENCH=OFF
 rm -rf build/demo-mame
-cp -r examples/demo-mame build/demo-mame
+mkdir -p build/demo-mame/ini
+cp build/bin/demo-mame build/demo-mame/mame
 demo="$(pwd)/build/demo-mame"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/quorvane-tool ]; then
   exec build/bin/quorvane-tool "$demo/mame"

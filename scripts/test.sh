@@ -1,15 +1,31 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test. Under CI (or with
 # --sanitize) the tests also run in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. With --windows the programs and their tests are
+# also cross-built for Windows and the tests run under wine.
 set -e
 cd "$(dirname "$0")/.."
+sanitize=""
+windows=""
+for option in "$@"; do
+  case "$option" in
+    --sanitize) sanitize=1 ;;
+    --windows) windows=1 ;;
+    *) echo "usage: $0 [--sanitize] [--windows]" >&2; exit 2 ;;
+  esac
+done
+if [ "${CI:-}" = "true" ]; then
+  sanitize=1
+fi
 scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-if [ "${CI:-}" = "true" ] || [ "${1:-}" = "--sanitize" ]; then
+if [ -n "$sanitize" ]; then
   scripts/build.sh build-sanitize -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+fi
+if [ -n "$windows" ]; then
+  scripts/test-windows.sh build-windows
 fi

@@ -36,8 +36,44 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
   return out;
 }
 
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A name that Windows takes for a device, whatever extension follows it:
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 (also with a superscript 1, 2
+// or 3), in any case, with spaces before the extension ignored.
+bool IsWindowsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const char* device : {"con", "prn", "aux", "nul"}) {
+    if (EqualsIgnoringCase(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  const std::string_view head = base.substr(0, 3);
+  if (!EqualsIgnoringCase(head, "com") && !EqualsIgnoringCase(head, "lpt")) {
+    return false;
+  }
+  const std::string_view number = base.substr(3);
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
 bool IsSafeGameName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
+  // Windows drops a trailing dot or space from a name.
+  if (name.back() == '.' || name.back() == ' ') return false;
+  if (IsWindowsDeviceName(name)) return false;
   if (name.size() > kMaxGameNameLength) return false;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);

@@ -26,9 +26,12 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
 // systems allow for one name.
 inline constexpr std::size_t kMaxGameNameLength = 251;
 
-// True when `name` can be used as a file name: not empty, not "." or "..",
-// no longer than kMaxGameNameLength, and free of / \ : * ? " < > | and
-// control characters.
+// True when `name` can be used as a file name on every system: not empty,
+// not "." or "..", no longer than kMaxGameNameLength, free of
+// / \ : * ? " < > | and control characters, not ending in a dot or a space,
+// and not a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9 in any
+// case, with or without an extension). The same names are passed over on
+// every system, so one listing gives the same files everywhere.
 bool IsSafeGameName(std::string_view name);
 
 enum class WriteOutcome { kWritten, kLeftAlone };

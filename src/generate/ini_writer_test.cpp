@@ -137,17 +137,35 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{std::string("a\0b", 3), false},
                       // With ".ini" the file name would pass 255 bytes.
                       NameCase{std::string(252, 'a'), false},
-                      NameCase{std::string(1000, 'a'), false}));
+                      NameCase{std::string(1000, 'a'), false},
+                      // Names that end in a dot or a space, and Windows
+                      // device names in any case, with or without an
+                      // extension.
+                      NameCase{"...", false}, NameCase{"game.", false},
+                      NameCase{"game ", false}, NameCase{"con", false},
+                      NameCase{"CON", false}, NameCase{"Prn", false},
+                      NameCase{"aux.txt", false}, NameCase{"nul.tar.gz", false},
+                      NameCase{"NUL .x", false}, NameCase{"com1", false},
+                      NameCase{"COM9", false}, NameCase{"lpt1.ini", false},
+                      NameCase{"LpT9", false}, NameCase{"com\xC2\xB9", false},
+                      NameCase{"lpt\xC2\xB3.a", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Safe, SafeGameNameTest,
     ::testing::Values(NameCase{"pacman", true}, NameCase{"1941j", true},
-                      NameCase{"a", true}, NameCase{"...", true},
+                      NameCase{"a", true}, NameCase{"x.y.z", true},
                       NameCase{".hidden", true}, NameCase{"a.b", true},
                       NameCase{"a b", true}, NameCase{"-dash", true},
                       NameCase{")", true}, NameCase{"a(b)", true},
                       NameCase{"\xC4\xD6", true},
-                      NameCase{std::string(251, 'a'), true}));
+                      NameCase{std::string(251, 'a'), true},
+                      // Device names only match whole.
+                      NameCase{"cons", true}, NameCase{"xcon", true},
+                      NameCase{"con_", true}, NameCase{"com", true},
+                      NameCase{"com0", true}, NameCase{"com10", true},
+                      NameCase{"lpt", true}, NameCase{"nullify", true},
+                      NameCase{"auxx.txt", true}, NameCase{"a.con", true},
+                      NameCase{" con", true}, NameCase{"com\xC2\xB4", true}));
 
 // -------------------------------------------------------- through a fake disk
 

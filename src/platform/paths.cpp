@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace qv {
+namespace {
+constexpr char kPathSeparator = '/';
+}
 
 std::string FolderOf(std::string_view path) {
   const std::size_t at = path.rfind(kPathSeparator);

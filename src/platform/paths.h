@@ -6,15 +6,14 @@
 
 namespace qv {
 
-// The separator between a folder and a name on this platform.
-inline constexpr char kPathSeparator = '/';
-
 // The part of `path` before its last separator; the current folder when it
 // has none. "/opt/emu/mame" gives "/opt/emu"; "/mame" gives ""; "mame" gives
-// ".".
+// ".". The separator is `/`; on Windows `\` too.
 std::string FolderOf(std::string_view path);
 
-// `folder` + separator + `name`.
+// `folder` + separator + `name`. On Windows the separator is the one the
+// folder already uses (`\` when it has none), and none is added after a
+// folder that ends with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Full path of the running executable; empty when the system cannot tell.

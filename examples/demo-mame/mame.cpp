@@ -1,12 +1,14 @@
-#!/bin/sh
-# A stand-in emulator for trying the tool: it knows a handful of invented
-# games and prints their listing when asked with -listinfo.
-if [ "$1" != "-listinfo" ]; then
-  echo "Error: unknown option: $1" >&2
-  exit 6
-fi
-cat <<'LISTING'
-// demo listing
+// A stand-in emulator for trying the tool, built for every platform: it
+// knows a handful of invented games and prints their listing when asked with
+// -listinfo. Any other request is refused, as a current emulator refuses
+// options it does not know.
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kListing[] = R"LISTING(// demo listing
 
 game (
 	name starfury
@@ -111,4 +113,16 @@ game (
 	input ( players 2 control joy8way buttons 3 coins 2 )
 	driver ( status good color good sound good )
 )
-LISTING
+)LISTING";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* option = argc > 1 ? argv[1] : "";
+  if (std::strcmp(option, "-listinfo") != 0) {
+    std::fprintf(stderr, "Error: unknown option: %s\n", option);
+    return 6;
+  }
+  std::fputs(kListing, stdout);
+  return 0;
+}

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Cross-builds for Windows (scripts/build-windows.sh) into build-windows/ (or
+# the folder given) and runs the Windows tests under wine, headless, in a
+# wine prefix of the build's own.
+set -e
+cd "$(dirname "$0")/.."
+dir="${1:-build-windows}"
+scripts/build-windows.sh "$dir"
+dir="$(cd "$dir" && pwd)"
+export WINEPREFIX="$dir/wine" WINEDEBUG=-all DISPLAY=
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
+# The prefix is made once; its first start is the slow one.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows.sh: making the wine prefix $WINEPREFIX"
+  "$wine" wineboot -i >"$dir/wineboot.log" 2>&1 || {
+    cat "$dir/wineboot.log" >&2
+    exit 1
+  }
+fi
+# One wine server for the whole run, ended afterwards.
+"$server" -p
+status=0
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=$?
+"$server" -k || true
+exit "$status"

@@ -1,0 +1,197 @@
+// quorvane-ini end to end against the fake emulator, on every system: the
+// same listing gives the same files byte for byte, whichever listing the
+// emulator answers with, and an emulator that fails, crashes or cannot be
+// started loses nothing.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "emulator_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+fs::path FromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+constexpr char kCatalogue[] =
+    "h width height\n"
+    "256 240\n"
+    "320 240\n"
+    "384 288\n"
+    "640 480\n";
+
+constexpr char kListing[] =
+    "game (\n"
+    "\tname alpha\n"
+    "\tvideo ( screen raster orientation horizontal x 256 y 224 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname beta\n"
+    "\tvideo ( screen raster orientation horizontal x 640 y 480 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname gamma\n"
+    "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
+    ")\n";
+
+// The same games as XML: the screen before rotation.
+constexpr char kXmlListing[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<mame build=\"test\">\n"
+    "<machine name=\"alpha\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"256\" height=\"224\"/></machine>\n"
+    "<machine name=\"beta\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"640\" height=\"480\"/></machine>\n"
+    "<machine name=\"gamma\"><display type=\"raster\" rotate=\"90\" "
+    "width=\"288\" height=\"224\"/></machine>\n"
+    "</mame>\n";
+
+const std::map<std::string, std::string> kFiles = {
+    {"alpha", "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"},
+    {"beta",
+     "## beta ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 256x240\r\n"},
+    {"gamma", "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n"},
+};
+
+// Names no system may take as a file name, among ordinary games.
+std::string ListingWithDeviceNames() {
+  std::string text;
+  for (const char* name :
+       {"con", "Aux", "NUL.txt", "com1", "LPT9.old", "dot.", "alpha"}) {
+    text += std::string("game (\n\tname ") + name +
+            "\n\tvideo ( screen raster orientation horizontal x 256 y 224 )\n)\n";
+  }
+  return text;
+}
+
+struct Row {
+  const char* name;
+  // The emulator's script; {log}, {listing}, {xml}, {partial} and
+  // {devices} name files beside it.
+  std::string script;
+  int exit_code;
+  std::vector<std::string> stderr_has;
+  std::string calls;                 // the options it was started with
+  std::vector<std::string> written;  // games whose files are as in kFiles
+  // The emulator's folder, under the test's folder.
+  std::string folder = "emu";
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class EmulatorTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
+  const Row& row = GetParam();
+  TempFolder root;
+  const std::string folder = root / row.folder;
+  fs::create_directories(FromUtf8(folder + "/ini"));
+  WriteFile(root / "catalogue.txt", kCatalogue);
+  WriteFile(root / "listing.txt", kListing);
+  WriteFile(root / "listing.xml", kXmlListing);
+  WriteFile(root / "partial.txt",
+            std::string(kListing).substr(0, std::string(kListing).find("game (", 10)) +
+                "game (\n\tname beta\n");
+  WriteFile(root / "devices.txt", ListingWithDeviceNames());
+  const std::string kept = "## my own beta ##\r\n";
+  WriteFile(folder + "/ini/beta.ini", kept);
+  std::string script = row.script;
+  const std::pair<const char*, std::string> names[] = {
+      {"{log}", root / "calls.log"},       {"{listing}", root / "listing.txt"},
+      {"{xml}", root / "listing.xml"},     {"{partial}", root / "partial.txt"},
+      {"{devices}", root / "devices.txt"}};
+  for (const auto& [key, value] : names) {
+    for (std::size_t at; (at = script.find(key)) != std::string::npos;) {
+      script.replace(at, std::string(key).size(), value);
+    }
+  }
+  const std::string mame =
+      InstallFakeEmulator(folder + "/" + ProgramFileName("mame"), script);
+
+  const CliRun run =
+      RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt"});
+
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.exit_code, row.exit_code) << run.err;
+  for (const std::string& text : row.stderr_has) {
+    EXPECT_THAT(run.err, HasSubstr(text));
+  }
+  EXPECT_EQ(ReadFile(root / "calls.log"), row.calls);
+  std::map<std::string, std::string> expected;
+  for (const std::string& game : row.written) expected[game] = kFiles.at(game);
+  if (!expected.count("beta")) expected["beta"] = kept;
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(FromUtf8(folder + "/ini"))) {
+    const std::u8string name = entry.path().filename().u8string();
+    std::string file(name.begin(), name.end());
+    EXPECT_FALSE(file.rfind(".qv-", 0) == 0) << "left behind: " << file;
+    ASSERT_GT(file.size(), 4u);
+    found[file.substr(0, file.size() - 4)] =
+        ReadFile(folder + "/ini/" + file);
+  }
+  EXPECT_EQ(found, expected);
+}
+
+const Row kRows[] = {
+    {"AnswersListInfo",
+     "* log {log}\n-listinfo out {listing}\n-listinfo exit 0\n"
+     "* err Error: unknown option: $1\n* exit 6\n",
+     0, {"3 games read, 3 files written"}, "-listinfo\n",
+     {"alpha", "beta", "gamma"}},
+    {"RefusesListInfoAndAnswersListXml",
+     "* log {log}\n-listxml out {xml}\n-listxml exit 0\n"
+     "* err Error: unknown option: $1\n* exit 6\n",
+     0, {"Error: unknown option: -listinfo", "3 files written"},
+     "-listinfo\n-listxml\n", {"alpha", "beta", "gamma"}},
+    {"FailsWhateverItIsAsked",
+     "* log {log}\n* err something went wrong\n* exit 3\n", 1,
+     {"something went wrong", "exit status 3", "0 games read"},
+     "-listinfo\n-listxml\n", {}},
+    {"CrashesInTheMiddleOfItsListing",
+     "* log {log}\n-listinfo out {partial}\n-listinfo crash\n", 0,
+     {"warning: The emulator", "ended with", "1 games read"}, "-listinfo\n",
+     {"alpha"}},
+    {"ListsNamesNoSystemTakes",
+     "* log {log}\n-listinfo out {devices}\n", 0,
+     {"passed over a game whose name cannot be a file name: \"con\"",
+      "name: \"NUL.txt\"", "name: \"dot.\"", "7 games read, 1 files written",
+      "6 passed over"},
+     "-listinfo\n", {"alpha"}},
+    {"LivesInAFolderWithSpacesAndLetters",
+     "* log {log}\n-listinfo out {listing}\n", 0, {"3 files written"},
+     "-listinfo\n", {"alpha", "beta", "gamma"},
+     "my emu \xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, EmulatorTest, ::testing::ValuesIn(kRows),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+TEST(EmulatorStartTest, AProgramThatCannotStartIsReported) {
+  TempFolder root;
+  fs::create_directories(FromUtf8(root / "ini"));
+  WriteFile(root / "catalogue.txt", kCatalogue);
+  const std::string mame = root / ProgramFileName("mame");
+  WriteFile(mame, "not a program\n");
+  const CliRun run =
+      RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Can't start the emulator " + mame));
+  EXPECT_THAT(run.err, Not(HasSubstr("Completed")));
+  EXPECT_TRUE(fs::is_empty(FromUtf8(root / "ini")));
+}
+
+}  // namespace
+}  // namespace qv::testing

@@ -1,0 +1,20 @@
+#pragma once
+// What a console program needs from the system beyond files and processes.
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The program's arguments as UTF-8, its own name first. On Windows they are
+// read from the wide-character command line, whatever the code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Sets the console up for UTF-8 text and for the progress line's control
+// sequences, where the system needs that.
+void PrepareConsole();
+
+// True when standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
+
+}  // namespace qv

@@ -1,0 +1,173 @@
+// The system's process runner against the fake emulator: arguments arrive as
+// they were given, output reaches the file or the pipe, and every way a child
+// can end is told apart.
+
+#include "platform/process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "emulator_fixture.h"
+
+namespace qv {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::InstallFakeEmulator;
+using testing::ProgramFileName;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WithoutCarriageReturns;
+using testing::WriteFile;
+
+std::string ReadAll(ByteSource& source) {
+  std::string out;
+  char buffer[4096];
+  std::string error;
+  for (;;) {
+    const std::ptrdiff_t n = source.Read(buffer, sizeof buffer, &error);
+    EXPECT_GE(n, 0) << error;
+    if (n <= 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  std::string Emulator(const std::string& script) {
+    return InstallFakeEmulator(dir_ / ProgramFileName("emu"), script);
+  }
+  TempFolder dir_;
+  std::unique_ptr<ProcessRunner> runner_ = MakeRealProcessRunner();
+  std::unique_ptr<ByteSource> listing_;  // the file a run wrote
+};
+
+TEST_F(ProcessTest, ArgumentsReachTheChildAsTheyWere) {
+  const std::vector<std::string> args = {
+      "-listinfo", "", "two words", "say \"hi\"", "\\", "ends with \\",
+      "C:\\Program Files\\Emu\\", "a\\\"b", "%PATH% & | < > ^ ;",
+      "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "tab\there"};
+  const std::string log = dir_ / "args.log";
+  const std::string emulator = Emulator("* args " + log + "\n");
+  std::string expected;
+  for (const std::string& a : args) expected += "[" + a + "]";
+  expected += "\n";
+
+  const ProcessOutcome ran = runner_->RunToFile(emulator, args, dir_ / "out", &listing_);
+  EXPECT_TRUE(ran.Succeeded()) << ran.Describe();
+  EXPECT_EQ(ReadFile(log), expected);
+
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child = runner_->Start(emulator, args, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  EXPECT_TRUE(child->Wait().Succeeded());
+  EXPECT_EQ(ReadFile(log), expected + expected);
+}
+
+TEST_F(ProcessTest, OutputReachesTheFileAndThePipe) {
+  std::string listing;
+  for (int i = 0; i < 5000; ++i) listing += "line " + std::to_string(i) + "\n";
+  WriteFile(dir_ / "listing.txt", listing);
+  const std::string emulator =
+      Emulator("-listinfo out " + (dir_ / "listing.txt") + "\n");
+
+  const ProcessOutcome ran =
+      runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "listinfo2.txt", &listing_);
+  EXPECT_TRUE(ran.Succeeded()) << ran.Describe();
+  EXPECT_EQ(WithoutCarriageReturns(ReadFile(dir_ / "listinfo2.txt")), listing);
+
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, {"-listinfo"}, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  EXPECT_EQ(WithoutCarriageReturns(ReadAll(child->Output())), listing);
+  EXPECT_TRUE(child->Wait().Succeeded());
+}
+
+TEST_F(ProcessTest, HowAChildEndedIsTold) {
+  struct Row {
+    const char* script;
+    ProcessOutcome::Kind kind;
+    const char* described;
+  };
+  const Row rows[] = {
+      {"* exit 0\n", ProcessOutcome::Kind::kExited, "exit status 0"},
+      {"* exit 6\n", ProcessOutcome::Kind::kExited, "exit status 6"},
+      {"* err Error: unknown option: $1\n* exit 6\n",
+       ProcessOutcome::Kind::kExited, "exit status 6"},
+  };
+  for (const Row& row : rows) {
+    const std::string emulator = Emulator(row.script);
+    const ProcessOutcome ran =
+        runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "out.txt", &listing_);
+    EXPECT_EQ(ran.kind, row.kind) << row.script;
+    EXPECT_EQ(ran.Describe(), row.described) << row.script;
+    ProcessOutcome outcome;
+    std::unique_ptr<RunningProcess> child =
+        runner_->Start(emulator, {"-listxml"}, &outcome);
+    ASSERT_TRUE(child) << outcome.Describe();
+    EXPECT_EQ(child->Wait().Describe(), row.described) << row.script;
+  }
+
+  // A crash is never a success, whichever way the system reports it.
+  const ProcessOutcome crashed =
+      runner_->RunToFile(Emulator("* crash\n"), {"-listinfo"}, dir_ / "o.txt", &listing_);
+  EXPECT_FALSE(crashed.Succeeded()) << crashed.Describe();
+  EXPECT_NE(crashed.kind, ProcessOutcome::Kind::kCouldNotStart);
+}
+
+TEST_F(ProcessTest, WhatCannotStartIsToldSo) {
+  const std::string emulator = Emulator("* exit 0\n");
+  WriteFile(dir_ / ProgramFileName("text"), "not a program\n");
+  struct Row {
+    std::string program;
+    std::string output;
+    bool output_not_created;
+  };
+  const Row rows[] = {
+      {dir_ / ProgramFileName("missing"), dir_ / "out.txt", false},
+      {dir_ / ProgramFileName("text"), dir_ / "out.txt", false},
+      {dir_.path(), dir_ / "out.txt", false},
+      // The output file cannot be made: the program is not started.
+      {emulator, dir_ / "no such folder/out.txt", true},
+  };
+  for (const Row& row : rows) {
+    const ProcessOutcome ran =
+        runner_->RunToFile(row.program, {"-listinfo"}, row.output, &listing_);
+    EXPECT_EQ(ran.kind, ProcessOutcome::Kind::kCouldNotStart) << row.program;
+    EXPECT_FALSE(ran.error.empty()) << row.program;
+    EXPECT_EQ(ran.output_not_created, row.output_not_created) << row.program;
+    if (row.output_not_created) {
+      EXPECT_THAT(ran.error, HasSubstr(row.output));
+      continue;
+    }
+    ProcessOutcome outcome;
+    EXPECT_FALSE(runner_->Start(row.program, {"-listxml"}, &outcome));
+    EXPECT_EQ(outcome.kind, ProcessOutcome::Kind::kCouldNotStart);
+  }
+}
+
+TEST_F(ProcessTest, AChildNoLongerReadIsEnded) {
+  // The reader lets go of a child that would never end by itself; this
+  // returns only once the child is gone.
+  const std::string emulator = Emulator("* hang\n");
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, {"-listxml"}, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  child.reset();
+  // The folder, the program in it included, can then be removed.
+  std::error_code error;
+  std::filesystem::remove(
+      std::filesystem::path(std::u8string(emulator.begin(), emulator.end())),
+      error);
+  EXPECT_FALSE(error) << error.message();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,137 @@
+// Runs the built quorvane-ini.exe for end-to-end tests on Windows.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli_runner.h"
+#include "platform/command_line.h"
+#include "platform/win32_text.h"
+
+namespace qv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string ToUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string CliPath() { return std::string(QV_BIN_DIR) + "/quorvane-ini.exe"; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(FromUtf8(path), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(FromUtf8(path),
+                    std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void WriteScript(const std::string& path, const std::string& text) {
+  WriteFile(path, text);
+}
+
+TempFolder::TempFolder() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate =
+        base / ("qv-test-" + std::to_string(random() % 1000000000000ull));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = ToUtf8(candidate);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  // Read-only files go too.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           FromUtf8(path_), ignored);
+       it != std::filesystem::recursive_directory_iterator();
+       it.increment(ignored)) {
+    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  std::filesystem::remove_all(FromUtf8(path_), ignored);
+}
+
+namespace {
+
+HANDLE CreateCapture(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  std::wstring wide;
+  Widen(path, &wide);
+  return CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
+  TempFolder capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  CliRun run;
+  std::wstring application;
+  std::wstring command;
+  if (!Widen(CliPath(), &application) ||
+      !Widen(WindowsCommandLine(CliPath(), args), &command)) {
+    return run;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+  const HANDLE out = CreateCapture(out_path);
+  const HANDLE err = CreateCapture(err_path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
+                     TRUE, 0, nullptr, nullptr, &startup, &info);
+  CloseHandle(input);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) return run;
+  CloseHandle(info.hThread);
+  if (WaitForSingleObject(info.hProcess, timeout_seconds * 1000u) !=
+      WAIT_OBJECT_0) {
+    TerminateProcess(info.hProcess, 137);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    run.signal = 9;
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    run.exit_code = static_cast<int>(code);
+  }
+  CloseHandle(info.hProcess);
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
+  return run;
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,109 @@
+// A stand-in emulator for the tests, built for every platform. It does what
+// the file beside it, named after it with ".script" added (mame.exe.script
+// for mame.exe), tells it, line by line:
+//
+//   WHEN COMMAND [ARGUMENT]
+//
+// WHEN is the first argument the emulator must have been given for the line
+// to count (such as -listinfo), or * for any. The commands:
+//
+//   log FILE   append the arguments, separated by spaces, and a line feed
+//   args FILE  append each argument in square brackets, then a line feed
+//   out FILE   copy FILE to standard output
+//   err TEXT   TEXT and a line feed on standard error; $1 is the first
+//              argument
+//   exit N     end with exit status N
+//   hang       wait for an hour
+//   crash      end abnormally (abort)
+//
+// After the last line it ends with exit status 0.
+
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/paths.h"
+
+namespace {
+
+// File names in the script are UTF-8, whatever the system's code page.
+std::filesystem::path FromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    out += a;
+  }
+  return out;
+}
+
+void Append(const std::string& path, const std::string& text) {
+  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::app);
+  out << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The arguments as UTF-8, on Windows too.
+  std::vector<std::string> args = qv::ProgramArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
+  const std::string first = args.empty() ? "" : args[0];
+  const std::string self = qv::RunningExecutablePath();
+  std::ifstream script(FromUtf8(self + ".script"), std::ios::binary);
+  if (!script) {
+    std::cerr << "fake emulator: no script beside " << self << '\n';
+    return 99;
+  }
+  std::string line;
+  while (std::getline(script, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::string when;
+    std::string command;
+    fields >> when >> command;
+    if (when.empty() || when[0] == '#') continue;
+    if (when != "*" && when != first) continue;
+    std::string argument;
+    std::getline(fields >> std::ws, argument);
+    if (command == "log") {
+      Append(argument, Joined(args) + "\n");
+    } else if (command == "args") {
+      std::string text;
+      for (const std::string& a : args) text += "[" + a + "]";
+      Append(argument, text + "\n");
+    } else if (command == "out") {
+      std::ifstream in(FromUtf8(argument), std::ios::binary);
+      std::cout << in.rdbuf();
+      std::cout.flush();
+    } else if (command == "err") {
+      for (std::size_t at; (at = argument.find("$1")) != std::string::npos;) {
+        argument.replace(at, 2, first);
+      }
+      std::cerr << argument << '\n';
+    } else if (command == "exit") {
+      std::cout.flush();
+      return std::atoi(argument.c_str());
+    } else if (command == "hang") {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    } else if (command == "crash") {
+      std::cout.flush();
+      std::abort();
+    } else {
+      std::cerr << "fake emulator: unknown command: " << line << '\n';
+      return 98;
+    }
+  }
+  return 0;
+}
