@@ -1,0 +1,286 @@
+// The Windows layer on the real system: text at the edge, paths, and the
+// disk with the shapes of path and the faults a Windows user meets.
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "platform/disk.h"
+#include "platform/paths.h"
+#include "platform/win32_text.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::TempFolder;
+
+fs::path FromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// The names in a folder, as UTF-8, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FromUtf8(folder))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(ByteSource& source) {
+  std::string out;
+  char buffer[1024];
+  std::string error;
+  for (std::ptrdiff_t n; (n = source.Read(buffer, sizeof buffer, &error)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+TEST(Win32TextTest, Utf8RoundTripsAndBadBytesAreRejected) {
+  const std::string good[] = {"", "plain", "caf\xc3\xa9",
+                              "\xe6\x97\xa5\xe6\x9c\xac",
+                              "\xf0\x9f\x98\x80 beyond the first plane"};
+  for (const std::string& text : good) {
+    std::wstring wide;
+    ASSERT_TRUE(Widen(text, &wide)) << text;
+    EXPECT_EQ(Narrow(wide), text);
+  }
+  EXPECT_EQ(Narrow(L"\u00e9t\u00e9"), "\xc3\xa9t\xc3\xa9");
+  const std::string bad[] = {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80",
+                             std::string("a\0b", 3)};
+  for (const std::string& text : bad) {
+    std::wstring wide = L"left over";
+    EXPECT_FALSE(Widen(text, &wide)) << ::testing::PrintToString(text);
+    EXPECT_TRUE(wide.empty());
+  }
+}
+
+TEST(Win32TextTest, ErrorCodesGiveTheSharedTexts) {
+  struct Row {
+    DWORD code;
+    std::string text;
+  };
+  const Row rows[] = {
+      {ERROR_FILE_NOT_FOUND, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, kFileNotFound},
+      {ERROR_ACCESS_DENIED, kFileAccessDenied},
+      {ERROR_SHARING_VIOLATION, kFileAccessDenied},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Win32ErrorText(row.code), row.text) << row.code;
+  }
+  // Others get the system's own words.
+  for (const DWORD code : {ERROR_DISK_FULL, ERROR_BAD_EXE_FORMAT}) {
+    const std::string text = Win32ErrorText(code);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, kFileNotFound);
+    EXPECT_NE(text, kFileAccessDenied);
+    EXPECT_NE(text.back(), '\n');
+  }
+}
+
+TEST(Win32PathsTest, BothSeparatorsDrivesAndShares) {
+  struct Folder {
+    const char* path;
+    const char* folder;
+  };
+  const Folder folders[] = {
+      {"C:\\emu\\mame.exe", "C:\\emu"},
+      {"C:/emu/mame.exe", "C:/emu"},
+      {"C:\\mame.exe", "C:"},
+      {"\\\\server\\share\\emu\\mame.exe", "\\\\server\\share\\emu"},
+      {"emu/sub\\mame.exe", "emu/sub"},
+      {"emu\\sub/mame.exe", "emu\\sub"},
+      {"D:\\my emu \xc3\xa9\\mame.exe", "D:\\my emu \xc3\xa9"},
+  };
+  for (const Folder& row : folders) {
+    EXPECT_EQ(FolderOf(row.path), row.folder) << row.path;
+  }
+  struct Join {
+    const char* folder;
+    const char* joined;
+  };
+  const Join joins[] = {
+      {"C:\\emu", "C:\\emu\\ini"},
+      {"C:/emu", "C:/emu/ini"},
+      {"C:", "C:\\ini"},
+      {"C:\\", "C:\\ini"},
+      {"emu/sub\\x", "emu/sub\\x\\ini"},
+      {"\\\\server\\share", "\\\\server\\share\\ini"},
+  };
+  for (const Join& row : joins) {
+    EXPECT_EQ(JoinPath(row.folder, "ini"), row.joined) << row.folder;
+  }
+  const std::string self = RunningExecutablePath();
+  EXPECT_TRUE(self.ends_with("qv_tests.exe")) << self;
+  EXPECT_EQ(ProgramFolder(), FolderOf(self));
+  EXPECT_TRUE(MakeRealDisk()->FolderExists(ProgramFolder())) << self;
+}
+
+// One shape of path for the disk's whole contract.
+struct PathShape {
+  const char* name;
+  // The folder to write in, from the test's folder (made first), and the
+  // way to join to it.
+  std::string subfolder;
+  std::string (*spell)(const std::string& root, const std::string& rest);
+};
+
+void PrintTo(const PathShape& shape, std::ostream* os) { *os << shape.name; }
+
+std::string Backslashed(const std::string& root, const std::string& rest) {
+  std::string out = root + "\\" + rest;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string Slashed(const std::string& root, const std::string& rest) {
+  std::string out = root + "/" + rest;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::string LowerDrive(const std::string& root, const std::string& rest) {
+  std::string out = Backslashed(root, rest);
+  if (out.size() > 1 && out[1] == ':') out[0] = static_cast<char>(std::tolower(out[0]));
+  return out;
+}
+
+// The extended-length form that long and share paths use.
+std::string Extended(const std::string& root, const std::string& rest) {
+  return "\\\\?\\" + Backslashed(root, rest);
+}
+
+class Win32DiskTest : public ::testing::TestWithParam<PathShape> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(FromUtf8(Backslashed(root_.path(), GetParam().subfolder)));
+    folder_ = GetParam().spell(root_.path(), GetParam().subfolder);
+  }
+  std::string Path(const std::string& name) const {
+    return JoinPath(folder_, name);
+  }
+  std::vector<std::string> Names() const {
+    return NamesIn(Backslashed(root_.path(), GetParam().subfolder));
+  }
+
+  TempFolder root_;
+  std::string folder_;
+  std::unique_ptr<Disk> disk_ = MakeRealDisk();
+  std::string error_;
+};
+
+TEST_P(Win32DiskTest, WritesReplacesAndReadsWhole) {
+  const std::string path = Path("g\xc3\xa4me one.ini");
+  EXPECT_TRUE(disk_->FolderExists(folder_)) << folder_;
+  EXPECT_FALSE(disk_->FileExists(path));
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, std::string(5000, 'o'), &error_))
+      << path << ": " << error_;
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+  EXPECT_TRUE(disk_->FileExists(path));
+  EXPECT_FALSE(disk_->FolderExists(path));
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(path, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(source->SizeHint(), 5);
+  EXPECT_EQ(ReadAll(*source), "new\r\n");
+  source.reset();
+  EXPECT_THAT(Names(), ElementsAre("g\xc3\xa4me one.ini"));
+  ASSERT_TRUE(disk_->RemoveFile(path, &error_)) << error_;
+  EXPECT_THAT(Names(), IsEmpty());
+}
+
+TEST_P(Win32DiskTest, AReadOnlyFileIsKept) {
+  const std::string path = Path("kept.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "kept\r\n", &error_)) << error_;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(path, &wide));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(disk_->WriteFileAtomically(path, "new\r\n", &error_));
+  EXPECT_EQ(error_, kFileAccessDenied);
+  EXPECT_TRUE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY);
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(path, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "kept\r\n");
+  source.reset();
+  EXPECT_THAT(Names(), ElementsAre("kept.ini"));
+}
+
+TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
+  // A file another program holds open without sharing cannot be read or
+  // replaced; the old bytes stay.
+  const std::string locked = Path("locked.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(locked, "old\r\n", &error_)) << error_;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(locked, &wide));
+  const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(disk_->OpenForReading(locked, &error_));
+  EXPECT_EQ(error_, kFileAccessDenied);
+  EXPECT_FALSE(disk_->WriteFileAtomically(locked, "new\r\n", &error_));
+  EXPECT_FALSE(error_.empty());
+  CloseHandle(holder);
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(locked, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "old\r\n");
+  source.reset();
+
+  struct Fault {
+    std::string path;
+    std::string text;
+  };
+  ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  const Fault faults[] = {
+      {Path("missing folder\\x.ini"), kFileNotFound},
+      {Path("folder.ini"), kFileAccessDenied},
+      {Path("bad \xff name.ini"), kInvalidPathText},
+  };
+  for (const Fault& fault : faults) {
+    EXPECT_FALSE(disk_->WriteFileAtomically(fault.path, "x", &error_))
+        << fault.path;
+    EXPECT_EQ(error_, fault.text) << fault.path;
+  }
+  EXPECT_FALSE(disk_->OpenForReading(Path("nothing.ini"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_FALSE(disk_->OpenForReading(Path("folder.ini"), &error_));
+  EXPECT_EQ(error_, "Is a directory");
+  EXPECT_FALSE(disk_->RemoveFile(Path("nothing.ini"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "locked.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Win32DiskTest,
+    ::testing::Values(
+        PathShape{"Backslashes", "ini", Backslashed},
+        PathShape{"ForwardSlashes", "ini", Slashed},
+        PathShape{"SpacesAndLetters",
+                  "my emu \xc3\xa9t\xc3\xa9\\\xe6\x97\xa5\xe6\x9c\xac ini",
+                  Backslashed},
+        PathShape{"LowerCaseDrive", "ini", LowerDrive},
+        PathShape{"ExtendedLength", "deep\\er\\ini", Extended}),
+    [](const ::testing::TestParamInfo<PathShape>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace qv
