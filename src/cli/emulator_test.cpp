@@ -65,7 +65,8 @@ const std::map<std::string, std::string> kFiles = {
     {"gamma", "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n"},
 };
 
-// Names no system may take as a file name, among ordinary games.
+// Names no system may take as a file name, among ordinary games (the
+// listing reader lowers their case).
 std::string ListingWithDeviceNames() {
   std::string text;
   for (const char* name :
@@ -166,7 +167,7 @@ const Row kRows[] = {
     {"ListsNamesNoSystemTakes",
      "* log {log}\n-listinfo out {devices}\n", 0,
      {"passed over a game whose name cannot be a file name: \"con\"",
-      "name: \"NUL.txt\"", "name: \"dot.\"", "7 games read, 1 files written",
+      "name: \"nul.txt\"", "name: \"dot.\"", "7 games read, 1 files written",
       "6 passed over"},
      "-listinfo\n", {"alpha"}},
     {"LivesInAFolderWithSpacesAndLetters",
