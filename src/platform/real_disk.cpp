@@ -65,10 +65,15 @@ class RealDisk : public Disk {
       return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      const int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int failure = 0;
+    if (fstat(fd, &st) != 0) {
+      failure = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+      failure = EISDIR;
+    }
+    if (failure != 0) {
       close(fd);
-      if (error) *error = ErrorText(saved);
+      if (error) *error = ErrorText(failure);
       return nullptr;
     }
     const std::int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
