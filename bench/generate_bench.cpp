@@ -1,6 +1,7 @@
-// Times a whole generation (parse, match, write) of a large listing against
-// a baseline that only writes the same files with the same bytes the same
-// way, and reports peak memory.
+// Times a whole generation (parse, match, write, and the one flush of the
+// ini folder at its end) of a large listing against a baseline that only
+// writes the same files with the same bytes the same way and flushes them
+// the same way, and reports the time of the flush and peak memory.
 //
 //   generate_bench [games]   (default 40000)
 
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -61,6 +64,46 @@ void WriteListing(const fs::path& path, int games) {
   }
 }
 
+// The real disk, with the time its flushes take.
+class TimedFlushDisk : public qv::Disk {
+ public:
+  explicit TimedFlushDisk(std::unique_ptr<qv::Disk> disk)
+      : disk_(std::move(disk)) {}
+  bool FileExists(const std::string& path) override {
+    return disk_->FileExists(path);
+  }
+  bool FolderExists(const std::string& path) override {
+    return disk_->FolderExists(path);
+  }
+  bool RemoveFile(const std::string& path, std::string* error) override {
+    return disk_->RemoveFile(path, error);
+  }
+  std::unique_ptr<qv::ByteSource> OpenForReading(const std::string& path,
+                                                 std::string* error) override {
+    return disk_->OpenForReading(path, error);
+  }
+  bool WriteFileAtomically(const std::string& path, std::string_view contents,
+                           std::string* error) override {
+    return disk_->WriteFileAtomically(path, contents, error);
+  }
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    const auto start = std::chrono::steady_clock::now();
+    const bool flushed = disk_->FlushFolder(folder, error);
+    flush_time_ += std::chrono::steady_clock::now() - start;
+    return flushed;
+  }
+  // The time spent flushing since the last call.
+  std::chrono::steady_clock::duration TakeFlushTime() {
+    const auto taken = flush_time_;
+    flush_time_ = {};
+    return taken;
+  }
+
+ private:
+  std::unique_ptr<qv::Disk> disk_;
+  std::chrono::steady_clock::duration flush_time_{};
+};
+
 class QuietHost : public qv::RunHost {
  public:
   void SetStatus(const std::string&) override {}
@@ -96,7 +139,7 @@ int main(int argc, char** argv) {
   const fs::path listing = work / "listinfo2.txt";
   WriteListing(listing, games);
 
-  std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
+  auto disk = std::make_unique<TimedFlushDisk>(qv::MakeRealDisk());
   std::unique_ptr<qv::ProcessRunner> runner = qv::MakeRealProcessRunner();
   qv::Catalogue catalogue;
   const std::string catalogue_path =
@@ -116,12 +159,19 @@ int main(int argc, char** argv) {
   options.ini.d3d = true;
   QuietHost host;
 
+  // A round's time, and the part of it that the flush took.
+  struct Timing {
+    double total = 1e9;
+    double flush = 0;
+  };
   qv::RunSummary summary;
-  auto generate = [&]() -> double {
+  auto generate = [&]() -> Timing {
     FreshFolder(work / "ini");
+    disk->TakeFlushTime();
     const auto start = std::chrono::steady_clock::now();
     const qv::RunResult r = qv::Run(options, catalogue, *disk, *runner, host);
-    const double took = Seconds(std::chrono::steady_clock::now() - start);
+    const Timing took{Seconds(std::chrono::steady_clock::now() - start),
+                      Seconds(disk->TakeFlushTime())};
     if (r.outcome != qv::RunResult::Outcome::kCompleted) {
       std::fprintf(stderr, "run failed: %s\n", r.message.c_str());
       std::exit(1);
@@ -141,37 +191,59 @@ int main(int argc, char** argv) {
                        std::string(std::istreambuf_iterator<char>(in), {}));
   }
   std::sort(files.begin(), files.end());
-  auto write_baseline = [&]() -> double {
+  auto write_baseline = [&]() -> Timing {
     const fs::path folder = work / "ini";
     FreshFolder(folder);
     const std::string base = folder.string();
+    disk->TakeFlushTime();
     const auto start = std::chrono::steady_clock::now();
+    std::string error;
     for (const auto& [name, bytes] : files) {
-      std::string error;
       if (!disk->WriteFileAtomically(qv::JoinPath(base, name), bytes, &error)) {
         std::fprintf(stderr, "baseline write failed: %s\n", error.c_str());
         std::exit(1);
       }
     }
-    return Seconds(std::chrono::steady_clock::now() - start);
+    if (!disk->FlushFolder(base, &error)) {
+      std::fprintf(stderr, "baseline flush failed: %s\n", error.c_str());
+      std::exit(1);
+    }
+    return {Seconds(std::chrono::steady_clock::now() - start),
+            Seconds(disk->TakeFlushTime())};
   };
 
   // Rounds alternate so both see the same state of the disk; the best of
-  // each counts.
-  double generation = 1e9;
-  double baseline = 1e9;
+  // each counts, with and without its flush.
+  Timing generation, baseline;
+  double generation_unflushed = 1e9, baseline_unflushed = 1e9;
+  double generation_flush = 1e9, baseline_flush = 1e9;
   for (int round = 0; round < kRounds; ++round) {
-    baseline = std::min(baseline, write_baseline());
-    generation = std::min(generation, generate());
+    const Timing b = write_baseline();
+    const Timing g = generate();
+    if (b.total < baseline.total) baseline = b;
+    if (g.total < generation.total) generation = g;
+    baseline_unflushed = std::min(baseline_unflushed, b.total - b.flush);
+    generation_unflushed = std::min(generation_unflushed, g.total - g.flush);
+    baseline_flush = std::min(baseline_flush, b.flush);
+    generation_flush = std::min(generation_flush, g.flush);
   }
   fs::remove_all(work);
 
   std::printf("games: %lld read, %lld files written\n",
               static_cast<long long>(summary.games),
               static_cast<long long>(summary.written));
-  std::printf("generation (parse, match, write): %.3f s\n", generation);
-  std::printf("baseline (write the same files):  %.3f s\n", baseline);
-  std::printf("ratio: %.3f\n", generation / baseline);
+  std::printf("generation (parse, match, write, flush): %.3f s\n",
+              generation.total);
+  std::printf("baseline (write the same files, flush):  %.3f s\n",
+              baseline.total);
+  std::printf("ratio: %.3f\n", generation.total / baseline.total);
+  std::printf("without the flush: generation %.3f s, baseline %.3f s, "
+              "ratio %.3f\n",
+              generation_unflushed, baseline_unflushed,
+              generation_unflushed / baseline_unflushed);
+  std::printf("the flush of the ini folder: %.3f s in the generation, "
+              "%.3f s in the baseline (best of %d)\n",
+              generation_flush, baseline_flush, kRounds);
   std::printf("peak memory: %.1f MB before the first run, %.1f MB after it\n",
               before / 1024.0, peak / 1024.0);
   return 0;

@@ -159,6 +159,16 @@ bool FakeDisk::WriteFileAtomically(const std::string& path,
   return true;
 }
 
+bool FakeDisk::FlushFolder(const std::string& folder, std::string* error) {
+  flushed.push_back(folder);
+  if (on_flush) on_flush(folder);
+  if (flush_error.has_value()) {
+    if (error != nullptr) *error = *flush_error;
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> FakeDisk::FilesUnder(std::string_view prefix) const {
   std::vector<std::string> found;
   for (const auto& [path, bytes] : files) {
@@ -173,20 +183,41 @@ ProcessOutcome FakeProcessRunner::RunToFile(
     const std::string& program, const std::vector<std::string>& args,
     const std::string& output_path, std::unique_ptr<ByteSource>*) {
   calls.push_back({program, args, output_path, false});
-  if (listing.has_value()) disk_.files[output_path] = *listing;
-  return outcome;
+  if (const auto text = ListingOf(args)) disk_.files[output_path] = *text;
+  return OutcomeOf(args);
 }
 
 std::unique_ptr<RunningProcess> FakeProcessRunner::Start(
     const std::string& program, const std::vector<std::string>& args,
     ProcessOutcome* started) {
   calls.push_back({program, args, std::string(), true});
-  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
-    if (started != nullptr) *started = outcome;
+  const ProcessOutcome ends = OutcomeOf(args);
+  if (ends.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    if (started != nullptr) *started = ends;
     return nullptr;
   }
-  return std::make_unique<FakeRunningProcess>(listing.value_or(std::string()),
-                                              outcome);
+  return std::make_unique<FakeRunningProcess>(
+      ListingOf(args).value_or(std::string()), ends);
+}
+
+std::optional<std::string> FakeProcessRunner::ListingOf(
+    const std::vector<std::string>& args) const {
+  if (!args.empty()) {
+    if (auto it = listing_for.find(args[0]); it != listing_for.end()) {
+      return it->second;
+    }
+  }
+  return listing;
+}
+
+ProcessOutcome FakeProcessRunner::OutcomeOf(
+    const std::vector<std::string>& args) const {
+  if (!args.empty()) {
+    if (auto it = outcome_for.find(args[0]); it != outcome_for.end()) {
+      return it->second;
+    }
+  }
+  return outcome;
 }
 
 ProcessOutcome ExitedWith(int code) {
@@ -247,6 +278,11 @@ void RecordingHost::GameDone(const GameReport& report) {
 
 void RecordingHost::GamePassedOver(const std::string& name) {
   passed_over.push_back(name);
+}
+
+void RecordingHost::ReadingXmlInstead(const std::string& emulator_said,
+                                      const std::string& ended) {
+  xml_fallbacks.push_back(emulator_said + " | " + ended);
 }
 
 int RecordingHost::SleepsOf(int milliseconds) const {

@@ -4,6 +4,7 @@
 // the listing reader ask of it, and a temporary folder on the real disk.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,11 +65,16 @@ class FakeDisk : public Disk {
   std::map<std::string, std::string> read_errors;
   // Number of further opens of a path that fail as if the file were locked.
   std::map<std::string, int> open_failures;
+  // When set, FlushFolder fails with this text.
+  std::optional<std::string> flush_error;
+  // Called by FlushFolder with the folder, before it answers.
+  std::function<void(const std::string&)> on_flush;
 
   // What the disk was asked to do, in order.
   std::vector<std::string> removed;
   std::vector<std::string> opened;
   std::vector<std::string> written;
+  std::vector<std::string> flushed;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -77,6 +83,7 @@ class FakeDisk : public Disk {
                                              std::string* error) override;
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override;
+  bool FlushFolder(const std::string& folder, std::string* error) override;
 
   // Files whose path begins with `prefix`, in path order.
   std::vector<std::string> FilesUnder(std::string_view prefix) const;
@@ -98,6 +105,10 @@ class FakeProcessRunner : public ProcessRunner {
 
   std::optional<std::string> listing;
   ProcessOutcome outcome;
+  // For a call whose first argument is the key ("-listinfo", "-listxml"):
+  // its listing and outcome, instead of `listing` and `outcome`.
+  std::map<std::string, std::string> listing_for;
+  std::map<std::string, ProcessOutcome> outcome_for;
   std::vector<Call> calls;
 
   int stops = 0;  // calls of Stop
@@ -112,6 +123,9 @@ class FakeProcessRunner : public ProcessRunner {
   void Stop(bool) override { ++stops; }
 
  private:
+  std::optional<std::string> ListingOf(const std::vector<std::string>& args) const;
+  ProcessOutcome OutcomeOf(const std::vector<std::string>& args) const;
+
   FakeDisk& disk_;
 };
 
@@ -127,6 +141,9 @@ class RecordingHost : public RunHost {
   std::vector<std::string> notices;
   std::vector<GameReport> reports;
   std::vector<std::string> passed_over;
+  // One entry per fallback to the XML listing: what the emulator said, and
+  // how it ended, joined by " | ".
+  std::vector<std::string> xml_fallbacks;
   // One entry per call, in order: "status:<text>", "pump", "sleep:<ms>",
   // "stop?", "notice:<name>".
   std::vector<std::string> events;
@@ -147,6 +164,8 @@ class RecordingHost : public RunHost {
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
   void GamePassedOver(const std::string& name) override;
+  void ReadingXmlInstead(const std::string& emulator_said,
+                         const std::string& ended) override;
 
   int SleepsOf(int milliseconds) const;
 };

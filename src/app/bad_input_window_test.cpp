@@ -154,6 +154,13 @@ void BadInputWindowTest::badInput_data() {
       << QByteArray(kCatalogue)
       << QByteArray("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n") << ""
       << "" << true << "exit status 3" << QStringList{};
+  // Its last message, not the first, says why; it reaches the error box.
+  QTest::newRow("emulator fails saying why")
+      << QByteArray(kCatalogue)
+      << QByteArray("#!/bin/sh\necho 'reading the driver list' >&2\n"
+                    "echo \"fatal: no rom path for $1\" >&2\nexit 3\n")
+      << "" << "" << true << "\"fatal: no rom path for -listxml\""
+      << QStringList{};
 }
 
 void BadInputWindowTest::badInput() {

@@ -51,6 +51,19 @@ void CliHost::GamePassedOver(const std::string& name) {
   }
 }
 
+void CliHost::ReadingXmlInstead(const std::string& emulator_said,
+                                const std::string& ended) {
+  if (quiet_) return;
+  EndProgress();
+  std::cerr << "quorvane-ini: the emulator gives no text listing (";
+  if (emulator_said.empty()) {
+    std::cerr << "it ended with " << ended;
+  } else {
+    std::cerr << "it said \"" << Printable(emulator_said) << '"';
+  }
+  std::cerr << "); reading its XML listing instead\n";
+}
+
 void CliHost::GameDone(const GameReport& r) {
   ++done_;
   if (dry_run_) {

@@ -25,6 +25,8 @@ class CliHost : public RunHost {
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
   void GamePassedOver(const std::string& name) override;
+  void ReadingXmlInstead(const std::string& emulator_said,
+                         const std::string& ended) override;
 
   // Clears the progress line, if one is drawn.
   void EndProgress();

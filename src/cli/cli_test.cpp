@@ -8,14 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "failing_syscalls.h"
 
 namespace qv::testing {
 namespace {
@@ -355,6 +359,67 @@ TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(ReadFile(dir_.path() + "/ini/alpha.ini"), kAlpha);
   EXPECT_FALSE(fs::exists(dir_.path() + "/ini/delta.ini"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(CliTest, TheFallbackToXmlIsOneLineInTheToolsOwnWords) {
+  MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
+  const CliRun run = RunCli(Args({}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> mentions;
+  for (const std::string& line : Lines(run.err)) {
+    EXPECT_NE(line, "Error: unknown option: -listinfo")
+        << "the emulator's own line came through";
+    if (line.find("unknown option") != std::string::npos) mentions.push_back(line);
+  }
+  ASSERT_EQ(mentions.size(), 1u) << run.err;
+  EXPECT_THAT(mentions[0], ::testing::StartsWith("quorvane-ini: "));
+  EXPECT_THAT(mentions[0], HasSubstr("\"Error: unknown option: -listinfo\""));
+  EXPECT_THAT(mentions[0], HasSubstr("XML listing"));
+
+  const CliRun quiet = RunCli(Args({"--quiet"}));
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(CliTest, AFailingEmulatorsLastMessageIsInTheFailure) {
+  MakeEmulator(dir_.path(),
+               "#!/bin/sh\necho 'loading the driver list' >&2\n"
+               "echo \"fatal: cannot read $1 data\" >&2\nexit 3\n");
+  const CliRun run = RunCli(Args({"--quiet"}));
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<std::string> lines = Lines(run.err);
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, Not(::testing::StartsWith("fatal:")));
+    EXPECT_THAT(line, Not(::testing::StartsWith("loading")));
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), ::testing::StartsWith("quorvane-ini: "));
+  EXPECT_THAT(lines.back(), HasSubstr("exit status 3"));
+  EXPECT_THAT(lines.back(), HasSubstr("\"fatal: cannot read -listxml data\""));
+}
+
+TEST_F(CliTest, AFailedFlushFailsTheRunNamingTheFolderAndTheCause) {
+  const test::ChildResult child =
+      test::RunWithFailingCalls(test::FlushCalls(), EIO, [&] {
+        const CliRun run = RunCli(Args({}));
+        return std::to_string(run.exit_code) + "\n" + run.err;
+      });
+  if (!child.supported) GTEST_SKIP() << "system calls cannot be made to fail here";
+  ASSERT_TRUE(child.ended_normally);
+  const std::vector<std::string> lines = Lines(child.output);
+  ASSERT_GE(lines.size(), 2u) << child.output;
+  EXPECT_EQ(lines.front(), "1") << child.output;
+  EXPECT_THAT(lines.back(), ::testing::StartsWith("quorvane-ini: " + dir_.path() + "/ini: "));
+  EXPECT_THAT(lines.back(), HasSubstr(std::strerror(EIO)));
+  // The files themselves were written whole.
+  EXPECT_EQ(Ini("alpha"), kAlpha);
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ bool LooksLikeXml(std::unique_ptr<ByteSource>& source, bool* xml,
   return true;
 }
 
+// " Its last message: "..."" for a message the emulator gave; "" for none.
+std::string Said(const std::string& message) {
+  if (message.empty()) return {};
+  return " Its last message: \"" + message + "\"";
+}
+
 // How the per-game loop ended.
 enum class LoopEnd {
   kListingEnd,  // the listing was read to its end
@@ -138,7 +144,16 @@ class Runner {
   bool StoppedOnTheWay(bool ended_badly) {
     return ended_badly && host_.SettleStop();
   }
+  // Completion promises that the files are on disk: the ini folder is
+  // flushed first, and a flush that fails fails the run.
   RunResult Completed() {
+    std::string error;
+    if (result_.summary.written > 0 &&
+        !disk_.FlushFolder(result_.ini_folder, &error)) {
+      return Failed(result_.ini_folder +
+                    ": the files written could not be flushed to disk: " +
+                    error);
+    }
     host_.SetStatus(kStatusCompleted);
     result_.outcome = RunResult::Outcome::kCompleted;
     return result_;
@@ -159,8 +174,10 @@ class Runner {
   // After the text listing is read: a failed emulator that gave no game is
   // asked for XML, or reported.
   RunResult AfterListInfo(const ProcessOutcome& outcome);
-  std::string EmulatorFailure(const char* option,
-                              const ProcessOutcome& outcome) const;
+  // The emulator gave no listing. `listinfo`: how an earlier -listinfo
+  // ended, when this was the fallback to -listxml.
+  std::string EmulatorFailure(const char* option, const ProcessOutcome& outcome,
+                              const ProcessOutcome* listinfo = nullptr) const;
 
   const RunOptions& options_;
   const std::vector<CatalogueMode> modes_;  // the catalogue, read once
@@ -185,13 +202,21 @@ std::unique_ptr<ByteSource> Runner::OpenListing(const std::string& path,
 }
 
 std::string Runner::EmulatorFailure(const char* option,
-                                    const ProcessOutcome& outcome) const {
+                                    const ProcessOutcome& outcome,
+                                    const ProcessOutcome* listinfo) const {
   if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
     return "Can't start the emulator " + options_.executable_path + ": " +
            outcome.error;
   }
-  return "The emulator " + options_.executable_path + " " + option +
-         " ended with " + outcome.Describe() + " and gave no game listing.";
+  std::string message = "The emulator " + options_.executable_path + " " +
+                        option + " ended with " + outcome.Describe() +
+                        " and gave no game listing";
+  if (listinfo) message += " (-listinfo: " + listinfo->Describe() + ")";
+  message += ".";
+  // What it said last, on either call, tells the user why.
+  std::string said = LastMessage(outcome.messages);
+  if (said.empty() && listinfo) said = LastMessage(listinfo->messages);
+  return message + Said(said);
 }
 
 LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
@@ -303,11 +328,7 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
   if (!outcome.Succeeded() || !read_error.empty()) {
     if (result_.summary.games == 0) {
       if (!outcome.Succeeded()) {
-        std::string message = EmulatorFailure("-listxml", outcome);
-        if (listinfo_outcome) {
-          message += " (-listinfo: " + listinfo_outcome->Describe() + ")";
-        }
-        return Failed(message);
+        return Failed(EmulatorFailure("-listxml", outcome, listinfo_outcome));
       }
       return Failed("Emulator listing: " + read_error);
     }
@@ -315,6 +336,9 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
                       options_.executable_path + " ended early (" +
                       (read_error.empty() ? outcome.Describe() : read_error) +
                       "); the games read before that were written.";
+    if (!outcome.Succeeded()) {
+      result_.warning += Said(LastMessage(outcome.messages));
+    }
   }
   return Completed();
 }
@@ -426,13 +450,16 @@ RunResult Runner::AfterListInfo(const ProcessOutcome& outcome) {
   if (!outcome.Succeeded()) {
     if (result_.summary.games == 0) {
       if (options_.format == ListingFormat::kAuto) {
+        host_.ReadingXmlInstead(LastMessage(outcome.messages),
+                                outcome.Describe());
         return FromXmlOutput(&outcome);
       }
       return Failed(EmulatorFailure("-listinfo", outcome));
     }
     result_.warning = "The emulator " + options_.executable_path +
                       " ended with " + outcome.Describe() +
-                      "; its listing may be incomplete.";
+                      "; its listing may be incomplete." +
+                      Said(LastMessage(outcome.messages));
   }
   return Completed();
 }

@@ -72,6 +72,11 @@ class RunHost : public ReadHost {
   // arrived. Asked where the emulator has ended badly: a Ctrl-C reaches it
   // too, and it may die of it before the program has taken its own.
   virtual bool SettleStop() { return StopRequested(); }
+  // The emulator gave no text listing; its XML listing is read instead.
+  // `emulator_said`: its last message ("" when it gave none); `ended`: how
+  // it ended ("exit status 6").
+  virtual void ReadingXmlInstead(const std::string& /*emulator_said*/,
+                                 const std::string& /*ended*/) {}
 };
 
 struct RunSummary {

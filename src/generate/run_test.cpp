@@ -565,5 +565,174 @@ TEST_F(RunTest, StopWhileAFailingEmulatorRanStartsNothingMore) {
   EXPECT_THAT(IniFiles(), IsEmpty());
 }
 
+// ------------------------------------------------- on disk at completion
+
+TEST_F(RunTest, CompletionWaitsForTheFlushOfTheIniFolder) {
+  std::vector<std::string> statuses_at_flush;
+  std::vector<std::string> files_at_flush;
+  disk_.on_flush = [&](const std::string&) {
+    statuses_at_flush = host_.statuses;
+    files_at_flush = IniFiles();
+  };
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(disk_.flushed, ElementsAre("/emu/ini"));
+  // Every file was written before the flush, and "Completed..." came after.
+  EXPECT_EQ(files_at_flush, IniFiles());
+  EXPECT_EQ(files_at_flush.size(), static_cast<std::size_t>(result.summary.written));
+  EXPECT_THAT(statuses_at_flush, Not(Contains("Completed...")));
+  EXPECT_EQ(host_.statuses.back(), "Completed...");
+}
+
+struct FlushCase {
+  std::string what;
+  std::string ini_folder;  // "" for the folder beside the emulator
+  bool dry_run = false;
+  bool files_exist = false;  // every game's file is there, overwrite off
+  std::vector<std::string> flushed;
+};
+
+void PrintTo(const FlushCase& c, std::ostream* os) { *os << c.what; }
+
+class RunFlushTest : public RunTest,
+                     public ::testing::WithParamInterface<FlushCase> {};
+
+TEST_P(RunFlushTest, FlushesOnlyAFolderItWroteInto) {
+  const FlushCase& c = GetParam();
+  options_.ini_folder = c.ini_folder;
+  if (!c.ini_folder.empty()) disk_.folders.insert(c.ini_folder);
+  options_.dry_run = c.dry_run;
+  if (c.files_exist) {
+    options_.ini.overwrite = false;
+    for (const char* game : {"a", "b", "c"}) {
+      disk_.files[std::string("/emu/ini/") + game + ".ini"] = "mine";
+    }
+  }
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(disk_.flushed, c.flushed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunFlushTest,
+    ::testing::Values(
+        FlushCase{"files written", "", false, false, {"/emu/ini"}},
+        FlushCase{"into the folder given", "/out", false, false, {"/out"}},
+        FlushCase{"a dry run writes nothing", "", true, false, {}},
+        FlushCase{"every file left alone", "", false, true, {}}));
+
+TEST_F(RunTest, FailedFlushFailsTheRunNamingTheFolderAndTheCause) {
+  disk_.flush_error = "Input/output error";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("/emu/ini"));
+  EXPECT_THAT(result.message, HasSubstr("Input/output error"));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  EXPECT_EQ(result.summary.written, 3);
+}
+
+// ------------------------------------------------- the emulator's messages
+
+ProcessOutcome ExitedSaying(int code, std::string messages) {
+  ProcessOutcome outcome = ExitedWith(code);
+  outcome.messages = std::move(messages);
+  return outcome;
+}
+
+// The three games of ThreeGames, as the XML listing gives them.
+constexpr char kThreeGamesXml[] =
+    "<mame>\n"
+    "<machine name=\"a\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"256\" height=\"224\"/></machine>\n"
+    "<machine name=\"b\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"512\" height=\"448\"/></machine>\n"
+    "<machine name=\"c\"><display type=\"raster\" rotate=\"90\" "
+    "width=\"288\" height=\"384\"/></machine>\n"
+    "</mame>\n";
+
+TEST_F(RunTest, FallingBackToXmlPassesOnWhatTheEmulatorSaid) {
+  runner_.listing_for["-listinfo"] = "";
+  runner_.outcome_for["-listinfo"] =
+      ExitedSaying(6, "Error: unknown option: -listinfo\n");
+  runner_.listing_for["-listxml"] = kThreeGamesXml;
+  runner_.outcome_for["-listxml"] = ExitedSaying(0, "chatter on success\n");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(host_.xml_fallbacks,
+              ElementsAre("Error: unknown option: -listinfo | exit status 6"));
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
+  // A run that succeeds says nothing of what the emulator wrote.
+  EXPECT_EQ(result.warning, "");
+  EXPECT_EQ(result.message, "");
+}
+
+struct MessageCase {
+  std::string what;
+  ListingFormat format;
+  ProcessOutcome listinfo;
+  ProcessOutcome listxml;
+  std::vector<std::string> in_message;
+  std::string not_in_message;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.what; }
+
+class RunEmulatorMessageTest
+    : public RunTest,
+      public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(RunEmulatorMessageTest, AFailingEmulatorsLastMessageReachesTheUser) {
+  const MessageCase& c = GetParam();
+  options_.format = c.format;
+  runner_.listing = "";
+  runner_.outcome_for["-listinfo"] = c.listinfo;
+  runner_.outcome_for["-listxml"] = c.listxml;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  for (const std::string& part : c.in_message) {
+    EXPECT_THAT(result.message, HasSubstr(part));
+  }
+  if (!c.not_in_message.empty()) {
+    EXPECT_THAT(result.message, Not(HasSubstr(c.not_in_message)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunEmulatorMessageTest,
+    ::testing::Values(
+        MessageCase{"both calls fail: the last thing it said",
+                    ListingFormat::kAuto,
+                    ExitedSaying(6, "Error: unknown option: -listinfo\n"),
+                    ExitedSaying(1, "loading\nfatal: out of memory\n\n"),
+                    {"-listxml ended with exit status 1",
+                     "-listinfo: exit status 6", "\"fatal: out of memory\""},
+                    "unknown option"},
+        MessageCase{"the XML call fails silently: what -listinfo said",
+                    ListingFormat::kAuto,
+                    ExitedSaying(6, "Error: unknown option: -listinfo\n"),
+                    ExitedWith(1),
+                    {"exit status 1", "\"Error: unknown option: -listinfo\""},
+                    ""},
+        MessageCase{"nothing said: the exit status alone",
+                    ListingFormat::kAuto, ExitedWith(6), ExitedWith(1),
+                    {"exit status 1"}, "\""},
+        MessageCase{"text listing forced", ListingFormat::kListInfo,
+                    ExitedSaying(3, "bad things\n"), ExitedWith(0),
+                    {"-listinfo ended with exit status 3", "\"bad things\""},
+                    ""},
+        MessageCase{"XML listing forced", ListingFormat::kListXml,
+                    ExitedWith(0), ExitedSaying(2, "no roms\n"),
+                    {"-listxml ended with exit status 2", "\"no roms\""},
+                    ""}));
+
+TEST_F(RunTest, AnEmulatorEndingBadlyAfterItsGamesIsQuotedInTheWarning) {
+  runner_.outcome = ExitedSaying(3, "Segmentation fault in the driver\n");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(result.warning, HasSubstr("exit status 3"));
+  EXPECT_THAT(result.warning, HasSubstr("\"Segmentation fault in the driver\""));
+  EXPECT_THAT(host_.xml_fallbacks, IsEmpty());
+}
+
 }  // namespace
 }  // namespace qv

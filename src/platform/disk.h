@@ -31,6 +31,13 @@ class Disk {
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) = 0;
+  // Puts on disk what WriteFileAtomically wrote into `folder`: once it
+  // returns true, those files and their names in the folder survive a power
+  // cut. Returns false and sets `error` (the system's text) when the flush
+  // fails: an I/O error, a disk that went away. A disk may flush each file
+  // as it writes it, before the rename; this then has only the folder left
+  // to flush.
+  virtual bool FlushFolder(const std::string& folder, std::string* error) = 0;
 };
 
 // The operating system's disk.

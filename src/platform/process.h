@@ -1,12 +1,15 @@
 #pragma once
 // Starting the emulator. The program is started directly, never through a
 // command interpreter, so nothing in its path or arguments is interpreted.
+// Its standard error is kept, not passed through: the emulator's messages
+// reach the user only where they explain an outcome.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "platform/child_messages.h"
 
 namespace qv {
 
@@ -18,6 +21,9 @@ struct ProcessOutcome {
   std::string error;  // why it could not be started
   // RunToFile could not create its output file; the program was not started.
   bool output_not_created = false;
+  // The end of what the program wrote to its standard error (at most
+  // kChildMessagesKept bytes).
+  std::string messages;
   bool Succeeded() const { return kind == Kind::kExited && code == 0; }
   // "exit status 6", "killed by signal 9", "could not be started: ..."
   std::string Describe() const;

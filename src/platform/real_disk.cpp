@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/disk.h"
@@ -39,8 +40,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The files are flushed once, all together, at the end: one flush of the
+// whole file system (syncfs) costs far less than one per file. A file
+// system remembers a write-back error until a flush reports it to a file
+// descriptor that was open when the error happened, so each folder is
+// opened before the first file goes into it and kept open until its flush.
 class RealDisk : public Disk {
  public:
+  ~RealDisk() override {
+    for (const auto& [folder, fd] : watched_) close(fd);
+  }
+
   bool FileExists(const std::string& path) override {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -93,6 +103,7 @@ class RealDisk : public Disk {
         return false;
       }
     }
+    Watch(FolderOf(path));
     // Held from the temporary file's creation until it is renamed into place
     // or removed: no signal leaves it behind.
     HeldSignals held;
@@ -115,8 +126,40 @@ class RealDisk : public Disk {
     return true;
   }
 
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    int fd = -1;
+    if (auto kept = watched_.find(folder); kept != watched_.end()) {
+      fd = kept->second;
+      watched_.erase(kept);
+    } else {
+      fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) {
+        if (error) *error = ErrorText(errno);
+        return false;
+      }
+    }
+    // The file system's flush writes the files' data and the folder's
+    // entries; the folder's own fsync then reports an error of its own.
+    int failure = 0;
+    if (syncfs(fd) != 0 || fsync(fd) != 0) failure = errno;
+    close(fd);
+    if (failure != 0) {
+      if (error) *error = ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
  private:
+  // Keeps `folder` open until its flush.
+  void Watch(const std::string& folder) {
+    if (watched_.count(folder) != 0) return;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) watched_.emplace(folder, fd);
+  }
+
   std::uint64_t counter_ = 0;
+  std::map<std::string, int> watched_;  // folder -> descriptor
 };
 
 }  // namespace

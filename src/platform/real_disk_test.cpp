@@ -54,7 +54,41 @@ INSTANTIATE_TEST_SUITE_P(
                           disk.OpenForReading(dir.Join("listing.txt"), &error) !=
                           nullptr;
                       return Outcome(opened, error);
+                    }},
+        FailureCase{"flush after writing", test::FlushCalls(),
+                    [](Disk& disk, const test::TempDir& dir) {
+                      std::string error;
+                      if (!disk.WriteFileAtomically(dir.Join("a.ini"), "a", &error)) {
+                        return "write failed: " + error;
+                      }
+                      return Outcome(disk.FlushFolder(dir.path(), &error), error);
+                    }},
+        FailureCase{"flush of a folder written into by no one",
+                    test::FlushCalls(),
+                    [](Disk& disk, const test::TempDir& dir) {
+                      std::string error;
+                      return Outcome(disk.FlushFolder(dir.path(), &error), error);
                     }}));
+
+TEST(RealDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
+  test::TempDir dir;
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string error;
+  ASSERT_TRUE(disk->WriteFileAtomically(dir.Join("a.ini"), "a\r\n", &error))
+      << error;
+  EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+  EXPECT_EQ(test::ReadFileBytes(dir.Join("a.ini")), "a\r\n");
+  // A second flush of the same folder is as good as the first.
+  EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+}
+
+TEST(RealDiskFlushTest, FlushOfAFolderThatIsGoneFails) {
+  test::TempDir dir;
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string error;
+  EXPECT_FALSE(disk->FlushFolder(dir.Join("gone"), &error));
+  EXPECT_EQ(error, kFileNotFound);
+}
 
 }  // namespace
 }  // namespace qv

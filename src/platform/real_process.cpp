@@ -57,6 +57,53 @@ ProcessOutcome OutcomeOf(int status) {
   return outcome;
 }
 
+// The parent's end of a child's standard error: what comes is kept, its
+// last bytes only.
+class ErrorCapture {
+ public:
+  // `fd` is set not to block.
+  explicit ErrorCapture(int fd) : fd_(fd) {
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  ~ErrorCapture() { Close(); }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  // The descriptor to wait on; -1 once the stream has ended.
+  int fd() const { return fd_; }
+  // Takes what is waiting; closes the stream at its end.
+  void Drain() {
+    char buffer[4096];
+    while (fd_ >= 0) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        tail_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Close();
+        return;
+      }
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  std::string Text() const { return tail_.Text(); }
+
+ private:
+  int fd_;
+  MessageTail tail_;
+};
+
+// A pipe whose ends are closed on exec. Returns false with the error.
+bool MakePipe(int fds[2], int* error) {
+  if (pipe2(fds, O_CLOEXEC) == 0) return true;
+  *error = errno;
+  return false;
+}
+
 // argv for the child: the program itself, then the arguments, each passed as
 // it stands; nothing is interpreted by a shell.
 std::vector<char*> Argv(const std::string& program,
@@ -68,16 +115,18 @@ std::vector<char*> Argv(const std::string& program,
   return argv;
 }
 
-// Spawns `program` with `stdout_fd` as its standard output and an empty
-// standard input. Returns the pid, or -1 with the error in `error`.
+// Spawns `program` with `stdout_fd` as its standard output, `stderr_fd` as
+// its standard error and an empty standard input. Returns the pid, or -1 with
+// the error in `error`.
 pid_t SpawnChild(const std::string& program,
                  const std::vector<std::string>& args, int stdout_fd,
-                 int* error) {
+                 int stderr_fd, int* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
   // A path without a separator still names a file here, never a program
   // looked up on the search path.
   std::string path = program;
@@ -124,13 +173,13 @@ class Children {
 
   // Spawns a child, unless the runner has been stopped.
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
-              int stdout_fd, int* error) {
+              int stdout_fd, int stderr_fd, int* error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) {
       *error = ECANCELED;
       return -1;
     }
-    const pid_t pid = SpawnChild(program, args, stdout_fd, error);
+    const pid_t pid = SpawnChild(program, args, stdout_fd, stderr_fd, error);
     if (pid > 0) pids_.insert(pid);
     return pid;
   }
@@ -153,8 +202,11 @@ class Children {
 
   // Waits for `pid` to end and reaps it. Once the runner is stopped, or at
   // once with `end_it`, the child is asked to terminate, killed after the
-  // grace, and given up after another.
-  ProcessOutcome Wait(pid_t pid, bool end_it) {
+  // grace, and given up after another. Meanwhile what the child writes to
+  // its standard error is kept in `errors` (a child blocked on a full pipe
+  // would never end); a program that leaves its standard error to a child of
+  // its own does not hold the wait up.
+  ProcessOutcome Wait(pid_t pid, bool end_it, ErrorCapture& errors) {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> terminated;
     std::optional<Clock::time_point> killed;
@@ -167,7 +219,11 @@ class Children {
         if (ended == pid || (ended < 0 && errno != EINTR)) {
           const int saved = errno;
           pids_.erase(pid);
-          return ended == pid ? OutcomeOf(status) : CouldNotStart(saved);
+          if (ended != pid) return CouldNotStart(saved);
+          errors.Drain();
+          ProcessOutcome outcome = OutcomeOf(status);
+          outcome.messages = errors.Text();
+          return outcome;
         }
         const auto now = Clock::now();
         if ((end_it || stopping_) && !terminated) {
@@ -185,12 +241,17 @@ class Children {
           ProcessOutcome outcome;
           outcome.kind = ProcessOutcome::Kind::kSignalled;
           outcome.code = SIGKILL;
+          outcome.messages = errors.Text();
           return outcome;
         }
       }
       // Until the stop, wait on it too; after it, only the ticks count.
-      pollfd stop = {StopFd(), POLLIN, 0};
-      poll(&stop, terminated || stop.fd < 0 ? 0 : 1, tick_ms);
+      pollfd fds[2] = {{errors.fd(), POLLIN, 0},
+                       {terminated ? -1 : StopFd(), POLLIN, 0}};
+      if (poll(fds, 2, tick_ms) > 0 && fds[0].revents != 0) {
+        errors.Drain();
+        continue;
+      }
       tick_ms = std::min(tick_ms * 2, 50);
     }
   }
@@ -203,10 +264,13 @@ class Children {
   int wake_[2];
 };
 
+// A child's standard output. While it waits for the output, what the child
+// writes to its standard error is taken as well, so that neither pipe can
+// fill up and stop the child.
 class PipeSource : public ByteSource {
  public:
-  PipeSource(int fd, const Children& children)
-      : fd_(fd), children_(children) {}
+  PipeSource(int fd, const Children& children, ErrorCapture& errors)
+      : fd_(fd), children_(children), errors_(errors) {}
   ~PipeSource() override { Close(); }
   void Close() {
     if (fd_ >= 0) close(fd_);
@@ -216,13 +280,16 @@ class PipeSource : public ByteSource {
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
     while (fd_ >= 0) {
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {children_.StopFd(), POLLIN, 0}};
-      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      pollfd fds[3] = {{fd_, POLLIN, 0},
+                       {children_.StopFd(), POLLIN, 0},
+                       {errors_.fd(), POLLIN, 0}};
+      const int ready = poll(fds, 3, -1);
       if (ready < 0) {
         if (errno == EINTR) continue;
         break;  // read without waiting on the stop
       }
       if (fds[1].revents != 0) return 0;
+      if (fds[2].revents != 0) errors_.Drain();
       if (fds[0].revents != 0) break;
     }
     if (fd_ < 0) return 0;
@@ -232,22 +299,28 @@ class PipeSource : public ByteSource {
  private:
   int fd_;
   const Children& children_;
+  ErrorCapture& errors_;
 };
 
 class RealRunningProcess : public RunningProcess {
  public:
-  RealRunningProcess(std::shared_ptr<Children> children, pid_t pid, int fd)
-      : children_(std::move(children)), pid_(pid), output_(fd, *children_) {}
+  RealRunningProcess(std::shared_ptr<Children> children, pid_t pid,
+                     int output_fd, int error_fd)
+      : children_(std::move(children)),
+        pid_(pid),
+        errors_(error_fd),
+        output_(output_fd, *children_, errors_) {}
   ~RealRunningProcess() override {
     if (pid_ > 0) {
       output_.Close();
-      children_->Wait(pid_, /*end_it=*/true);
+      children_->Wait(pid_, /*end_it=*/true, errors_);
     }
   }
   ByteSource& Output() override { return output_; }
   ProcessOutcome Wait() override {
     output_.Close();
-    const ProcessOutcome outcome = children_->Wait(pid_, /*end_it=*/false);
+    const ProcessOutcome outcome =
+        children_->Wait(pid_, /*end_it=*/false, errors_);
     pid_ = -1;
     return outcome;
   }
@@ -255,6 +328,7 @@ class RealRunningProcess : public RunningProcess {
  private:
   std::shared_ptr<Children> children_;
   pid_t pid_;
+  ErrorCapture errors_;
   PipeSource output_;
 };
 
@@ -277,13 +351,22 @@ class RealProcessRunner : public ProcessRunner {
       outcome.output_not_created = true;
       return outcome;
     }
-    const pid_t pid = children_->Spawn(program, args, fd, &error);
+    int errors[2];
+    if (!MakePipe(errors, &error)) {
+      unlink(temp.c_str());
+      close(fd);
+      return CouldNotStart(error);
+    }
+    const pid_t pid = children_->Spawn(program, args, fd, errors[1], &error);
+    close(errors[1]);
+    ErrorCapture capture(errors[0]);
     if (pid < 0) {
       unlink(temp.c_str());
       close(fd);
       return CouldNotStart(error);
     }
-    const ProcessOutcome outcome = children_->Wait(pid, /*end_it=*/false);
+    const ProcessOutcome outcome =
+        children_->Wait(pid, /*end_it=*/false, capture);
     // A folder in the way leaves the listing unsaved, but still read.
     if (rename(temp.c_str(), output_path.c_str()) != 0) unlink(temp.c_str());
     struct stat st;
@@ -298,20 +381,30 @@ class RealProcessRunner : public ProcessRunner {
   std::unique_ptr<RunningProcess> Start(const std::string& program,
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      *outcome = CouldNotStart(errno);
-      return nullptr;
-    }
     int error = 0;
-    const pid_t pid = children_->Spawn(program, args, fds[1], &error);
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
+    int output[2];
+    int errors[2];
+    if (!MakePipe(output, &error)) {
       *outcome = CouldNotStart(error);
       return nullptr;
     }
-    return std::make_unique<RealRunningProcess>(children_, pid, fds[0]);
+    if (!MakePipe(errors, &error)) {
+      close(output[0]);
+      close(output[1]);
+      *outcome = CouldNotStart(error);
+      return nullptr;
+    }
+    const pid_t pid = children_->Spawn(program, args, output[1], errors[1], &error);
+    close(output[1]);
+    close(errors[1]);
+    if (pid < 0) {
+      close(output[0]);
+      close(errors[0]);
+      *outcome = CouldNotStart(error);
+      return nullptr;
+    }
+    return std::make_unique<RealRunningProcess>(children_, pid, output[0],
+                                                errors[0]);
   }
 
   void Stop(bool at_once) override { children_->Stop(at_once); }
