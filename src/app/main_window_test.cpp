@@ -255,10 +255,13 @@ void MainWindowTest::enterOnAControlThatIsNoButtonOpensAbout() {
   ModalAnswerer answerer([&](QWidget* dialog) {
     opened = dialog->objectName();
     modal = dialog->windowModality() == Qt::ApplicationModal;
+    // The keyboard reaches the dialog once it is the active window, and
+    // there goes to the dialog's own focus widget.
+    if (!QTest::qWaitForWindowActive(dialog)) return;
     QWidget* close = dialog->findChild<QPushButton*>("Button1");
-    close_had_focus = close != nullptr && close->hasFocus();
+    close_had_focus = close != nullptr && dialog->focusWidget() == close;
     // Enter in the About dialog closes it.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
   });
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
