@@ -5,6 +5,9 @@
 //                          is installed, its own -listxml output
 //   xml_bench FILE         an XML listing already on disk
 //   xml_bench --mb N       the made-up listing at N MB instead of 250
+//   xml_bench --token-mb N listings whose one machine holds a single token
+//                          of N MB (an attribute value, then a comment)
+//                          instead of the above
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -119,6 +122,48 @@ class FileSource : public qv::ByteSource {
   int fd_;
 };
 
+// A listing whose one machine carries a single huge token: `head`, then
+// `bytes` copies of `fill`, then `tail`, made while it is read.
+class HugeTokenSource : public qv::ByteSource {
+ public:
+  HugeTokenSource(std::string head, char fill, std::int64_t bytes,
+                  std::string tail)
+      : head_(std::move(head)), fill_(fill), bytes_(bytes), tail_(std::move(tail)) {}
+
+  std::ptrdiff_t Read(char* buffer, std::size_t size, std::string*) override {
+    std::size_t done = 0;
+    while (done < size && at_ < SizeHint()) {
+      const std::int64_t head = static_cast<std::int64_t>(head_.size());
+      std::size_t count;
+      if (at_ < head) {
+        count = std::min(size - done, static_cast<std::size_t>(head - at_));
+        std::memcpy(buffer + done, head_.data() + at_, count);
+      } else if (at_ < head + bytes_) {
+        count = std::min(size - done, static_cast<std::size_t>(head + bytes_ - at_));
+        std::memset(buffer + done, fill_, count);
+      } else {
+        const std::size_t from = static_cast<std::size_t>(at_ - head - bytes_);
+        count = std::min(size - done, tail_.size() - from);
+        std::memcpy(buffer + done, tail_.data() + from, count);
+      }
+      done += count;
+      at_ += static_cast<std::int64_t>(count);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+  }
+
+  std::int64_t SizeHint() const override {
+    return static_cast<std::int64_t>(head_.size() + tail_.size()) + bytes_;
+  }
+
+ private:
+  std::string head_;
+  char fill_;
+  std::int64_t bytes_;
+  std::string tail_;
+  std::int64_t at_ = 0;
+};
+
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -171,16 +216,35 @@ std::string ReadWhole(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::int64_t megabytes = 250;
+  std::int64_t token_megabytes = 0;
   std::string file;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
       megabytes = std::atoll(argv[++i]);
+    } else if (std::strcmp(argv[i], "--token-mb") == 0 && i + 1 < argc) {
+      token_megabytes = std::atoll(argv[++i]);
     } else {
       file = argv[i];
     }
   }
 
   try {
+    if (token_megabytes > 0) {
+      const std::int64_t bytes = token_megabytes * 1000 * 1000;
+      const std::string head =
+          "<?xml version=\"1.0\"?>\n<mame build=\"bench\">\n";
+      const std::string machine =
+          "\t<display type=\"raster\" width=\"320\" height=\"240\"/>\n"
+          "</machine>\n</mame>\n";
+      HugeTokenSource attribute(head + "<machine name=\"huge\" sourcefile=\"", 'x',
+                                bytes, "\">\n" + machine);
+      const std::string what = std::to_string(token_megabytes) + " MB ";
+      Measure((what + "attribute value").c_str(), attribute);
+      HugeTokenSource comment(head + "<machine name=\"huge\">\n<!--", 'x', bytes,
+                              "-->\n" + machine);
+      Measure((what + "comment").c_str(), comment);
+      return 0;
+    }
     if (!file.empty()) {
       FileSource source(file);
       Measure(file.c_str(), source);

@@ -182,6 +182,14 @@ inline std::string CheckSplitFields(std::string_view text,
   const std::string what =
       "SplitFields(" + Quote(text) + ", " + Quote(separator) + "): ";
   if (fields.empty()) return what + "no field at all";
+  if (LastField(text, separator) != fields.back()) {
+    return what + "LastField differs from the split's last field";
+  }
+  const std::vector<std::string_view> first = FirstFields(text, separator, 3);
+  if (first.size() != std::min<std::size_t>(3, fields.size()) ||
+      !std::equal(first.begin(), first.end(), fields.begin())) {
+    return what + "FirstFields differs from the split's first fields";
+  }
   if (separator.empty() && (fields.size() != 1 || fields[0] != text)) {
     return what + "an empty separator must give the text as the only field";
   }
@@ -551,10 +559,10 @@ inline std::string CheckListing(std::string_view data) {
       if (r != NextResult::kGame) break;
     }
     const std::size_t peak = watch.peak_heap > base ? watch.peak_heap - base : 0;
-    // A line costs its bytes a few times over (the line, its lower-cased
-    // form, the fields of a name line with their own overhead), the reader
-    // a fixed buffer.
-    const std::size_t bound = 48 * longest + (1u << 20);
+    // A line costs its bytes a few times over (the line as its buffer grows,
+    // the game name taken from it), whatever it holds; the reader a fixed
+    // buffer.
+    const std::size_t bound = 4 * longest + (1u << 20);
     if (peak > bound) {
       return what + "heap grew by " + std::to_string(peak) +
              " bytes; the longest line is " + std::to_string(longest);

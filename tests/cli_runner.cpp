@@ -57,8 +57,16 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds,
   TempFolder capture;
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
-  std::vector<std::string> full = {"/usr/bin/timeout", "-s", "KILL",
-                                   std::to_string(timeout_seconds), CliPath()};
+  std::vector<std::string> full;
+  if (place.memory_limit != 0) {
+    full = {"/usr/bin/prlimit", "--as=" + std::to_string(place.memory_limit),
+            "--"};
+  }
+  for (std::string word : {std::string("/usr/bin/timeout"), std::string("-s"),
+                           std::string("KILL"), std::to_string(timeout_seconds),
+                           CliPath()}) {
+    full.push_back(std::move(word));
+  }
   full.insert(full.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : full) argv.push_back(a.data());

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built quorvane-ini in a child process for end-to-end tests.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ std::string CliPath();
 
 // Where quorvane-ini runs: its working folder ("": the test's own) and
 // where its standard output goes ("": into CliRun::out).
+// A `memory_limit` other than 0 caps its address space at that many bytes,
+// so that an allocation beyond it fails.
 struct CliPlace {
   std::string folder;
   std::string stdout_path;
+  std::size_t memory_limit = 0;
 };
 
 // Runs quorvane-ini with `args` (no shell involved), standard input empty, and

@@ -150,8 +150,11 @@ bool FakeDisk::WriteFileAtomically(const std::string& path,
     if (error != nullptr) *error = "Path not found";
     return false;
   }
-  if (folders.count(path) != 0 ||
-      (files.count(path) != 0 && read_only.count(path) != 0)) {
+  if (folders.count(path) != 0) {
+    if (error != nullptr) *error = kIsAFolder;
+    return false;
+  }
+  if (files.count(path) != 0 && read_only.count(path) != 0) {
     if (error != nullptr) *error = kFileAccessDenied;
     return false;
   }

@@ -1,5 +1,7 @@
 #include "catalogue/catalogue.h"
 
+#include <new>
+
 #include "platform/disk.h"
 #include "text/ascii.h"
 #include "text/fields.h"
@@ -18,28 +20,40 @@ bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
   try {
     while (!reader.AtEnd()) {
       reader.ReadLine(line);
-      std::vector<std::string> fields = SplitFields(line, " ");
+      // Only the first three fields count, however many the line holds.
+      const std::vector<std::string_view> fields = FirstFields(line, " ", 3);
       if (fields[0].empty()) continue;
-      if (LowerAscii(fields[0]) == "h") continue;  // header line
+      if (fields[0].size() == 1 && LowerAscii(fields[0][0]) == 'h') {
+        continue;  // header line
+      }
       if (fields.size() < 2) {
         if (error) *error = kListIndexError;
         return false;
       }
       const std::int32_t height = TextToInt(fields[1]);
-      std::string item = fields[0] + "x" + fields[1];
-      if (height <= kMaxNonInterlaceHeight) {
-        catalogue.non_interlace.push_back(std::move(item));
-      } else {
-        catalogue.interlace.push_back(std::move(item));
-      }
       CatalogueEntry entry;
-      entry.width = std::move(fields[0]);
-      entry.height = std::move(fields[1]);
+      entry.width = fields[0];
+      entry.height = fields[1];
       if (fields.size() >= 3) entry.orientation = LowerAscii(fields[2]);
-      catalogue.entries.push_back(std::move(entry));
+      std::string item = entry.width + "x" + entry.height;
+      std::vector<std::string>& list = height <= kMaxNonInterlaceHeight
+                                           ? catalogue.non_interlace
+                                           : catalogue.interlace;
+      // The lists stay of one length even when memory runs out here.
+      list.push_back(std::move(item));
+      try {
+        catalogue.entries.push_back(std::move(entry));
+      } catch (...) {
+        list.pop_back();
+        throw;
+      }
     }
   } catch (const ReadError& e) {
     if (error) *error = e.what();
+    return false;
+  } catch (const std::bad_alloc&) {
+    // A line too long for the memory at hand.
+    if (error) *error = kOutOfMemory;
     return false;
   }
   catalogue.non_interlace_default =

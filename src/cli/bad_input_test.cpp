@@ -63,6 +63,27 @@ std::string Binary(std::size_t size) {
   return out;
 }
 
+// True when this build runs under the address sanitizer, which cannot work
+// under a cap on the address space.
+constexpr bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// The address space a row may allow the tool: many times what a run with a
+// line of a few tens of megabytes needs, far less than what it took to hold
+// such a line's fields one by one.
+constexpr std::size_t kMemoryLimit = std::size_t{512} << 20;
+
 // A test mount that is taken away again when the row ends.
 bool MountTmpfs(const std::string& path, const char* options) {
   return mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
@@ -116,6 +137,26 @@ struct Scene {
   void Existing(const std::string& game, const std::string& bytes) {
     existing[game] = bytes;
     WriteFile(ini + "/" + game + ".ini", bytes);
+  }
+  // An entry other than a file named like a game's file: a folder, a FIFO,
+  // or a link to `link_to`. Returns false when it cannot be made here.
+  bool ExistingEntry(const std::string& game, fs::file_type type,
+                     const std::string& link_to = "") {
+    const std::string path = ini + "/" + game + ".ini";
+    std::error_code ec;
+    bool made = false;
+    if (type == fs::file_type::directory) {
+      made = fs::create_directory(path, ec);
+      existing[game] = "[folder]";
+    } else if (type == fs::file_type::fifo) {
+      made = mkfifo(path.c_str(), 0600) == 0;
+      existing[game] = "[fifo]";
+    } else if (type == fs::file_type::symlink) {
+      fs::create_symlink(link_to, path, ec);
+      made = !ec;
+      existing[game] = "[link to " + link_to + "]";
+    }
+    return made;
   }
   std::string Expand(std::string text) const {
     const std::pair<const char*, const std::string*> names[] = {
@@ -184,12 +225,33 @@ std::set<std::string> PathsUnder(const std::string& root,
   return paths;
 }
 
+// The bytes of a file; for any other entry, what it is, without opening it
+// (a FIFO would block the test).
+std::string EntryAt(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  switch (status.type()) {
+    case fs::file_type::regular:
+      return ReadFile(path);
+    case fs::file_type::directory:
+      return "[folder]";
+    case fs::file_type::fifo:
+      return "[fifo]";
+    case fs::file_type::symlink:
+      return "[link to " + fs::read_symlink(path, ec).string() + "]";
+    case fs::file_type::not_found:
+      return "[nothing]";
+    default:
+      return "[other]";
+  }
+}
+
 std::map<std::string, std::string> IniFiles(const std::string& ini) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (auto it = fs::directory_iterator(ini, ec);
        !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    files[it->path().filename().string()] = ReadFile(it->path().string());
+    files[it->path().filename().string()] = EntryAt(it->path().string());
   }
   return files;
 }
@@ -250,7 +312,7 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
   }
   for (const auto& [game, bytes] : scene.existing) {
     if (written.count(game)) continue;
-    EXPECT_EQ(ReadFile(scene.ini + "/" + game + ".ini"), bytes)
+    EXPECT_EQ(EntryAt(scene.ini + "/" + game + ".ini"), bytes)
         << game << ".ini was touched";
   }
   if (scene.after) scene.after(scene);
@@ -342,6 +404,37 @@ const Row kCatalogueRows[] = {
        return "";
      },
      0, {}, {"alpha", "beta"}},
+    {"CatalogueLineOf30MegabytesOfSpaces",
+     [](Scene& s) {
+       // Skipped as a line that begins with a space, in little memory: only
+       // the first fields of a line are kept.
+       s.FromListing(TwoGames());
+       WriteFile(s.catalogue, "320 240\n" + std::string(30 << 20, ' ') +
+                                  "\n256 224\n");
+       if (!UnderAddressSanitizer()) s.place.memory_limit = kMemoryLimit;
+       s.after = [](Scene& s) {
+         EXPECT_THAT(ReadFile(s.ini + "/alpha.ini"),
+                     HasSubstr("resolution 320x240\r\n"));
+         EXPECT_THAT(ReadFile(s.ini + "/beta.ini"),
+                     HasSubstr("resolution 256x224\r\n"));
+       };
+       return "";
+     },
+     0, {}, {"alpha", "beta"}},
+    {"CatalogueLineWithoutEndBeyondMemory",
+     [](Scene& s) -> std::string {
+       // An endless line runs out of memory: an error naming the file, not
+       // an abort.
+       if (UnderAddressSanitizer()) {
+         return "the address sanitizer cannot run under a memory cap";
+       }
+       s.FromListing(TwoGames());
+       s.catalogue = "/dev/zero";
+       s.args.back() = s.catalogue;
+       s.place.memory_limit = kMemoryLimit;
+       return "";
+     },
+     1, {"quorvane-ini: /dev/zero: Out of memory"}, {}},
     {"CatalogueNulBytes",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -461,6 +554,28 @@ const Row kListingRows[] = {
        return "";
      },
      0, {"2 games read"}, {"alpha", "beta"}},
+    {"ListingNameLineOf30MegabytesOfSpaces",
+     [](Scene& s) {
+       // Only the name line's last field is kept, however many come before.
+       s.FromListing("game (\n" + std::string(30 << 20, ' ') +
+                     "alpha\n\tvideo ( x 320 y 240 )\n)\n" +
+                     Block("beta", "x 256 y 224"));
+       if (!UnderAddressSanitizer()) s.place.memory_limit = kMemoryLimit;
+       return "";
+     },
+     0, {"2 games read"}, {"alpha", "beta"}},
+    {"ListingLineWithoutEndBeyondMemory",
+     [](Scene& s) -> std::string {
+       if (UnderAddressSanitizer()) {
+         return "the address sanitizer cannot run under a memory cap";
+       }
+       s.FromListing("");
+       s.listing = "/dev/zero";
+       s.args[1] = s.listing;
+       s.place.memory_limit = kMemoryLimit;
+       return "";
+     },
+     1, {"quorvane-ini: /dev/zero: Out of memory"}, {}},
     {"ListingNameTooLongForAFile",
      [](Scene& s) {
        s.FromListing(Block(std::string(300, 'n'), "x 320 y 240") +
@@ -519,6 +634,14 @@ const Row kListingRows[] = {
        return "";
      },
      0, {"2 games read"}, {"twin"}},
+    {"XmlListingWithoutMachines",
+     [](Scene& s) {
+       // The root element alone is a whole listing: no game, no error.
+       s.FromListing("<?xml version=\"1.0\"?>\n<mame build=\"x\"/>\n");
+       s.Existing("alpha", "kept\r\n");
+       return "";
+     },
+     0, {"0 games read"}, {}},
     {"ListingEndsAfterBlockOpeningLine",
      [](Scene& s) {
        s.FromListing(Block("alpha", "x 320 y 240") + "game (\n");
@@ -612,6 +735,75 @@ const Row kRunRows[] = {
        s.after = [](Scene& s) {
          EXPECT_EQ(ReadFile(s.root / "elsewhere.txt"), "precious\n");
          EXPECT_FALSE(fs::is_symlink(s.ini + "/alpha.ini"));
+       };
+       return "";
+     },
+     0, {"2 files written"}, {"alpha", "beta"}},
+    {"EntriesThatAreNotFilesLeftAloneWithoutOverwrite",
+     [](Scene& s) -> std::string {
+       // Without overwrite nothing of that name is touched or opened: not a
+       // folder, not a FIFO (which would block), not a link leading nowhere.
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288") +
+                     Block("delta", "x 320 y 240"));
+       s.args.push_back("--no-overwrite");
+       if (!s.ExistingEntry("alpha", fs::file_type::directory) ||
+           !s.ExistingEntry("beta", fs::file_type::fifo) ||
+           !s.ExistingEntry("gamma", fs::file_type::symlink,
+                            s.root / "nowhere")) {
+         return "cannot make a folder, a FIFO and a link here";
+       }
+       return "";
+     },
+     0, {"4 games read, 1 files written, 3 left alone"}, {"delta"}},
+    {"FolderNamedLikeAGameWithOverwrite",
+     [](Scene& s) -> std::string {
+       // A folder is reported as what it is, and stops the run as a
+       // read-only file would.
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
+       if (!s.ExistingEntry("beta", fs::file_type::directory)) {
+         return "cannot make a folder here";
+       }
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/beta.ini: Is a directory"}, {"alpha"}},
+    {"FifoNamedLikeAGameWithOverwrite",
+     [](Scene& s) -> std::string {
+       // Never opened, so never waited on.
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
+       if (!s.ExistingEntry("beta", fs::file_type::fifo)) {
+         return "cannot make a FIFO here";
+       }
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/beta.ini: Not a regular file"}, {"alpha"}},
+    {"ReplacedFileKeepsItsModeOwnerAndGroup",
+     [](Scene& s) -> std::string {
+       if (geteuid() != 0) return "only root may hand a file to another user";
+       s.FromListing(TwoGames());
+       s.Existing("alpha", "someone else's\r\n");
+       s.Existing("beta", "group-writable\r\n");
+       const std::string alpha = s.ini + "/alpha.ini";
+       const std::string beta = s.ini + "/beta.ini";
+       if (chown(alpha.c_str(), 4321, 4322) != 0 ||
+           chmod(alpha.c_str(), 0600) != 0 || chmod(beta.c_str(), 0664) != 0) {
+         return "cannot set the owner and mode of a file here";
+       }
+       s.after = [](Scene& s) {
+         struct Expected {
+           const char* game;
+           mode_t mode;
+           uid_t owner;
+           gid_t group;
+         };
+         const Expected rows[] = {{"alpha", 0600, 4321, 4322},
+                                  {"beta", 0664, getuid(), getgid()}};
+         for (const Expected& e : rows) {
+           struct stat st {};
+           ASSERT_EQ(lstat((s.ini + "/" + e.game + ".ini").c_str(), &st), 0);
+           EXPECT_EQ(st.st_mode & 07777, e.mode) << e.game;
+           EXPECT_EQ(st.st_uid, e.owner) << e.game;
+           EXPECT_EQ(st.st_gid, e.group) << e.game;
+         }
        };
        return "";
      },

@@ -95,7 +95,9 @@ bool WriteGameIni(Disk& disk, const std::string& ini_folder,
                   WriteOutcome* outcome, std::string* error) {
   std::string path = JoinPath(ini_folder, game_name);
   path += ".ini";
-  if (!options.overwrite && disk.FileExists(path)) {
+  // Without overwrite, whatever goes by that name (a folder, a link that
+  // leads nowhere, a FIFO) is left alone, and never opened.
+  if (!options.overwrite && disk.EntryExists(path)) {
     *outcome = WriteOutcome::kLeftAlone;
     return true;
   }

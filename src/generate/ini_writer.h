@@ -36,9 +36,10 @@ bool IsSafeGameName(std::string_view name);
 
 enum class WriteOutcome { kWritten, kLeftAlone };
 
-// Writes `ini_folder`/`game_name`.ini whole, or leaves an existing file alone
-// when overwrite is off; `outcome` says which. On failure returns false and
-// `error` says which file and why.
+// Writes `ini_folder`/`game_name`.ini whole, or, when overwrite is off,
+// leaves alone whatever already goes by that name (a file, a folder, a link,
+// a special file); `outcome` says which. On failure returns false and `error`
+// says which file and why.
 bool WriteGameIni(Disk& disk, const std::string& ini_folder,
                   std::string_view game_name, bool stretch, std::int32_t width,
                   std::int32_t height, const IniOptions& options,

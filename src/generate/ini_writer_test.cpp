@@ -5,7 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -359,6 +362,118 @@ TEST_F(RealDiskTest, GameIniOverReadOnlyFileFails) {
   EXPECT_THAT(error_, HasSubstr("abc.ini"));
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "kept\r\n");
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+// Entries other than files that go by a game's file name.
+enum class InTheWay { kFolder, kFifo, kLinkToNothing, kLinkToFolder };
+
+struct InTheWayCase {
+  const char* what;
+  InTheWay entry;
+  bool overwrite;
+  WriteOutcome outcome;  // when the write does not fail
+  const char* error;     // part of the error when it fails, else ""
+};
+
+void PrintTo(const InTheWayCase& c, std::ostream* os) { *os << c.what; }
+
+class EntryInTheWayTest : public ::testing::TestWithParam<InTheWayCase> {};
+
+TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
+  namespace fs = std::filesystem;
+  const InTheWayCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.Join("abc.ini");
+  switch (c.entry) {
+    case InTheWay::kFolder:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      break;
+    case InTheWay::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case InTheWay::kLinkToNothing:
+      ASSERT_EQ(symlink(dir.Join("nowhere").c_str(), path.c_str()), 0);
+      break;
+    case InTheWay::kLinkToFolder:
+      ASSERT_EQ(mkdir(dir.Join("folder").c_str(), 0755), 0);
+      ASSERT_EQ(symlink(dir.Join("folder").c_str(), path.c_str()), 0);
+      break;
+  }
+  const fs::file_type before = fs::symlink_status(path).type();
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string error;
+  WriteOutcome outcome{};
+  const bool fails = *c.error != '\0';
+  // A FIFO that were opened would block here.
+  EXPECT_EQ(WriteGameIni(*disk, dir.path(), "abc", false, 320, 240,
+                         Ini(c.overwrite, false, false), &outcome, &error),
+            !fails);
+  if (fails) {
+    EXPECT_THAT(error, HasSubstr(path + ": " + c.error));
+  } else {
+    EXPECT_EQ(outcome, c.outcome);
+  }
+  if (!fails && c.outcome == WriteOutcome::kWritten) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(test::ReadFileBytes(path),
+              "## abc ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+  } else {
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+  }
+  for (const std::string& name : dir.Names()) {
+    EXPECT_NE(name.rfind(".qv-", 0), 0u) << "left behind: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryInTheWayTest,
+    ::testing::Values(
+        InTheWayCase{"FolderKept", InTheWay::kFolder, false,
+                     WriteOutcome::kLeftAlone, ""},
+        InTheWayCase{"FifoKept", InTheWay::kFifo, false,
+                     WriteOutcome::kLeftAlone, ""},
+        InTheWayCase{"LinkToNothingKept", InTheWay::kLinkToNothing, false,
+                     WriteOutcome::kLeftAlone, ""},
+        InTheWayCase{"LinkToFolderKept", InTheWay::kLinkToFolder, false,
+                     WriteOutcome::kLeftAlone, ""},
+        InTheWayCase{"FolderReported", InTheWay::kFolder, true,
+                     WriteOutcome::kWritten, kIsAFolder},
+        InTheWayCase{"FifoReported", InTheWay::kFifo, true,
+                     WriteOutcome::kWritten, kNotAFile},
+        InTheWayCase{"LinkToFolderReported", InTheWay::kLinkToFolder, true,
+                     WriteOutcome::kWritten, kIsAFolder},
+        // A link is replaced, as a link to a file is.
+        InTheWayCase{"LinkToNothingReplaced", InTheWay::kLinkToNothing, true,
+                     WriteOutcome::kWritten, ""}),
+    [](const ::testing::TestParamInfo<InTheWayCase>& info) {
+      return std::string(info.param.what);
+    });
+
+// A replaced file keeps its permission bits whatever the process's umask,
+// and its owner and group where the process may set them.
+TEST_F(RealDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
+  struct Case {
+    mode_t mode;
+    bool other_owner;  // only root may hand a file to another user
+  };
+  const Case cases[] = {{0600, false}, {0640, false}, {0666, false},
+                        {0600, true}};
+  for (const Case& c : cases) {
+    if (c.other_owner && geteuid() != 0) continue;
+    const std::string path = dir_.Join("abc.ini");
+    test::WriteFileBytes(path, "old\r\n");
+    const uid_t owner = c.other_owner ? 4321 : getuid();
+    const gid_t group = c.other_owner ? 4322 : getgid();
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
+  }
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ NextResult NextGame(LineReader& listing, ReadHost& host, Game& game) {
     // empty, and so is the name.
     listing.ReadLine(line);
     if (IsClosingLine(line)) continue;  // a block with nothing in it
-    std::vector<std::string> fields = SplitFields(line, " ");
-    std::string name = LowerAscii(fields.back());
+    // Only the last field is kept, however many the line holds.
+    std::string name = LowerAscii(LastField(line, " "));
 
     // Scan the block up to its video line or its closing line.
     for (;;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
@@ -114,6 +115,10 @@ class Runner {
   RunResult Go() {
     try {
       return GoUnguarded();
+    } catch (const std::bad_alloc&) {
+      // Memory that ran out outside the listing readers' own loop, such as
+      // while the listing's format is told.
+      return Failed((reading_.empty() ? "" : reading_ + ": ") + kOutOfMemory);
     } catch (const std::exception& e) {
       return Failed(e.what());
     }
@@ -228,6 +233,10 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
       next = games.Next(game);
     } catch (const ReadError& e) {
       *read_error = e.what();
+      return LoopEnd::kReadFailed;
+    } catch (const std::bad_alloc&) {
+      // A line, or a single XML token, too long for the memory at hand.
+      *read_error = kOutOfMemory;
       return LoopEnd::kReadFailed;
     }
     if (next == NextResult::kEnd) return LoopEnd::kListingEnd;

@@ -15,7 +15,7 @@ constexpr std::int32_t kCapHeight = 256;
 // Takes a "WxH" list item as the chosen mode.
 bool TakeEntry(const std::string& entry, StretchChoice& choice,
                std::string* error) {
-  const std::vector<std::string> fields = SplitFields(entry, "x");
+  const std::vector<std::string_view> fields = FirstFields(entry, "x", 2);
   if (fields.size() < 2) {
     if (error) *error = kListIndexError;
     return false;

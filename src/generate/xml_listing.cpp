@@ -2,7 +2,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,16 @@ namespace qv {
 namespace {
 
 // Bytes read from the source at a time; memory is bounded by this and by the
-// longest single tag.
+// longest single token (a tag, a comment, a text), which costs a few times
+// its length while it is read.
 constexpr std::size_t kChunkSize = 256 * 1024;
+// The most handed to the parser at once, which takes a length of type int.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
 // Lines up to this length are held back until they are complete, so each is
 // judged whole whatever pieces the source hands over; longer lines go to the
 // parser as they come.
 constexpr std::size_t kMaxDroppedLine = 4096;
+constexpr std::size_t kBufferSize = kChunkSize + kMaxDroppedLine;
 
 bool Is(const XML_Char* text, const char* word) {
   return std::strcmp(text, word) == 0;
@@ -77,26 +83,138 @@ bool IsPlainEmptyElementLine(const char* begin, const char* end) {
              nullptr;
 }
 
+// Follows the text before the root element byte by byte, through the XML
+// declaration, processing instructions, comments and the document type
+// declaration with its internal subset, to tell where the root element
+// begins. Until then no line may be dropped: the root itself can be a
+// one-line empty element (an empty listing), and a line that merely looks
+// like one inside a comment must not be taken for it.
+class PrologScan {
+ public:
+  bool RootBegun() const { return state_ == State::kRoot; }
+
+  void Feed(const char* begin, const char* end) {
+    for (const char* c = begin; c < end && !RootBegun(); ++c) Step(*c);
+  }
+
+ private:
+  enum class State {
+    kText,            // between markup, or inside the type declaration
+    kOpen,            // after "<"
+    kBang,            // after "<!"
+    kBangDash,        // after "<!-"
+    kComment,
+    kCommentDash,     // "-" inside a comment
+    kCommentDashes,   // "--" inside a comment
+    kInstruction,
+    kInstructionEnd,  // "?" inside a processing instruction
+    kRoot,
+  };
+
+  void Step(char c) {
+    switch (state_) {
+      case State::kText:
+        if (in_doctype_ && quote_ != 0) {
+          if (c == quote_) quote_ = 0;
+        } else if (c == '<') {
+          state_ = State::kOpen;
+        } else if (in_doctype_) {
+          if (c == '"' || c == '\'') {
+            quote_ = c;
+          } else if (c == '[') {
+            ++brackets_;
+          } else if (c == ']' && brackets_ > 0) {
+            --brackets_;
+          } else if (c == '>' && brackets_ == 0) {
+            in_doctype_ = false;
+          }
+        }
+        break;
+      case State::kOpen:
+        if (c == '?') {
+          state_ = State::kInstruction;
+        } else if (c == '!') {
+          state_ = State::kBang;
+        } else {
+          // Any other markup inside the type declaration is a declaration
+          // of it; outside, the first element is the root.
+          state_ = in_doctype_ ? State::kText : State::kRoot;
+        }
+        break;
+      case State::kBang:
+        if (c == '-') {
+          state_ = State::kBangDash;
+        } else {
+          in_doctype_ = true;  // the type declaration, or one inside it
+          state_ = State::kText;
+          Step(c);
+        }
+        break;
+      case State::kBangDash:
+        state_ = c == '-' ? State::kComment : State::kText;
+        break;
+      case State::kComment:
+        if (c == '-') state_ = State::kCommentDash;
+        break;
+      case State::kCommentDash:
+        state_ = c == '-' ? State::kCommentDashes : State::kComment;
+        break;
+      case State::kCommentDashes:
+        if (c == '>') {
+          state_ = State::kText;
+        } else if (c != '-') {
+          state_ = State::kComment;
+        }
+        break;
+      case State::kInstruction:
+        if (c == '?') state_ = State::kInstructionEnd;
+        break;
+      case State::kInstructionEnd:
+        if (c == '>') {
+          state_ = State::kText;
+        } else if (c != '?') {
+          state_ = State::kInstruction;
+        }
+        break;
+      case State::kRoot:
+        break;
+    }
+  }
+
+  State state_ = State::kText;
+  bool in_doctype_ = false;
+  char quote_ = 0;  // the quote that a literal in the type declaration opened
+  int brackets_ = 0;
+};
+
 // Most of a listing is one-line elements the reader never looks at (roms,
 // chips, inputs, settings). Removes those lines from `data`, which holds
 // whole lines each ended by a line feed (the first one excepted when
 // `first_is_partial`), keeping their line feeds so line numbers stay true.
-// Returns the new size.
+// Nothing is dropped before the root element has begun. Returns the new
+// size.
 std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
-                                       bool first_is_partial) {
+                                       bool first_is_partial,
+                                       PrologScan& prolog) {
   char* const end = data + size;
   char* read = data;
   if (first_is_partial) {
     char* lf = static_cast<char*>(std::memchr(data, '\n', size));
-    if (lf == nullptr) return size;
+    if (lf == nullptr) {
+      prolog.Feed(data, end);
+      return size;
+    }
     read = lf + 1;
+    prolog.Feed(data, read);
   }
   char* write = read;
   while (read < end) {
     char* lf = static_cast<char*>(
         std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
     if (lf == nullptr) lf = end - 1;  // not reached: `data` ends with a line feed
-    if (!IsPlainEmptyElementLine(read, lf)) {
+    const bool droppable = prolog.RootBegun();
+    if (!droppable) prolog.Feed(read, lf + 1);
+    if (!droppable || !IsPlainEmptyElementLine(read, lf)) {
       const std::size_t n = static_cast<std::size_t>(lf - read);
       if (write != read) std::memmove(write, read, n);
       write += n;
@@ -128,10 +246,15 @@ struct XmlListingReader::Parse {
   bool suspended = false;
   bool last_chunk = false;
   // Read but not yet parsed: the start of a line that is still incomplete.
-  std::vector<char> buffer = std::vector<char>(kChunkSize + kMaxDroppedLine);
+  std::vector<char> buffer = std::vector<char>(kBufferSize);
   std::size_t held = 0;
   // The text handed over last ended inside a line too long to hold back.
   bool in_long_line = false;
+  PrologScan prolog;
+  // Bytes handed to the parser so far, and how many of them it holds back
+  // because they belong to a token that has not ended yet.
+  std::int64_t handed = 0;
+  std::size_t unfinished = 0;
   bool finished = false;
   std::int64_t position = 0;
   std::string error;  // once set, every later Next() raises it again
@@ -255,18 +378,41 @@ void XmlListingReader::Feed() {
   if (p.suspended) {
     p.suspended = false;
     status = XML_ResumeParser(p.parser);
+    NoteUnfinished(status);
   } else {
-    std::string read_error;
-    const std::ptrdiff_t count =
-        source_.Read(p.buffer.data() + p.held, kChunkSize, &read_error);
-    if (count < 0) {
-      Fail("Cannot read the XML listing after line " + LineNumber() + ": " +
-           read_error);
+    // While a token stays unfinished the parser goes over all of it again
+    // at every call, so it gets at least as many new bytes as it holds back:
+    // each byte is then gone over a bounded number of times, and the time
+    // stays linear in the length of the token.
+    const std::size_t want =
+        std::min(std::max(kChunkSize, p.unfinished), kMaxPiece);
+    std::size_t count = 0;
+    try {
+      if (p.buffer.size() < p.held + want) p.buffer.resize(p.held + want);
+      do {
+        std::string read_error;
+        const std::ptrdiff_t n = source_.Read(p.buffer.data() + p.held + count,
+                                              want - count, &read_error);
+        if (n < 0) {
+          Fail("Cannot read the XML listing after line " + LineNumber() +
+               ": " + read_error);
+        }
+        if (n == 0) break;
+        count += static_cast<std::size_t>(n);
+      } while (want > kChunkSize && count < want);
+      if (count == 0 && p.position == 0) Fail("The XML listing is empty");
+      p.position += static_cast<std::int64_t>(count);
+      p.last_chunk = count == 0;
+      status = static_cast<XML_Status>(ParseRead(count));
+      if (p.unfinished <= kChunkSize && p.buffer.size() > kBufferSize) {
+        // The long token is done with: give its room back.
+        std::vector<char>(p.buffer.begin(),
+                          p.buffer.begin() + static_cast<std::ptrdiff_t>(kBufferSize))
+            .swap(p.buffer);
+      }
+    } catch (const std::bad_alloc&) {
+      Fail("Out of memory at line " + LineNumber() + " of the XML listing");
     }
-    if (count == 0 && p.position == 0) Fail("The XML listing is empty");
-    p.position += count;
-    p.last_chunk = count == 0;
-    status = static_cast<XML_Status>(ParseRead(static_cast<std::size_t>(count)));
   }
   switch (status) {
     case XML_STATUS_SUSPENDED:
@@ -274,6 +420,9 @@ void XmlListingReader::Feed() {
       break;
     case XML_STATUS_ERROR: {
       const XML_Error code = XML_GetErrorCode(p.parser);
+      if (code == XML_ERROR_NO_MEMORY) {
+        Fail("Out of memory at line " + LineNumber() + " of the XML listing");
+      }
       const std::string what = XML_ErrorString(code);
       if (p.last_chunk && IsCutShort(code)) {
         Fail("The XML listing breaks off at line " + LineNumber() + " (" +
@@ -308,9 +457,11 @@ int XmlListingReader::ParseRead(std::size_t count) {
     p.held = total;  // nothing whole yet: read on
     return XML_STATUS_OK;
   }
-  std::size_t kept = DropPlainEmptyElementLines(data, whole, p.in_long_line);
+  std::size_t kept =
+      DropPlainEmptyElementLines(data, whole, p.in_long_line, p.prolog);
   if (!hold_tail) {
     // The tail goes on as it is: the end of the text, or a long line.
+    if (!p.prolog.RootBegun()) p.prolog.Feed(data + whole, data + total);
     if (kept != whole) std::memmove(data + kept, data + whole, tail);
     kept += tail;
     p.in_long_line = !p.last_chunk;
@@ -322,11 +473,22 @@ int XmlListingReader::ParseRead(std::size_t count) {
   const XML_Status status =
       XML_Parse(p.parser, data, static_cast<int>(kept),
                 p.last_chunk ? XML_TRUE : XML_FALSE);
+  p.handed += static_cast<std::int64_t>(kept);
+  NoteUnfinished(status);
   if (hold_tail) {
     std::memmove(data, data + whole, tail);
     p.held = tail;
   }
   return status;
+}
+
+// Notes how many of the bytes handed over the parser holds back, unfinished.
+void XmlListingReader::NoteUnfinished(int status) {
+  Parse& p = *parse_;
+  const XML_Index parsed = XML_GetCurrentByteIndex(p.parser);
+  p.unfinished = status == XML_STATUS_OK && parsed >= 0 && parsed <= p.handed
+                     ? static_cast<std::size_t>(p.handed - parsed)
+                     : 0;
 }
 
 std::string XmlListingReader::LineNumber() const {

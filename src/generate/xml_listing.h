@@ -23,7 +23,14 @@ namespace qv {
 // once.
 //
 // The document is read in chunks and the parser is suspended at each counted
-// machine, so memory stays flat whatever the listing's length.
+// machine, so memory stays flat whatever the listing's length. A single token
+// longer than a chunk (a huge attribute value or comment) is handed over in
+// pieces that grow with it, so reading it takes time linear in its length,
+// and memory a few times its length.
+//
+// One-line empty elements that the reader never needs are dropped before the
+// parser sees them, but never before the root element has begun: an empty
+// listing may be a root element alone.
 //
 // A read error, an XML syntax error, and a document that ends before its root
 // element is closed (an emulator that was stopped part-way) raise ReadError
@@ -46,6 +53,7 @@ class XmlListingReader : public GameSource {
   void Feed();
   // Returns the parser's status for what was read.
   int ParseRead(std::size_t count);
+  void NoteUnfinished(int status);
   std::string LineNumber() const;
   [[noreturn]] void Fail(const std::string& message);
 

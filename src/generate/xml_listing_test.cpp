@@ -269,6 +269,86 @@ TEST(XmlListingReader, SkippedMachinesDoNotSeeTheStopFlag) {
   EXPECT_TRUE(host.events.empty());
 }
 
+// Listings whose root element stands alone on a line, as an empty listing's
+// does, after whatever may come before it; and lines before the root that
+// only look like one-line elements.
+struct RootCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> games;
+};
+
+class XmlRootTest : public testing::TestWithParam<RootCase> {};
+
+TEST_P(XmlRootTest, ReadsToTheEndWhateverThePieces) {
+  const RootCase& c = GetParam();
+  for (std::size_t piece : {c.text.size() + 1, std::size_t{3}}) {
+    RecordingHost host;
+    PieceSource source(c.text, piece);
+    XmlListingReader reader(source, host);
+    try {
+      EXPECT_EQ(AllGames(reader), c.games) << c.what << ", pieces of " << piece;
+    } catch (const ReadError& e) {
+      ADD_FAILURE() << c.what << ", pieces of " << piece << ": " << e.what();
+    }
+  }
+}
+
+const std::string kOneMachine =
+    "<machine name=\"a\">\n\t<rom name=\"r\" size=\"1\"/>\n"
+    "\t<display type=\"raster\" width=\"320\" height=\"240\"/>\n</machine>\n";
+
+const RootCase kRootCases[] = {
+    {"an empty listing", "<?xml version=\"1.0\"?>\n<mame build=\"x\"/>\n", {}},
+    {"the root alone, no line end", "<mame/>", {}},
+    {"the root alone, CR LF", "<?xml version=\"1.0\"?>\r\n<mame/>\r\n", {}},
+    {"a comment before the root that holds an element line",
+     "<?xml version=\"1.0\"?>\n<!--\n<rom name=\"x\"/>\n-->\n<mame build=\"x\"/>\n",
+     {}},
+    {"an instruction before the root that holds an element line",
+     "<?xml version=\"1.0\"?>\n<?note\n<rom/>\n?>\n<mame/>\n", {}},
+    {"a type declaration whose subset holds element lines",
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE mame [\n<!ELEMENT mame ANY>\n"
+     "<!-- ] > -->\n<!ENTITY e \"\n<rom/>\n]>\">\n]>\n<mame/>\n",
+     {}},
+    {"games after such a prolog",
+     "<?xml version=\"1.0\"?>\n<!--\n<rom/>\n-->\n<mame>\n" + kOneMachine +
+         "</mame>\n",
+     {"a 320x240"}},
+    {"one-line elements right after the root's line",
+     "<mame>\n<rom name=\"x\"/>\n" + kOneMachine + "<rom/>\n</mame>\n",
+     {"a 320x240"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Root, XmlRootTest, testing::ValuesIn(kRootCases));
+
+// A token far longer than a chunk (an attribute value, a comment, a text) is
+// read whole, however the source hands it over.
+TEST(XmlListingReader, ReadsHugeTokens) {
+  const std::string big(4 << 20, 'x');
+  const std::string display =
+      "<display type=\"raster\" width=\"320\" height=\"240\"/>";
+  const std::pair<const char*, std::string> listings[] = {
+      {"attribute value",
+       Listing("<machine name=\"a\" sourcefile=\"" + big + "\">" + display +
+               "</machine>\n")},
+      {"comment", Listing("<machine name=\"a\"><!--" + big + "-->" + display +
+                          "</machine>\n")},
+      {"text", Listing("<machine name=\"a\"><description>" + big +
+                       "</description>" + display + "</machine>\n")},
+  };
+  for (const auto& [what, xml] : listings) {
+    for (std::size_t piece : {std::size_t{65536}, xml.size()}) {
+      RecordingHost host;
+      PieceSource source(xml, piece);
+      XmlListingReader reader(source, host);
+      EXPECT_EQ(AllGames(reader), std::vector<std::string>{"a 320x240"})
+          << what << ", pieces of " << piece;
+      EXPECT_EQ(reader.Position(), static_cast<std::int64_t>(xml.size()));
+    }
+  }
+}
+
 struct BrokenCase {
   const char* what;
   std::string text;

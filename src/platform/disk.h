@@ -18,6 +18,11 @@ class Disk {
   virtual bool FileExists(const std::string& path) = 0;
   // True when `path` names an existing folder.
   virtual bool FolderExists(const std::string& path) = 0;
+  // True when anything at all goes by the name `path`: a file, a folder, a
+  // link (also one that leads nowhere) or a special file. Never opens it.
+  virtual bool EntryExists(const std::string& path) {
+    return FileExists(path) || FolderExists(path);
+  }
   // Deletes a file. Returns false and sets `error` on failure.
   virtual bool RemoveFile(const std::string& path, std::string* error) = 0;
   // Opens a file for reading. Returns null and sets `error` ("File not found",
@@ -26,8 +31,11 @@ class Disk {
                                                      std::string* error) = 0;
   // Writes `contents` to `path` whole or not at all: the bytes go to a
   // temporary file in the same folder, which is then renamed over `path`.
-  // An existing `path` that is read-only is not replaced. On failure returns
-  // false, sets `error` and leaves no temporary file and the old file intact.
+  // A file that is replaced keeps its permission bits, and its owner and
+  // group as far as the process may set them. An existing `path` that is
+  // read-only, a folder ("Is a directory") or another kind of entry that is
+  // not a file is not replaced. On failure returns false, sets `error` and
+  // leaves no temporary file and the old entry intact.
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) = 0;
@@ -46,5 +54,7 @@ std::unique_ptr<Disk> MakeRealDisk();
 // Messages shared by every Disk.
 inline constexpr const char kFileNotFound[] = "File not found";
 inline constexpr const char kFileAccessDenied[] = "File access denied";
+inline constexpr const char kIsAFolder[] = "Is a directory";
+inline constexpr const char kNotAFile[] = "Not a regular file";
 
 }  // namespace qv

@@ -40,6 +40,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Gives the new file `fd` the owner, group and permission bits of `old`, as
+// far as the system lets this process: an owner it may not hand the file to
+// is kept, and then the group alone is tried. Failures are no error.
+void TakeOverOwnerAndMode(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  // After the owner: a change of owner may clear mode bits.
+  (void)!fchmod(fd, old.st_mode & 0777);
+}
+
 // The files are flushed once, all together, at the end: one flush of the
 // whole file system (syncfs) costs far less than one per file. A file
 // system remembers a write-back error until a flush reports it to a file
@@ -59,6 +70,11 @@ class RealDisk : public Disk {
   bool FolderExists(const std::string& path) override {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool EntryExists(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
   }
 
   bool RemoveFile(const std::string& path, std::string* error) override {
@@ -94,16 +110,29 @@ class RealDisk : public Disk {
                            std::string* error) override {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
-      // A read-only file is kept, also for a user whom the system would let
-      // write it anyway.
-      if (!S_ISREG(st.st_mode) ||
-          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-          access(path.c_str(), W_OK) != 0) {
-        if (error) *error = kFileAccessDenied;
+      const char* refused = nullptr;
+      if (S_ISDIR(st.st_mode)) {
+        refused = kIsAFolder;
+      } else if (!S_ISREG(st.st_mode)) {
+        refused = kNotAFile;
+      } else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                 access(path.c_str(), W_OK) != 0) {
+        // A read-only file is kept, also for a user whom the system would
+        // let write it anyway.
+        refused = kFileAccessDenied;
+      }
+      if (refused != nullptr) {
+        if (error) *error = refused;
         return false;
       }
     }
     Watch(FolderOf(path));
+    // The file that is replaced hands on its permissions and, where the
+    // process may set them, its owner and group. A link is replaced by a
+    // file of the process's own.
+    struct stat old;
+    const bool replaces_file =
+        lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // Held from the temporary file's creation until it is renamed into place
     // or removed: no signal leaves it behind.
     HeldSignals held;
@@ -114,6 +143,7 @@ class RealDisk : public Disk {
       if (error) *error = ErrorText(saved);
       return false;
     }
+    if (replaces_file) TakeOverOwnerAndMode(fd, old);
     const bool wrote = WriteAll(fd, contents);
     saved = wrote ? 0 : errno;
     if (close(fd) != 0 && saved == 0) saved = errno ? errno : EIO;

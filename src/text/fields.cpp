@@ -8,29 +8,56 @@ std::size_t LastCharPos(std::string_view text, std::string_view c) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
+bool FieldWalk::Next(std::string_view& field) {
+  if (done_) return false;
+  auto drop = [this](std::size_t count) {
+    rest_.remove_prefix(count < rest_.size() ? count : rest_.size());
+  };
+  const std::size_t at =
+      separator_.empty() ? std::string_view::npos : rest_.find(separator_);
+  if (at == std::string_view::npos) {
+    // What is left is the last field, also when it is empty.
+    field = rest_;
+    done_ = true;
+    return true;
+  }
+  if (at > 0 && rest_.front() == '"') {
+    // A quoted field runs to the last quote of what is left; the one
+    // character after it stands for the separator.
+    const std::size_t q = LastCharPos(rest_, "\"");
+    field = rest_.substr(0, q);
+    drop(q + 1);
+  } else {
+    field = rest_.substr(0, at);
+    drop(at + separator_.size());
+  }
+  return true;
+}
+
 std::vector<std::string> SplitFields(std::string_view text,
                                      std::string_view separator) {
   std::vector<std::string> fields;
-  std::string_view rest = text;
-  auto drop = [&rest](std::size_t count) {
-    rest.remove_prefix(count < rest.size() ? count : rest.size());
-  };
-  while (!separator.empty()) {
-    const std::size_t at = rest.find(separator);
-    if (at == std::string_view::npos) break;
-    if (at > 0 && rest.front() == '"') {
-      // A quoted field runs to the last quote of what is left; the one
-      // character after it stands for the separator.
-      const std::size_t q = LastCharPos(rest, "\"");
-      fields.emplace_back(rest.substr(0, q));
-      drop(q + 1);
-    } else {
-      fields.emplace_back(rest.substr(0, at));
-      drop(at + separator.size());
-    }
-  }
-  fields.emplace_back(rest);
+  FieldWalk walk(text, separator);
+  for (std::string_view field; walk.Next(field);) fields.emplace_back(field);
   return fields;
+}
+
+std::vector<std::string_view> FirstFields(std::string_view text,
+                                          std::string_view separator,
+                                          std::size_t count) {
+  std::vector<std::string_view> fields;
+  FieldWalk walk(text, separator);
+  for (std::string_view field; fields.size() < count && walk.Next(field);) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+std::string_view LastField(std::string_view text, std::string_view separator) {
+  FieldWalk walk(text, separator);
+  std::string_view last;
+  for (std::string_view field; walk.Next(field);) last = field;
+  return last;
 }
 
 }  // namespace qv

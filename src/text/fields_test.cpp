@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,22 @@ class SplitFieldsTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitFieldsTest, GivesTheFieldsInOrder) {
   const SplitCase& c = GetParam();
   EXPECT_THAT(SplitFields(c.text, c.separator), ElementsAreArray(c.fields));
+}
+
+// The walks that keep only some fields give exactly the fields that a whole
+// split gives there.
+TEST_P(SplitFieldsTest, FirstAndLastFieldsAreThoseOfTheWholeSplit) {
+  const SplitCase& c = GetParam();
+  EXPECT_EQ(LastField(c.text, c.separator), c.fields.back());
+  for (std::size_t count = 0; count <= c.fields.size() + 1; ++count) {
+    const std::vector<std::string> expected(
+        c.fields.begin(),
+        c.fields.begin() + static_cast<std::ptrdiff_t>(
+                               std::min(count, c.fields.size())));
+    EXPECT_THAT(FirstFields(c.text, c.separator, count),
+                ElementsAreArray(expected))
+        << count << " fields";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
