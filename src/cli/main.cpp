@@ -40,13 +40,20 @@ int main(int argc, char** argv) {
     return code;
   }
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
-  const std::string catalogue_path =
-      cli.catalogue.empty()
-          ? qv::JoinPath(qv::ProgramFolder(), qv::kCatalogueFileName)
-          : cli.catalogue;
+  std::string catalogue_path = cli.catalogue;
   qv::Catalogue catalogue;
-  if (std::string error;
-      !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
+  if (catalogue_path.empty()) {
+    // Beside the program, else where an installation puts it.
+    if (std::string error; !qv::LoadCatalogueFromPlaces(
+            *disk, qv::CataloguePlaces(qv::ProgramFolder()), catalogue,
+            &catalogue_path, &error)) {
+      std::cerr << "quorvane-ini: "
+                << (catalogue_path.empty() ? "" : catalogue_path + ": ")
+                << error << '\n';
+      return kExitFailed;
+    }
+  } else if (std::string error;
+             !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
     std::cerr << "quorvane-ini: " << catalogue_path << ": " << error << '\n';
     return kExitFailed;
   }
