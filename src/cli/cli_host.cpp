@@ -53,6 +53,7 @@ void CliHost::GamePassedOver(const std::string& name) {
 
 void CliHost::GameDone(const GameReport& r) {
   ++done_;
+  report_.Add(r);
   if (dry_run_) {
     EndProgress();
     const std::string line =

@@ -67,6 +67,14 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
   app.add_flag("--dry-run", o.dry_run,
                "Print what each game would get; write nothing");
   app.add_flag("-q,--quiet", o.quiet, "Print only errors");
+  app.add_option("--report", o.report,
+                 "After the run, print the modes the games were given (how "
+                 "many games, how many stretched) and the native sizes of "
+                 "the games no mode fits; --report=csv prints it as CSV")
+      ->expected(0, 1)
+      ->default_str("text")
+      ->check(CLI::IsMember({"text", "csv"}))
+      ->option_text("[=csv]");
   app.set_version_flag("--version", std::string("quorvane-ini ") + kVersion,
                        "Print the version and exit");
   try {

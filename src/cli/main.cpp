@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "generate/mode_report.h"
 #include "generate/run.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
@@ -105,6 +106,11 @@ int main(int argc, char** argv) {
   }
   switch (result.outcome) {
     case Outcome::kCompleted:
+      if (cli.report == "csv") {
+        std::cout << qv::FormatReportCsv(host.Report()) << std::flush;
+      } else if (!cli.report.empty()) {
+        std::cout << qv::FormatReportText(host.Report()) << std::flush;
+      }
       return 0;
     case Outcome::kStopped:
       std::cerr << "quorvane-ini: stopped\n";

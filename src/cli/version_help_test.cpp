@@ -23,7 +23,7 @@ TEST(VersionHelpTest, BothProgramsAnswerWithoutADisplay) {
   const Row rows[] = {
       {CliPath(), "--version", "quorvane-ini 3.08\n", {}},
       {WindowProgramPath(), "--version", "quorvane-tool 3.08\n", {}},
-      {CliPath(), "--help", "", {"--listing", "--version"}},
+      {CliPath(), "--help", "", {"--listing", "--version", "--report"}},
       {WindowProgramPath(), "--help", "", {"EMULATOR", "--version"}},
       {WindowProgramPath(), "-h", "", {"EMULATOR", "--help"}},
   };
