@@ -14,6 +14,8 @@ set -e
 cd "$(dirname "$0")/.."
 dir="${1:-build-deb}"
 if [ $# -eq 0 ]; then
+  DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  export DEB_BUILD_MAINT_OPTIONS
   scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
     -DQV_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
