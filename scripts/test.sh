@@ -1,25 +1,34 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test. Under CI (or with
-# --sanitize) the tests also run in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. With --windows the programs and their tests are
-# also cross-built for Windows and the tests run under wine.
+# --package) the Debian package is built from that build and checked; under
+# CI (or with --sanitize) the tests also run in a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer. With --windows the programs and their tests
+# are also cross-built for Windows and the tests run under wine.
 set -e
 cd "$(dirname "$0")/.."
 sanitize=""
+package=""
 windows=""
 for option in "$@"; do
   case "$option" in
     --sanitize) sanitize=1 ;;
     --windows) windows=1 ;;
-    *) echo "usage: $0 [--sanitize] [--windows]" >&2; exit 2 ;;
+    --package) package=1 ;;
+    *) echo "usage: $0 [--sanitize] [--package] [--windows]" >&2; exit 2 ;;
   esac
 done
 if [ "${CI:-}" = "true" ]; then
   sanitize=1
+  package=1
 fi
 scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+if [ -n "$package" ]; then
+  # The Debian package of that build, checked by lintian and the desktop's
+  # validators.
+  scripts/package-deb.sh build
+fi
 if [ -n "$sanitize" ]; then
   scripts/build.sh build-sanitize -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug

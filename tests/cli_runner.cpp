@@ -18,6 +18,10 @@ namespace qv::testing {
 
 std::string CliPath() { return std::string(QV_BIN_DIR) + "/quorvane-ini"; }
 
+std::string WindowProgramPath() {
+  return std::string(QV_BIN_DIR) + "/quorvane-tool";
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -54,6 +58,12 @@ TempFolder::~TempFolder() {
 
 CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds,
               const CliPlace& place) {
+  return RunProgram(CliPath(), args, timeout_seconds, place);
+}
+
+CliRun RunProgram(const std::string& program,
+                  const std::vector<std::string>& args, int timeout_seconds,
+                  const CliPlace& place) {
   TempFolder capture;
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
@@ -64,7 +74,7 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds,
   }
   for (std::string word : {std::string("/usr/bin/timeout"), std::string("-s"),
                            std::string("KILL"), std::to_string(timeout_seconds),
-                           CliPath()}) {
+                           program}) {
     full.push_back(std::move(word));
   }
   full.insert(full.end(), args.begin(), args.end());

@@ -27,11 +27,19 @@ struct CliPlace {
   std::size_t memory_limit = 0;
 };
 
+// Full path of the built quorvane-tool (the window), when it is built.
+std::string WindowProgramPath();
+
 // Runs quorvane-ini with `args` (no shell involved), standard input empty, and
 // a time limit after which the child is killed (the run then reports the
 // signal).
 CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60,
               const CliPlace& place = {});
+
+// The same for any program.
+CliRun RunProgram(const std::string& program,
+                  const std::vector<std::string>& args,
+                  int timeout_seconds = 60, const CliPlace& place = {});
 
 // Writes `text` to `path` and makes it executable: a fixture emulator.
 void WriteScript(const std::string& path, const std::string& text);

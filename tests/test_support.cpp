@@ -27,13 +27,15 @@ bool operator==(const ModeMatch& a, const ModeMatch& b) {
          a.target_height == b.target_height &&
          a.chosen_width == b.chosen_width &&
          a.chosen_height == b.chosen_height &&
-         a.height_capped == b.height_capped;
+         a.height_capped == b.height_capped &&
+         a.no_mode_fits == b.no_mode_fits;
 }
 
 void PrintTo(const ModeMatch& m, std::ostream* os) {
   *os << "{target " << m.target_width << "x" << m.target_height << ", chosen "
       << m.chosen_width << "x" << m.chosen_height
-      << (m.height_capped ? ", capped}" : "}");
+      << (m.height_capped ? ", capped" : "")
+      << (m.no_mode_fits ? ", no mode fits}" : "}");
 }
 
 }  // namespace qv

@@ -17,11 +17,19 @@ void ScriptedPicker::Run(QWidget* /*parent*/, FilePickerRequest& request) {
   if (answer) request.file_name = *answer;
 }
 
-WindowFixture::WindowFixture(std::optional<QByteArray> catalogue)
+WindowFixture::WindowFixture(std::optional<QByteArray> catalogue,
+                             CatalogueAt at)
     : disk_(MakeRealDisk()), runner_(MakeRealProcessRunner()) {
   if (!folder_.isValid()) qFatal("no temporary folder");
+  const QString data_folder =
+      at == CatalogueAt::kBesideProgram
+          ? ProgramFolder()
+          : QDir(folder_.path()).filePath(QStringLiteral("share/quorvane-tool"));
+  if (!QDir().mkpath(ProgramFolder()) || !QDir().mkpath(data_folder)) {
+    qFatal("cannot make the program folder");
+  }
   if (catalogue) {
-    QFile file(QDir(folder_.path()).filePath(QStringLiteral("DaviriRUR.txt")));
+    QFile file(QDir(data_folder).filePath(QStringLiteral("DaviriRUR.txt")));
     if (!file.open(QIODevice::WriteOnly) || file.write(*catalogue) < 0) {
       qFatal("cannot write the catalogue");
     }
@@ -31,7 +39,7 @@ WindowFixture::WindowFixture(std::optional<QByteArray> catalogue)
   services.runner = runner_.get();
   services.file_picker = &picker;
   services.message_boxes = &boxes;
-  services.program_folder = [path = QFile::encodeName(folder_.path())] {
+  services.program_folder = [path = QFile::encodeName(ProgramFolder())] {
     return path.toStdString();
   };
   services.sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
@@ -39,6 +47,10 @@ WindowFixture::WindowFixture(std::optional<QByteArray> catalogue)
 }
 
 WindowFixture::~WindowFixture() = default;
+
+QString WindowFixture::ProgramFolder() const {
+  return QDir(folder_.path()).filePath(QStringLiteral("bin"));
+}
 
 void WriteEmulator(const QString& path, const QByteArray& listing) {
   QFile file(path);

@@ -53,13 +53,19 @@ inline constexpr const char kSmallCatalogue[] =
     "640 480\r\n"
     "800 600 vert\r\n";
 
-// A main window whose program folder is a temporary folder holding
-// `catalogue` as DaviriRUR.txt (no such file when `catalogue` is empty).
+// Where a fixture puts its catalogue: beside the program, or where an
+// installation puts it.
+enum class CatalogueAt { kBesideProgram, kDataFolder };
+
+// A main window whose program folder is "bin" in a temporary folder, holding
+// `catalogue` as DaviriRUR.txt (no such file when `catalogue` is empty), or
+// with it in "share/quorvane-tool" of the temporary folder.
 // Boxes and the file dialog are recorded; sleeps are recorded, not slept.
 class WindowFixture {
  public:
-  explicit WindowFixture(std::optional<QByteArray> catalogue =
-                             QByteArray(kSmallCatalogue));
+  explicit WindowFixture(
+      std::optional<QByteArray> catalogue = QByteArray(kSmallCatalogue),
+      CatalogueAt at = CatalogueAt::kBesideProgram);
   ~WindowFixture();
 
   TMain& window() { return *window_; }
@@ -71,6 +77,7 @@ class WindowFixture {
     return found;
   }
   QString FolderPath() const { return folder_.path(); }
+  QString ProgramFolder() const;
 
   Application application;
   RecordingBoxes boxes;

@@ -77,11 +77,13 @@ void PaintMonitor(QPainter& painter, const QRectF& frame, bool fine) {
   painter.restore();
 }
 
-QImage IconImage(bool fine) {
-  QImage image(32, 32, QImage::Format_ARGB32);
+// The icon's picture, drawn on a 32 x 32 grid and scaled to `size`.
+QImage IconImage(bool fine, int size = 32) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, fine);
+  painter.scale(size / 32.0, size / 32.0);
   // Stand and foot.
   painter.fillRect(QRect(13, 24, 6, 3), QColor(0x4a, 0x50, 0x5e));
   painter.fillRect(QRect(7, 27, 18, 3), QColor(0x2a, 0x2f, 0x3b));
@@ -149,6 +151,8 @@ QIcon WindowIcon() {
   icon.addPixmap(QPixmap::fromImage(ToIndexed(IconImage(true))));
   return icon;
 }
+
+QImage DesktopIcon(int size) { return IconImage(size >= 32, size); }
 
 QIcon AboutIcon() {
   QIcon icon;

@@ -23,6 +23,11 @@ QImage SeparatorStrip();
 // in 256 colours.
 QIcon WindowIcon();
 
+// The program's icon for the desktop's menus and launchers: the window
+// icon's picture at `size` x `size` pixels in full colour (the scan lines
+// and the glow from 32 pixels up).
+QImage DesktopIcon(int size);
+
 // The About dialog's icon: one 32 x 32 picture in 16 colours.
 QIcon AboutIcon();
 

@@ -76,7 +76,8 @@ void BadInputWindowTest::badInput_data() {
   QTest::addColumn<QByteArray>("catalogue");
   QTest::addColumn<QByteArray>("emulator");  // the script
   QTest::addColumn<QString>("fault");        // what else the row sets up
-  QTest::addColumn<QString>("start_error");  // error box at start-up
+  QTest::addColumn<QString>("start_error");  // error box at start-up;
+                                             // {root}: the fixture's folder
   QTest::addColumn<bool>("run_error");       // the run ends in the error box
   QTest::addColumn<QString>("run_text");     // text of the run's box
   QTest::addColumn<QStringList>("written");  // games whose files it writes
@@ -85,7 +86,10 @@ void BadInputWindowTest::badInput_data() {
 
   // The catalogue: its error at start-up, then what a run makes of it.
   QTest::newRow("catalogue missing")
-      << QByteArray() << two << "no catalogue" << "File not found" << true
+      << QByteArray() << two << "no catalogue"
+      << "File not found (looked for {root}/bin/DaviriRUR.txt and "
+         "{root}/share/quorvane-tool/DaviriRUR.txt)"
+      << true
       << "List index out of bounds (1)" << QStringList{};
   QTest::newRow("catalogue empty: every game needs a stretch mode")
       << QByteArray("") << two << "" << "" << true
@@ -181,7 +185,8 @@ void BadInputWindowTest::badInput() {
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
     QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kError);
     QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
-    QCOMPARE(fixture.boxes.shown[0].text, start_error);
+    QCOMPARE(fixture.boxes.shown[0].text,
+             QString(start_error).replace("{root}", fixture.FolderPath()));
   }
   fixture.boxes.shown.clear();
 

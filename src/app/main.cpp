@@ -2,14 +2,17 @@
 // emulator's listing, with the options set in the window.
 //
 //   quorvane-tool [EMULATOR]
+//   quorvane-tool --help | --version
 //
 // EMULATOR, when given, is put into the path box in place of its default.
 
 #include <QApplication>
 #include <QThread>
+#include <cstdio>
 
 #include "app/application.h"
 #include "app/artwork.h"
+#include "app/command_line.h"
 #include "app/file_picker.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
@@ -20,6 +23,16 @@
 #include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
+  switch (qv::ReadWindowCommand(argc, argv)) {
+    case qv::WindowCommand::kHelp:
+      std::fputs(qv::WindowHelpText().c_str(), stdout);
+      return 0;
+    case qv::WindowCommand::kVersion:
+      std::fputs(qv::WindowVersionText().c_str(), stdout);
+      return 0;
+    case qv::WindowCommand::kOpenWindow:
+      break;
+  }
   const auto runner = qv::MakeRealProcessRunner();
   // Before any other thread: Ctrl-C, a termination request, the terminal
   // going away and Ctrl-\ close the window, as the close box does.

@@ -19,7 +19,6 @@
 #include "app/main_form.h"
 #include "app/modal_cursor.h"
 #include "app/window_run_host.h"
-#include "platform/paths.h"
 
 namespace qv {
 namespace {
@@ -125,11 +124,11 @@ void TMain::FormCreate() {
   lbl_prog->setText(QString::fromLatin1(kStatusAccessing));
   QCoreApplication::processEvents();
 
+  // Beside the program, else where an installation puts it.
   std::string error;
   const bool loaded =
-      LoadCatalogueFile(*services_.disk,
-                        JoinPath(program_folder, kCatalogueFileName),
-                        catalogue_, &error);
+      LoadCatalogueFromPlaces(*services_.disk, CataloguePlaces(program_folder),
+                              catalogue_, nullptr, &error);
   // What was loaded up to an error stays in the lists, with nothing selected.
   FillList(ComboBox1, catalogue_.non_interlace, catalogue_.non_interlace_default);
   FillList(ComboBox2, catalogue_.interlace, catalogue_.interlace_default);

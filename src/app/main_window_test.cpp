@@ -307,15 +307,23 @@ void MainWindowTest::escapeDoesNothing() {
 }
 
 void MainWindowTest::catalogueLoad_data() {
+  QTest::addColumn<int>("at");  // CatalogueAt
   QTest::addColumn<std::optional<QByteArray>>("catalogue");
   QTest::addColumn<QStringList>("list1");
   QTest::addColumn<int>("selected1");
   QTest::addColumn<QStringList>("list2");
   QTest::addColumn<int>("selected2");
   QTest::addColumn<QString>("status");
-  QTest::addColumn<QString>("error");
+  QTest::addColumn<QString>("error");  // {root}: the fixture's folder
 
+  const int beside = int(CatalogueAt::kBesideProgram);
   QTest::newRow("modes split at 288 lines")
+      << beside << std::optional<QByteArray>(kSmallCatalogue)
+      << QStringList{"256x240", "320x240", "384x288"} << 0
+      << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..." << "";
+
+  QTest::newRow("installed: in the data folder")
+      << int(CatalogueAt::kDataFolder)
       << std::optional<QByteArray>(kSmallCatalogue)
       << QStringList{"256x240", "320x240", "384x288"} << 0
       << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..." << "";
@@ -327,18 +335,22 @@ void MainWindowTest::catalogueLoad_data() {
     many_items << QString::number(200 + i) + "x240";
   }
   QTest::newRow("the 23rd mode is the default")
-      << std::optional<QByteArray>(many) << many_items << 22
+      << beside << std::optional<QByteArray>(many) << many_items << 22
       << QStringList{"Auto"} << 0 << "Waiting..." << "";
 
   QTest::newRow("empty file")
-      << std::optional<QByteArray>(QByteArray()) << QStringList{} << -1
-      << QStringList{"Auto"} << 0 << "Waiting..." << "";
+      << beside << std::optional<QByteArray>(QByteArray()) << QStringList{}
+      << -1 << QStringList{"Auto"} << 0 << "Waiting..." << "";
 
+  // The box names both places looked at.
   QTest::newRow("missing file")
-      << std::optional<QByteArray>() << QStringList{} << -1 << QStringList{}
-      << -1 << "Accessing Duzude VOR Resolutions" << "File not found";
+      << beside << std::optional<QByteArray>() << QStringList{} << -1
+      << QStringList{} << -1 << "Accessing Duzude VOR Resolutions"
+      << "File not found (looked for {root}/bin/DaviriRUR.txt and "
+         "{root}/share/quorvane-tool/DaviriRUR.txt)";
 
   QTest::newRow("a line with one field")
+      << beside
       << std::optional<QByteArray>("320 240\n640 480\n720\t576\n256 224\n")
       << QStringList{"320x240"} << -1 << QStringList{"Auto", "640x480"} << -1
       << "Accessing Duzude VOR Resolutions" << "List index out of bounds (1)";
@@ -352,8 +364,10 @@ void MainWindowTest::catalogueLoad() {
   QFETCH(int, selected2);
   QFETCH(QString, status);
   QFETCH(QString, error);
+  QFETCH(int, at);
 
-  WindowFixture fixture(catalogue);
+  WindowFixture fixture(catalogue, CatalogueAt(at));
+  error.replace(QStringLiteral("{root}"), fixture.FolderPath());
   auto items = [](QComboBox* combo) {
     QStringList all;
     for (int i = 0; i < combo->count(); ++i) all << combo->itemText(i);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/disk.h"
+#include "platform/paths.h"
 #include "text/ascii.h"
 #include "text/fields.h"
 #include "text/number.h"
@@ -74,6 +75,40 @@ bool LoadCatalogueFile(Disk& disk, const std::string& path,
   }
   LineReader reader(std::move(source));
   return LoadCatalogue(reader, catalogue, error);
+}
+
+std::vector<std::string> CataloguePlaces(std::string_view program_folder) {
+  const std::string above = FolderOf(program_folder);
+  return {JoinPath(program_folder, kCatalogueFileName),
+          JoinPath(JoinPath(above == program_folder ? "." : above,
+                            kInstalledDataFolder),
+                   kCatalogueFileName)};
+}
+
+bool LoadCatalogueFromPlaces(Disk& disk, const std::vector<std::string>& places,
+                             Catalogue& catalogue, std::string* loaded_from,
+                             std::string* error) {
+  for (const std::string& place : places) {
+    std::string why;
+    std::unique_ptr<ByteSource> source = disk.OpenForReading(place, &why);
+    if (!source && (why.empty() || why == kFileNotFound)) continue;
+    if (loaded_from) *loaded_from = place;
+    if (!source) {
+      if (error) *error = why;
+      return false;
+    }
+    LineReader reader(std::move(source));
+    return LoadCatalogue(reader, catalogue, error);
+  }
+  if (error) {
+    *error = std::string(kFileNotFound) + " (looked for ";
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      if (i > 0) *error += i + 1 == places.size() ? " and " : ", ";
+      *error += places[i];
+    }
+    *error += ")";
+  }
+  return false;
 }
 
 }  // namespace qv

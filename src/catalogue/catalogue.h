@@ -3,6 +3,7 @@
 // stretch resolution lists offered beside it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/line_reader.h"
@@ -19,6 +20,9 @@ struct CatalogueEntry {
 };
 
 inline constexpr const char kCatalogueFileName[] = "DaviriRUR.txt";
+// The catalogue's folder in an installed layout, below the data folder that
+// sits beside the programs' folder.
+inline constexpr const char kInstalledDataFolder[] = "share/quorvane-tool";
 inline constexpr const char kStatusAccessing[] =
     "Accessing Duzude VOR Resolutions";
 inline constexpr const char kStatusWaiting[] = "Waiting...";
@@ -55,5 +59,20 @@ bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
 // is the disk's text ("File not found" for a missing file).
 bool LoadCatalogueFile(Disk& disk, const std::string& path,
                        Catalogue& catalogue, std::string* error);
+
+// Where the programs look for the catalogue, in order: beside the program,
+// then in share/quorvane-tool/ of the folder above the program's folder
+// ("/usr/bin" gives "/usr/bin/DaviriRUR.txt" and
+// "/usr/share/quorvane-tool/DaviriRUR.txt").
+std::vector<std::string> CataloguePlaces(std::string_view program_folder);
+
+// Loads the catalogue from the first of `places` that holds a file, and sets
+// `loaded_from` to it. A place without a file is passed over; any other
+// error of a file found (unreadable, a bad line) is that file's error. When
+// no place holds one, returns false with the catalogue untouched and an
+// error that names every place looked at.
+bool LoadCatalogueFromPlaces(Disk& disk, const std::vector<std::string>& places,
+                             Catalogue& catalogue, std::string* loaded_from,
+                             std::string* error);
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,80 @@ TEST(CatalogueTest, LoadsTheNamedFileThroughTheDisk) {
   EXPECT_THAT(catalogue.interlace, ElementsAre("Auto", "512x448"));
   EXPECT_EQ(catalogue.non_interlace_default, 0);
   EXPECT_EQ(catalogue.interlace_default, 0);
+}
+
+TEST(CataloguePlacesTest, BesideTheProgramThenTheSharedDataFolder) {
+  struct Row {
+    const char* program_folder;
+    std::vector<std::string> places;
+  };
+  const Row rows[] = {
+      {"/usr/bin",
+       {"/usr/bin/DaviriRUR.txt", "/usr/share/quorvane-tool/DaviriRUR.txt"}},
+      {"/opt/q/build/bin",
+       {"/opt/q/build/bin/DaviriRUR.txt",
+        "/opt/q/build/share/quorvane-tool/DaviriRUR.txt"}},
+      {"/bin", {"/bin/DaviriRUR.txt", "/share/quorvane-tool/DaviriRUR.txt"}},
+      {"tools", {"tools/DaviriRUR.txt", "./share/quorvane-tool/DaviriRUR.txt"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CataloguePlaces(row.program_folder), row.places)
+        << row.program_folder;
+  }
+}
+
+TEST(CataloguePlacesTest, TheFirstPlaceHoldingAFileIsLoaded) {
+  const std::vector<std::string> places = {"/a/DaviriRUR.txt",
+                                           "/b/DaviriRUR.txt"};
+  struct Row {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::set<std::string> unreadable;
+    std::string loaded_from;  // "" when none
+    std::vector<std::string> non_interlace;
+  };
+  const Row rows[] = {
+      {"beside the program",
+       {{"/a/DaviriRUR.txt", "320 240\n"}, {"/b/DaviriRUR.txt", "640 240\n"}},
+       {}, "/a/DaviriRUR.txt", {"320x240"}},
+      {"only in the data folder", {{"/b/DaviriRUR.txt", "640 240\n"}}, {},
+       "/b/DaviriRUR.txt", {"640x240"}},
+      // A file that is there but cannot be read is not passed over for
+      // another one: its error is the answer.
+      {"unreadable beside the program",
+       {{"/a/DaviriRUR.txt", "320 240\n"}, {"/b/DaviriRUR.txt", "640 240\n"}},
+       {"/a/DaviriRUR.txt"}, "/a/DaviriRUR.txt", {}},
+  };
+  for (const Row& row : rows) {
+    FakeDisk disk;
+    disk.files = row.files;
+    disk.unreadable = row.unreadable;
+    Catalogue catalogue;
+    std::string loaded_from;
+    std::string error;
+    const bool loaded =
+        LoadCatalogueFromPlaces(disk, places, catalogue, &loaded_from, &error);
+    EXPECT_EQ(loaded_from, row.loaded_from) << row.what;
+    EXPECT_EQ(loaded, row.unreadable.empty()) << row.what << error;
+    EXPECT_EQ(error.empty(), loaded) << row.what << error;
+    EXPECT_EQ(catalogue.non_interlace, row.non_interlace) << row.what;
+  }
+}
+
+TEST(CataloguePlacesTest, NoFileAnywhereNamesEveryPlaceAndAddsNothing) {
+  FakeDisk disk;
+  disk.files["/elsewhere/DaviriRUR.txt"] = "320 240\n";
+  const std::vector<std::string> places = CataloguePlaces("/opt/q/bin");
+  Catalogue catalogue;
+  std::string loaded_from;
+  std::string error;
+  EXPECT_FALSE(
+      LoadCatalogueFromPlaces(disk, places, catalogue, &loaded_from, &error));
+  EXPECT_THAT(error, ::testing::StartsWith("File not found"));
+  for (const std::string& place : places) EXPECT_THAT(error, HasSubstr(place));
+  EXPECT_EQ(loaded_from, "");
+  EXPECT_THAT(catalogue.entries, IsEmpty());
+  EXPECT_THAT(catalogue.interlace, IsEmpty());
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ void CliHost::ReadingXmlInstead(const std::string& emulator_said,
 
 void CliHost::GameDone(const GameReport& r) {
   ++done_;
+  report_.Add(r);
   if (dry_run_) {
     EndProgress();
     const std::string line =

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "generate/mode_report.h"
 #include "generate/run.h"
 
 namespace qv {
@@ -34,6 +35,9 @@ class CliHost : public RunHost {
   // output lost lines (a full disk, a closed pipe).
   std::string FinishOutput();
 
+  // Every game the run decided, counted by mode.
+  const ModeReport& Report() const { return report_; }
+
  private:
   void DrawProgress(const GameReport& report);
 
@@ -43,6 +47,7 @@ class CliHost : public RunHost {
   bool progress_;
   bool drawn_ = false;
   std::int64_t done_ = 0;
+  ModeReport report_;
   std::chrono::steady_clock::time_point next_draw_{};
   std::string output_error_;  // the first failed write to standard output
 };

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "text/ascii.h"
+#include "version.h"
 
 namespace qv {
 namespace {
@@ -35,7 +36,8 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
       ->type_name("DIR");
   app.add_option("--catalogue", o.catalogue,
                  "The card's mode catalogue (default: DaviriRUR.txt beside "
-                 "this program)")
+                 "this program, else in ../share/quorvane-tool/ from this "
+                 "program's folder)")
       ->type_name("FILE");
   app.add_flag("--no-overwrite", o.no_overwrite,
                "Leave existing game INI files alone");
@@ -65,6 +67,16 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
   app.add_flag("--dry-run", o.dry_run,
                "Print what each game would get; write nothing");
   app.add_flag("-q,--quiet", o.quiet, "Print only errors");
+  app.add_option("--report", o.report,
+                 "After the run, print the modes the games were given (how "
+                 "many games, how many stretched) and the native sizes of "
+                 "the games no mode fits; --report=csv prints it as CSV")
+      ->expected(0, 1)
+      ->default_str("text")
+      ->check(CLI::IsMember({"text", "csv"}))
+      ->option_text("[=csv]");
+  app.set_version_flag("--version", std::string("quorvane-ini ") + kVersion,
+                       "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -24,6 +24,7 @@ struct CliOptions {
   std::string format;  // "", "listinfo" or "listxml"
   bool dry_run = false;
   bool quiet = false;
+  std::string report;  // "", "text" or "csv"
 };
 
 // Parses argv. Returns -1 to go on, or the exit code to end with (0 after

@@ -323,6 +323,51 @@ TEST_F(CliTest, AMissingCatalogueIsNamed) {
   EXPECT_THAT(run.err, HasSubstr("File not found"));
 }
 
+// A copy of the program in ROOT/bin, as an installation lays it out: the
+// catalogue beside it, in ROOT/share/quorvane-tool, in both or in neither.
+TEST_F(CliTest, TheCatalogueIsFoundBesideTheProgramOrInTheDataFolder) {
+  struct Row {
+    const char* beside;  // the catalogue there, or null for none
+    const char* shared;
+    int exit_code;
+    const char* alpha;  // alpha's file, "" when none is written
+  };
+  // A catalogue of 256x224 alone gives alpha 256x224; one of 320x240 alone
+  // gives it 320x240.
+  constexpr char kAlpha256[] =
+      "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n";
+  const Row rows[] = {
+      {"256 224\n", nullptr, 0, kAlpha256},
+      {nullptr, "320 240\n", 0, kAlpha},
+      {"256 224\n", "320 240\n", 0, kAlpha256},
+      {nullptr, nullptr, 1, ""},
+  };
+  for (const Row& row : rows) {
+    TempFolder root;
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share/quorvane-tool");
+    fs::create_directories(root / "ini");
+    const std::string program = root / "bin/quorvane-ini";
+    fs::copy_file(CliPath(), program);
+    const std::string beside = root / "bin/DaviriRUR.txt";
+    const std::string shared = root / "share/quorvane-tool/DaviriRUR.txt";
+    if (row.beside) WriteFile(beside, row.beside);
+    if (row.shared) WriteFile(shared, row.shared);
+    WriteFile(root / "listing.txt", kListing);
+    const CliRun run = RunProgram(program, {"--listing", root / "listing.txt",
+                                            "--ini-dir", root / "ini"});
+    const std::string what = std::string(row.beside ? "beside " : "") +
+                             (row.shared ? "shared" : "");
+    EXPECT_EQ(run.exit_code, row.exit_code) << what << run.err;
+    EXPECT_EQ(ReadFile(root / "ini/alpha.ini"), row.alpha) << what;
+    if (row.exit_code != 0) {
+      EXPECT_THAT(run.err, HasSubstr("File not found")) << what;
+      EXPECT_THAT(run.err, HasSubstr(beside)) << what;
+      EXPECT_THAT(run.err, HasSubstr(shared)) << what;
+    }
+  }
+}
+
 TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
   const std::string fifo = dir_ / "listing.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "generate/mode_report.h"
 #include "generate/run.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
@@ -40,13 +41,20 @@ int main(int argc, char** argv) {
     return code;
   }
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
-  const std::string catalogue_path =
-      cli.catalogue.empty()
-          ? qv::JoinPath(qv::ProgramFolder(), qv::kCatalogueFileName)
-          : cli.catalogue;
+  std::string catalogue_path = cli.catalogue;
   qv::Catalogue catalogue;
-  if (std::string error;
-      !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
+  if (catalogue_path.empty()) {
+    // Beside the program, else where an installation puts it.
+    if (std::string error; !qv::LoadCatalogueFromPlaces(
+            *disk, qv::CataloguePlaces(qv::ProgramFolder()), catalogue,
+            &catalogue_path, &error)) {
+      std::cerr << "quorvane-ini: "
+                << (catalogue_path.empty() ? "" : catalogue_path + ": ")
+                << error << '\n';
+      return kExitFailed;
+    }
+  } else if (std::string error;
+             !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
     std::cerr << "quorvane-ini: " << catalogue_path << ": " << error << '\n';
     return kExitFailed;
   }
@@ -98,6 +106,11 @@ int main(int argc, char** argv) {
   }
   switch (result.outcome) {
     case Outcome::kCompleted:
+      if (cli.report == "csv") {
+        std::cout << qv::FormatReportCsv(host.Report()) << std::flush;
+      } else if (!cli.report.empty()) {
+        std::cout << qv::FormatReportText(host.Report()) << std::flush;
+      }
       return 0;
     case Outcome::kStopped:
       std::cerr << "quorvane-ini: stopped\n";

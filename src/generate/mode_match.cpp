@@ -117,6 +117,7 @@ ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,
   for (;;) {
     m.chosen_width = 0;
     m.chosen_height = 0;
+    m.no_mode_fits = false;
     matcher.QualifyingPass();
     if (m.chosen_width == 0 && matcher.vert_only) {
       matcher.vert_only = false;
@@ -125,6 +126,7 @@ ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,
     if (m.chosen_width == 0) {
       m.chosen_width = kFallbackWidth;
       m.chosen_height = kFallbackHeight;
+      m.no_mode_fits = true;
     }
     matcher.RefinementPass();
 

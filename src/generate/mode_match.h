@@ -14,6 +14,9 @@ struct ModeMatch {
   std::int32_t chosen_width = 0;
   std::int32_t chosen_height = 0;
   bool height_capped = false;  // target height lowered to 256
+  // No catalogue mode was large enough: the chosen mode is the fallback
+  // 1024 x 768, whether or not the catalogue holds it.
+  bool no_mode_fits = false;
 };
 
 // A catalogue entry with its width and height read as numbers.

@@ -78,22 +78,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"100", "100"}, {"320px", "240p"}, {"abc", "999"}},
                   300, 200, false, false, false, M(300, 200, 320, 240)}));
 
+// The fallback, marked as such: no mode of the catalogue fits.
+ModeMatch NoFit(int target_w, int target_h) {
+  ModeMatch m = M(target_w, target_h, 1024, 768);
+  m.no_mode_fits = true;
+  return m;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fallback, MatchModeTest,
     ::testing::Values(
         MatchCase{"larger than every mode",
                   {{"320", "240"}, {"400", "300"}},
-                  800, 600, false, false, false, M(800, 600, 1024, 768)},
+                  800, 600, false, false, false, NoFit(800, 600)},
         MatchCase{"empty catalogue", {}, 256, 224, false, false, false,
-                  M(256, 224, 1024, 768)},
+                  NoFit(256, 224)},
         MatchCase{"empty catalogue, vertical game", {}, 224, 288, true, false,
-                  false, M(224, 288, 1024, 768)},
+                  false, NoFit(224, 288)},
         MatchCase{"nothing qualifies even without the orientation rule",
                   {{"100", "100", "vert"}, {"200", "200"}},
-                  224, 288, true, false, false, M(224, 288, 1024, 768)},
+                  224, 288, true, false, false, NoFit(224, 288)},
         MatchCase{"the fallback stands even when smaller than the game",
                   {{"100", "100"}, {"1024", "768"}},
-                  1500, 1000, false, false, false, M(1500, 1000, 1024, 768)}));
+                  1500, 1000, false, false, false, NoFit(1500, 1000)},
+        MatchCase{"a catalogue's own 1024x768 that fits is no fallback",
+                  {{"100", "100"}, {"1024", "768"}},
+                  800, 600, false, false, false, M(800, 600, 1024, 768)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Orientation, MatchModeTest,

@@ -266,6 +266,7 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
     report.width = choice.width;
     report.height = choice.height;
     report.stretch = choice.stretch;
+    report.no_mode_fits = match.no_mode_fits;
     if (!options_.dry_run &&
         !WriteGameIni(disk_, ini_folder, game.name, choice.stretch,
                       choice.width, choice.height, options_.ini,

@@ -55,6 +55,9 @@ struct GameReport {
   std::int32_t width = 0;   // the resolution written
   std::int32_t height = 0;
   bool stretch = false;
+  // No catalogue mode fits the game: it was given the fallback 1024 x 768
+  // (and then kept it, or was stretched).
+  bool no_mode_fits = false;
   WriteOutcome outcome = WriteOutcome::kWritten;  // kLeftAlone when skipped
   // How far the listing has been read, and its size when known (else -1).
   std::int64_t listing_position = 0;
