@@ -9,8 +9,9 @@
 #include <QShowEvent>
 #include <QWindow>
 
-#include "app/about_form.h"
+#include "form/about_form.h"
 #include "app/artwork.h"
+#include "app/form.h"
 
 namespace qv {
 

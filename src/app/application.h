@@ -1,9 +1,8 @@
 #pragma once
-// The program as a whole, as its windows see it: the stop flag that asks a
-// run to end early, and the request to end the program.
+// The program as a whole, as its windows see it: the request to end the
+// program.
 
 #include <QObject>
-#include <cstdint>
 
 namespace qv {
 
@@ -13,10 +12,6 @@ class Application : public QObject {
  public:
   explicit Application(QObject* parent = nullptr);
 
-  // Set when the main window is closed; nothing clears it.
-  bool StopRequested() const { return stop_flag_ == 1; }
-  void SetStopFlag() { stop_flag_ = 1; }
-
   // Asks the program to end once control is back in its main loop.
   void RequestTermination();
   bool TerminationRequested() const { return termination_requested_; }
@@ -25,7 +20,6 @@ class Application : public QObject {
   void terminationRequested();
 
  private:
-  std::uint8_t stop_flag_ = 0;
   bool termination_requested_ = false;
 };
 

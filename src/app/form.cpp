@@ -105,8 +105,8 @@ bool IsWindowed(ControlKind kind) {
 }  // namespace
 
 QFont FormFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSize(8);
+  QFont font(QString::fromLatin1(kFontFace));
+  font.setPointSize(kFontPoints);
   if (QFontDatabase::hasFamily(font.family())) return font;
   // The form's labels were measured for that face, narrower than any that we
   // can count on here, at 13 pixels a line. A condensed face, drawn a little
@@ -148,9 +148,10 @@ void BuildForm(std::span<const ControlRow> rows, QWidget* window) {
   }
 }
 
-void SetTabOrder(std::span<const char* const> names, QWidget* window) {
+void SetTabOrder(std::span<const MainControl> order, QWidget* window) {
   QWidget* previous = nullptr;
-  for (const char* name : names) {
+  for (const MainControl id : order) {
+    const char* name = Row(id).name;
     auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
     Q_ASSERT_X(control != nullptr, "SetTabOrder", name);
     if (previous != nullptr) QWidget::setTabOrder(previous, control);

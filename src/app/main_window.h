@@ -1,26 +1,25 @@
 #pragma once
-// The main window: the path of the emulator, the options, the two stretch
-// resolution lists, the status line, and Exit, About and Go.
+// The main window, drawn from the form model: the path of the emulator, the
+// options, the two stretch resolution lists, the status line, and Exit,
+// About and Go. It shows what the model holds and forwards the user's
+// clicks and typing to it; the model decides.
 
 #include <QDialog>
+#include <array>
 
 #include "app/message_boxes.h"
 #include "app/window_services.h"
-#include "catalogue/catalogue.h"
-#include "generate/run.h"
+#include "form/form_view.h"
+#include "form/main_form_model.h"
 
-class QCheckBox;
 class QCloseEvent;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 namespace qv {
 
 class Application;
 class TAbout;
 
-class TMain : public QDialog {
+class TMain : public QDialog, private FormView {
   Q_OBJECT
 
  public:
@@ -33,8 +32,7 @@ class TMain : public QDialog {
   // Puts `path` into the path box, as if typed there.
   void SetEmulatorPath(const QString& path);
 
-  // The options of a run as the controls hold them now.
-  RunOptions RunOptionsFromControls() const;
+  const MainFormModel& model() const { return model_; }
 
   // Escape does nothing in this window.
   void reject() override;
@@ -42,49 +40,28 @@ class TMain : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
 
- private slots:
-  void Command6Click();
-  void Cmd_ExitClick();
-  void Button3Click();
-  void Command1Click();
-  void Chk_InterlaceClick();
-  void Chk_NonInterlaceClick();
-  void Chk_240Click();
-
  private:
-  void FormCreate();
-  void FormClose();
-  void ConnectHandlers();
-  void Lock();
-  void Unlock();
-  void ShowBox(BoxIcon icon, const QString& caption, const QString& text);
-  // Clears the mark of `box`; when it was set, runs `handler` at once, as a
-  // click would.
-  void ClearMark(QCheckBox* box, void (TMain::*handler)());
-  // Disables Chk_D3d when none of the three stretch options is ticked.
-  void DisableD3dWithoutStretch();
+  // FormView
+  void ControlChanged(MainControl id) override;
+  void SetBusy(bool busy) override;
+  void ShowBox(const FormBox& box) override;
+  void ShowAbout() override;
+  void RunPicker(PickerRequest& request) override;
+  void Pump() override;
+  void Sleep(int milliseconds) override;
+  void SettleStop() override;
+  void RequestTermination() override;
+
+  void ForwardUserInput();
+  QWidget* Widget(MainControl id) const {
+    return widgets_[static_cast<std::size_t>(id)];
+  }
 
   Application& application_;
   WindowServices services_;
-  Catalogue catalogue_;
-  bool running_ = false;
-
-  QPushButton* Cmd_Exit = nullptr;
-  QPushButton* Command6 = nullptr;
-  QPushButton* Command1 = nullptr;
-  QWidget* Frame1 = nullptr;
-  QCheckBox* Chk_Overwrite = nullptr;
-  QLineEdit* Txt_Mame = nullptr;
-  QLineEdit* lbl_prog = nullptr;
-  QCheckBox* Chk_Interlace = nullptr;
-  QCheckBox* Chk_AddDashes = nullptr;
-  QCheckBox* Chk_NonInterlace = nullptr;
-  QPushButton* Button3 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QComboBox* ComboBox2 = nullptr;
-  QCheckBox* Chk_D3d = nullptr;
-  QCheckBox* Chk_240 = nullptr;
-  QCheckBox* Chk_vert = nullptr;
+  MainFormModel model_;
+  std::array<QWidget*, main_form::kControlCount> widgets_{};
+  bool busy_ = false;
   TAbout* About = nullptr;
 };
 

@@ -431,7 +431,7 @@ void GoTest::closingDuringARun() {
   // Handled at the run's first pump.
   QTimer::singleShot(0, &window, [&] {
     closed = window.close();
-    stop_seen_by_close = fixture.application.StopRequested();
+    stop_seen_by_close = fixture.window().model().StopRequested();
   });
 
   fixture.Go();
@@ -522,7 +522,7 @@ void GoTest::closingAsTheEmulatorEnds() {
   } else {
     // Stopped: no box, neither a completion nor an error.
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
-    QVERIFY(fixture.application.StopRequested());
+    QVERIFY(fixture.window().model().StopRequested());
     QVERIFY(fixture.application.TerminationRequested());
   }
   VerifyUnlocked(fixture);
@@ -566,7 +566,7 @@ void GoTest::optionsFromControls() {
   // The path exactly as typed, spaces and all.
   fixture.control<QLineEdit>("Txt_Mame")->setText(" /opt/emu dir/mame ");
 
-  const RunOptions options = fixture.window().RunOptionsFromControls();
+  const RunOptions options = fixture.window().model().Options();
   QCOMPARE(options.executable_path, std::string(" /opt/emu dir/mame "));
   QCOMPARE(options.ini.overwrite, overwrite);
   QCOMPARE(options.ini.add_dashes, dashes);
@@ -590,18 +590,18 @@ void GoTest::listEntryIsTheSelectedItemNeverTypedText() {
   auto* list2 = fixture.control<QComboBox>("ComboBox2");
   list1->setCurrentIndex(2);
   list2->setCurrentIndex(1);
-  RunOptions options = fixture.window().RunOptionsFromControls();
+  RunOptions options = fixture.window().model().Options();
   QCOMPARE(options.stretch.non_interlace_entry, std::string("384x288"));
   QCOMPARE(options.stretch.interlace_entry, std::string("640x480"));
 
   // Text typed over the selection is not an item: nothing counts as selected.
   list1->setEditText("999x999");
-  options = fixture.window().RunOptionsFromControls();
+  options = fixture.window().model().Options();
   QCOMPARE(options.stretch.non_interlace_entry, std::string());
 
   // An empty list selects nothing.
   GoFixture only_tall("640 480\n");
-  options = only_tall.window().RunOptionsFromControls();
+  options = only_tall.window().model().Options();
   QCOMPARE(options.stretch.non_interlace_entry, std::string());
   QCOMPARE(options.stretch.interlace_entry, std::string("Auto"));
 }

@@ -303,7 +303,7 @@ void MainWindowTest::escapeDoesNothing() {
   QTest::keyClick(&window, Qt::Key_Escape);
   QVERIFY(window.isVisible());
   QCOMPARE(ended.count(), 0);
-  QVERIFY(!fixture.application.StopRequested());
+  QVERIFY(!fixture.window().model().StopRequested());
 }
 
 void MainWindowTest::catalogueLoad_data() {
@@ -457,7 +457,7 @@ void MainWindowTest::exitEndsWithoutTheCloseHandler() {
   QSignalSpy ended(&fixture.application, &Application::terminationRequested);
   QTest::mouseClick(fixture.control<QPushButton>("Cmd_Exit"), Qt::LeftButton);
   QCOMPARE(ended.count(), 1);
-  QVERIFY(!fixture.application.StopRequested());
+  QVERIFY(!fixture.window().model().StopRequested());
   QVERIFY(window.isVisible());
 }
 
@@ -469,7 +469,7 @@ void MainWindowTest::closingWhileIdleEndsTheProgram() {
   QSignalSpy ended(&fixture.application, &Application::terminationRequested);
   QVERIFY(window.close());
   QCOMPARE(ended.count(), 1);
-  QVERIFY(fixture.application.StopRequested());
+  QVERIFY(fixture.window().model().StopRequested());
   QVERIFY(!window.isVisible());
 }
 

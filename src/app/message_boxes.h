@@ -4,14 +4,11 @@
 
 #include <QString>
 
+#include "form/form_view.h"
+
 class QWidget;
 
 namespace qv {
-
-enum class BoxIcon {
-  kNone,   // the run's own messages
-  kError,  // the error box: an error that ended a handler
-};
 
 struct BoxRequest {
   BoxIcon icon = BoxIcon::kNone;

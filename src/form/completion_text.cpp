@@ -1,4 +1,4 @@
-#include "app/completion_text.h"
+#include "form/completion_text.h"
 
 #include "generate/run.h"
 #include "text/printable.h"

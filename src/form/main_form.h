@@ -1,11 +1,27 @@
 #pragma once
 // The main window as a form: every control with its place, size, text and
-// starting look. Measures are pixels at 96 dots per inch; left and top are
-// relative to the parent (the window's client area, or the panel Frame1).
+// starting look, and the keyboard order. Measures are pixels at 96 dots per
+// inch; left and top are relative to the parent (the window's client area,
+// or the panel Frame1).
 
-#include "app/form.h"
+#include <cstddef>
+#include <iterator>
+#include <string_view>
 
-namespace qv::main_form {
+#include "form/form_table.h"
+
+namespace qv {
+
+// The main window's controls, in the order of the table below.
+enum class MainControl : std::size_t {
+  Image1, Image2, Label1, Label2, Cmd_Exit, Command6, Command1, Frame1,
+  Label5, Label8, Label10, Label11, Label12, Label13, Label14,
+  Chk_Overwrite, Txt_Mame, lbl_prog, Chk_Interlace, Chk_AddDashes,
+  Chk_NonInterlace, Button3, ComboBox1, Label3, ComboBox2, Label4, Chk_D3d,
+  Label6, Chk_240, Label7, Chk_vert,
+};
+
+namespace main_form {
 
 inline constexpr const char kCaption[] = "Quorvane Tool - Version 3.08";
 inline constexpr int kClientWidth = 419;
@@ -52,12 +68,53 @@ inline constexpr ControlRow kControls[] = {
 };
 // clang-format on
 
+inline constexpr std::size_t kControlCount = std::size(kControls);
+
 // Keyboard order; disabled controls are passed over.
-inline constexpr const char* kTabOrder[] = {
-    "Cmd_Exit",      "Command6",      "Command1",         "Chk_Overwrite",
-    "Txt_Mame",      "lbl_prog",      "Chk_Interlace",    "Chk_AddDashes",
-    "Chk_NonInterlace", "Button3",    "ComboBox1",        "ComboBox2",
-    "Chk_D3d",       "Chk_240",       "Chk_vert",
+inline constexpr MainControl kTabOrder[] = {
+    MainControl::Cmd_Exit,      MainControl::Command6,
+    MainControl::Command1,      MainControl::Chk_Overwrite,
+    MainControl::Txt_Mame,      MainControl::lbl_prog,
+    MainControl::Chk_Interlace, MainControl::Chk_AddDashes,
+    MainControl::Chk_NonInterlace, MainControl::Button3,
+    MainControl::ComboBox1,     MainControl::ComboBox2,
+    MainControl::Chk_D3d,       MainControl::Chk_240,
+    MainControl::Chk_vert,
 };
 
-}  // namespace qv::main_form
+}  // namespace main_form
+
+constexpr const ControlRow& Row(MainControl id) {
+  return main_form::kControls[static_cast<std::size_t>(id)];
+}
+
+constexpr MainControl MainControlAt(std::size_t index) {
+  return static_cast<MainControl>(index);
+}
+
+// The control whose panel holds `id`, or `id` itself for a control of the
+// window's client area.
+constexpr bool InPanel(MainControl id) {
+  return std::string_view(Row(id).parent) != kWindow;
+}
+
+namespace main_form {
+// The enumeration follows the table, row for row.
+constexpr bool EnumFollowsTable() {
+  constexpr std::string_view kNames[] = {
+      "Image1", "Image2", "Label1", "Label2", "Cmd_Exit", "Command6",
+      "Command1", "Frame1", "Label5", "Label8", "Label10", "Label11",
+      "Label12", "Label13", "Label14", "Chk_Overwrite", "Txt_Mame",
+      "lbl_prog", "Chk_Interlace", "Chk_AddDashes", "Chk_NonInterlace",
+      "Button3", "ComboBox1", "Label3", "ComboBox2", "Label4", "Chk_D3d",
+      "Label6", "Chk_240", "Label7", "Chk_vert"};
+  if (std::size(kNames) != kControlCount) return false;
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    if (kNames[i] != kControls[i].name) return false;
+  }
+  return static_cast<std::size_t>(MainControl::Chk_vert) + 1 == kControlCount;
+}
+static_assert(EnumFollowsTable());
+}  // namespace main_form
+
+}  // namespace qv

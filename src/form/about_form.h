@@ -2,7 +2,7 @@
 // The About dialog as a form. Left and top are relative to the dialog's
 // client area; measures are pixels at 96 dots per inch.
 
-#include "app/form.h"
+#include "form/form_table.h"
 
 namespace qv::about_form {
 
@@ -23,5 +23,8 @@ inline constexpr ControlRow kControls[] = {
   {"Button1", kButton,   kWindow,   224,  72,   65,  25, "Close",                                                             kPlain},
 };
 // clang-format on
+
+// The only control that takes the focus: Enter and the space bar press it.
+inline constexpr const char kCloseButton[] = "Button1";
 
 }  // namespace qv::about_form

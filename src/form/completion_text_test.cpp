@@ -1,0 +1,72 @@
+// The box that ends a run: which box for which outcome, and the completion
+// text with its warning and the names passed over.
+
+#include "form/completion_text.h"
+
+#include <gtest/gtest.h>
+
+#include "form/main_form_model.h"
+
+namespace qv {
+namespace {
+
+TEST(CompletionTextTest, PassedOverNamesAreShownPrintableAndCut) {
+  EXPECT_EQ(ShownPassedOverName("con"), "\"con\"");
+  EXPECT_EQ(ShownPassedOverName("a/b\x01"), "\"a/b\\x01\"");
+  const std::string long_name(100, 'n');
+  EXPECT_EQ(ShownPassedOverName(long_name),
+            "\"" + std::string(64, 'n') + "...\" (100 bytes)");
+}
+
+TEST(CompletionTextTest, Texts) {
+  struct Row {
+    std::string warning;
+    std::int64_t passed_over;
+    std::vector<std::string> names;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"", 0, {}, "Completed!!"},
+      {"it ended badly", 0, {}, "Completed!!\n\nWarning: it ended badly"},
+      {"", 1, {"\"con\""},
+       "Completed!!\n\n1 game was passed over: its name cannot be a file "
+       "name.\n\"con\""},
+      {"", 7, {"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\""},
+       "Completed!!\n\n7 games were passed over: their names cannot be file "
+       "names.\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\nand 2 more."},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CompletionText(row.warning, row.passed_over, row.names), row.want);
+  }
+}
+
+TEST(BoxAfterRunTest, OneBoxPerOutcome) {
+  RunResult check;
+  check.outcome = RunResult::Outcome::kCheckFailed;
+  check.caption = kMissingIniFolderCaption;
+  check.message = kMissingIniFolder;
+  EXPECT_EQ(BoxAfterRun(check, {}),
+            (FormBox{BoxIcon::kNone, "Folder not found",
+                     "Error: mame\\ini folder does not exist."}));
+
+  RunResult completed;
+  completed.outcome = RunResult::Outcome::kCompleted;
+  completed.summary.passed_over = 1;
+  EXPECT_EQ(BoxAfterRun(completed, {"\"nul\""}),
+            (FormBox{BoxIcon::kNone, "Quorvane Tool",
+                     CompletionText("", 1, {"\"nul\""})}));
+
+  RunResult stopped;
+  stopped.outcome = RunResult::Outcome::kStopped;
+  EXPECT_EQ(BoxAfterRun(stopped, {}), std::nullopt);
+
+  RunResult failed;
+  failed.outcome = RunResult::Outcome::kFailed;
+  failed.message = "Disk full (/emu/ini/a.ini)";
+  EXPECT_EQ(BoxAfterRun(failed, {}),
+            (FormBox{BoxIcon::kError, "Quorvane Tool",
+                     "Disk full (/emu/ini/a.ini)"}));
+}
+
+}  // namespace
+}  // namespace qv

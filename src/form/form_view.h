@@ -1,0 +1,66 @@
+#pragma once
+// What the main window's model asks of a window that shows it. The window
+// draws the controls as the model holds them and forwards the user's clicks
+// and typing; it decides nothing itself.
+
+#include <string>
+
+#include "form/main_form.h"
+
+namespace qv {
+
+enum class BoxIcon {
+  kNone,   // the run's own messages
+  kError,  // the error box: an error that ended a handler
+};
+
+// A modal message box with a single OK button.
+struct FormBox {
+  BoxIcon icon = BoxIcon::kNone;
+  std::string caption;
+  std::string text;
+  // The text is a game's name as the listing gives it: its bytes are shown
+  // one character each, whatever they are. Otherwise it is text in the
+  // program's own encoding (UTF-8).
+  bool text_is_listing_bytes = false;
+
+  friend bool operator==(const FormBox&, const FormBox&) = default;
+};
+
+// The open-file dialog behind "...".
+struct PickerRequest {
+  std::string title;
+  std::string filter;  // the one entry, as "EXE Files (*.exe)"
+  // In: the name shown in the dialog's file-name box. Out: the full path of
+  // the chosen file; unchanged when the user cancels.
+  std::string file_name;
+};
+
+class FormView {
+ public:
+  virtual ~FormView() = default;
+
+  // The state of `id` in the model has changed: draw it again.
+  virtual void ControlChanged(MainControl id) = 0;
+  // The hourglass over the program while a run works, the default cursor
+  // again after it.
+  virtual void SetBusy(bool busy) = 0;
+  // Shows the box modally and returns when the user has closed it.
+  virtual void ShowBox(const FormBox& box) = 0;
+  // Shows the About dialog modally and returns when it has been closed.
+  virtual void ShowAbout() = 0;
+  // Runs the open-file dialog modally.
+  virtual void RunPicker(PickerRequest& request) = 0;
+  // Handles every window message that is waiting, then returns.
+  virtual void Pump() = 0;
+  // Waits, with nothing handled meanwhile.
+  virtual void Sleep(int milliseconds) = 0;
+  // Takes any stop already sent to the program from outside (a signal, a
+  // console's Ctrl-C); the close it asks for is then waiting among the
+  // window's messages.
+  virtual void SettleStop() {}
+  // Asks the program to end once control is back in its main loop.
+  virtual void RequestTermination() = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,311 @@
+#include "form/main_form_model.h"
+
+#include <exception>
+
+#include "form/completion_text.h"
+
+namespace qv {
+
+// What a run sees of the window while it works: the status line, the
+// window's messages, real sleeps, the stop flag and the box for 256 x 264
+// games; it keeps the first of the games passed over for the box at the end.
+class MainFormModel::RunHostOfForm : public RunHost {
+ public:
+  explicit RunHostOfForm(MainFormModel& model) : model_(model) {}
+
+  void SetStatus(const std::string& text) override {
+    model_.SetText(MainControl::lbl_prog, text);
+  }
+  void Pump() override { model_.view_.Pump(); }
+  void Sleep(int milliseconds) override { model_.view_.Sleep(milliseconds); }
+  bool StopRequested() override { return model_.StopRequested(); }
+  // A close already asked for (the window closed, or a stop from outside)
+  // is handled before the answer.
+  bool SettleStop() override {
+    model_.view_.SettleStop();
+    model_.view_.Pump();
+    return model_.StopRequested();
+  }
+  void Notice256x264(const std::string& game_name) override {
+    FormBox box;
+    box.text = game_name;
+    box.text_is_listing_bytes = true;
+    model_.view_.ShowBox(box);
+  }
+  void GamePassedOver(const std::string& name) override {
+    if (passed_over_names_.size() < kPassedOverNamesShown) {
+      passed_over_names_.push_back(ShownPassedOverName(name));
+    }
+  }
+
+  const std::vector<std::string>& passed_over_names() const {
+    return passed_over_names_;
+  }
+
+ private:
+  MainFormModel& model_;
+  std::vector<std::string> passed_over_names_;
+};
+
+MainFormModel::MainFormModel(FormView& view, Disk& disk,
+                             ProcessRunner& runner)
+    : view_(view), disk_(disk), runner_(runner),
+      controls_(main_form::kControlCount) {
+  for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+    const ControlRow& row = main_form::kControls[i];
+    ControlState& control = controls_[i];
+    control.ticked = (row.look & look::kTicked) != 0;
+    control.enabled = (row.look & look::kDisabled) == 0;
+    if (row.kind == ControlKind::kEdit) control.text = row.text;
+  }
+}
+
+void MainFormModel::Create(const std::string& program_folder) {
+  view_.Pump();
+  view_.Pump();
+  SetText(MainControl::lbl_prog, kStatusAccessing);
+  view_.Pump();
+
+  // Beside the program, else where an installation puts it.
+  std::string error;
+  const bool loaded =
+      LoadCatalogueFromPlaces(disk_, CataloguePlaces(program_folder),
+                              catalogue_, nullptr, &error);
+  // What was loaded up to an error stays in the lists, with nothing selected.
+  FillList(MainControl::ComboBox1, catalogue_.non_interlace,
+           catalogue_.non_interlace_default);
+  FillList(MainControl::ComboBox2, catalogue_.interlace,
+           catalogue_.interlace_default);
+  if (!loaded) {
+    view_.ShowBox(ErrorBox(error));
+    return;
+  }
+  SetText(MainControl::lbl_prog, kStatusWaiting);
+}
+
+void MainFormModel::Click(MainControl id) {
+  if (!Usable(id)) return;
+  switch (id) {
+    case MainControl::Cmd_Exit: Cmd_ExitClick(); return;
+    case MainControl::Command6: Command6Click(); return;
+    case MainControl::Command1: Command1Click(); return;
+    case MainControl::Button3: Button3Click(); return;
+    default: break;
+  }
+  if (Row(id).kind != ControlKind::kCheckBox) return;
+  SetTicked(id, !Ticked(id));
+  switch (id) {
+    case MainControl::Chk_Interlace: Chk_InterlaceClick(); break;
+    case MainControl::Chk_NonInterlace:
+    case MainControl::Chk_D3d: Chk_NonInterlaceClick(); break;
+    case MainControl::Chk_240: Chk_240Click(); break;
+    default: break;
+  }
+}
+
+void MainFormModel::Edit(MainControl id, const std::string& text) {
+  const ControlKind kind = Row(id).kind;
+  if (kind != ControlKind::kComboBox &&
+      !(kind == ControlKind::kEdit && !(Row(id).look & look::kReadOnly))) {
+    return;
+  }
+  // The window shows the typed text already.
+  state(id).text = text;
+}
+
+void MainFormModel::Select(MainControl id, int index) {
+  if (Row(id).kind != ControlKind::kComboBox) return;
+  ControlState& list = state(id);
+  if (index < 0 || static_cast<std::size_t>(index) >= list.items.size()) {
+    index = -1;
+  }
+  list.selected = index;
+  list.text = index < 0 ? std::string() : list.items[index];
+  view_.ControlChanged(id);
+}
+
+bool MainFormModel::Close() {
+  stop_flag_ = 1;
+  // The window stays until the run has seen the stop flag or completed; the
+  // run then ends the program.
+  if (running_) return false;
+  view_.RequestTermination();
+  return true;
+}
+
+bool MainFormModel::Usable(MainControl id) const {
+  if (!Enabled(id)) return false;
+  return !InPanel(id) || Enabled(MainControl::Frame1);
+}
+
+std::string MainFormModel::SelectedItem(MainControl id) const {
+  const ControlState& list = state(id);
+  if (list.selected < 0 ||
+      static_cast<std::size_t>(list.selected) >= list.items.size() ||
+      list.items[list.selected] != list.text) {
+    return {};
+  }
+  return list.items[list.selected];
+}
+
+RunOptions MainFormModel::Options() const {
+  RunOptions options;
+  options.executable_path = Text(MainControl::Txt_Mame);
+  options.monitor_vertical = Ticked(MainControl::Chk_vert);
+  options.stretch.interlace = Ticked(MainControl::Chk_Interlace);
+  options.stretch.non_interlace = Ticked(MainControl::Chk_NonInterlace);
+  options.stretch.cap_256 = Ticked(MainControl::Chk_240);
+  options.stretch.non_interlace_entry = SelectedItem(MainControl::ComboBox1);
+  options.stretch.interlace_entry = SelectedItem(MainControl::ComboBox2);
+  options.ini.overwrite = Ticked(MainControl::Chk_Overwrite);
+  options.ini.add_dashes = Ticked(MainControl::Chk_AddDashes);
+  options.ini.d3d = Ticked(MainControl::Chk_D3d);
+  return options;
+}
+
+void MainFormModel::SetTicked(MainControl id, bool ticked) {
+  state(id).ticked = ticked;
+  view_.ControlChanged(id);
+}
+
+void MainFormModel::SetEnabled(MainControl id, bool enabled) {
+  state(id).enabled = enabled;
+  view_.ControlChanged(id);
+}
+
+void MainFormModel::SetText(MainControl id, const std::string& text) {
+  state(id).text = text;
+  view_.ControlChanged(id);
+}
+
+void MainFormModel::FillList(MainControl id,
+                             const std::vector<std::string>& items,
+                             int selected) {
+  ControlState& list = state(id);
+  list.items = items;
+  list.selected =
+      selected >= 0 && static_cast<std::size_t>(selected) < items.size()
+          ? selected
+          : -1;
+  list.text = list.selected < 0 ? std::string() : items[list.selected];
+  view_.ControlChanged(id);
+}
+
+void MainFormModel::Cmd_ExitClick() { view_.RequestTermination(); }
+
+void MainFormModel::Command6Click() { view_.ShowAbout(); }
+
+void MainFormModel::Button3Click() {
+  PickerRequest request;
+  request.file_name = kPickerFileName;
+  request.title = kPickerTitle;
+  request.filter = kPickerFilter;
+  view_.RunPicker(request);
+  if (request.file_name != kPickerFileName) {
+    SetText(MainControl::Txt_Mame, request.file_name);
+  }
+}
+
+void MainFormModel::Command1Click() {
+  Lock();
+  running_ = true;
+  RunHostOfForm host(*this);
+  RunResult result;
+  try {
+    result = Run(Options(), catalogue_, disk_, runner_, host);
+  } catch (const std::exception& error) {
+    result.outcome = RunResult::Outcome::kFailed;
+    result.message = error.what();
+  }
+  if (const auto box = BoxAfterRun(result, host.passed_over_names())) {
+    view_.ShowBox(*box);
+  }
+  // Also after an error: a window left locked could do nothing but close.
+  running_ = false;
+  Unlock();
+  if (StopRequested()) view_.RequestTermination();
+}
+
+void MainFormModel::Lock() {
+  view_.SetBusy(true);
+  SetEnabled(MainControl::Command1, false);
+  SetEnabled(MainControl::Cmd_Exit, false);
+  SetEnabled(MainControl::Frame1, false);
+}
+
+void MainFormModel::Unlock() {
+  view_.SetBusy(false);
+  SetEnabled(MainControl::Command1, true);
+  SetEnabled(MainControl::Cmd_Exit, true);
+  SetEnabled(MainControl::Frame1, true);
+}
+
+void MainFormModel::ClearMark(MainControl box,
+                              void (MainFormModel::*handler)()) {
+  if (!Ticked(box)) return;
+  SetTicked(box, false);
+  (this->*handler)();
+}
+
+void MainFormModel::DisableD3dWithoutStretch() {
+  if (!Ticked(MainControl::Chk_240) && !Ticked(MainControl::Chk_NonInterlace) &&
+      !Ticked(MainControl::Chk_Interlace)) {
+    SetEnabled(MainControl::Chk_D3d, false);
+  }
+}
+
+void MainFormModel::Chk_InterlaceClick() {
+  if (Ticked(MainControl::Chk_Interlace)) {
+    ClearMark(MainControl::Chk_NonInterlace,
+              &MainFormModel::Chk_NonInterlaceClick);
+    SetEnabled(MainControl::Chk_D3d, true);
+    SetEnabled(MainControl::ComboBox2, true);
+  }
+  DisableD3dWithoutStretch();
+  if (!Ticked(MainControl::Chk_Interlace)) {
+    SetEnabled(MainControl::ComboBox2, false);
+  }
+}
+
+void MainFormModel::Chk_NonInterlaceClick() {
+  if (Ticked(MainControl::Chk_NonInterlace)) {
+    ClearMark(MainControl::Chk_Interlace, &MainFormModel::Chk_InterlaceClick);
+    SetEnabled(MainControl::Chk_D3d, true);
+    SetEnabled(MainControl::ComboBox1, true);
+    SetEnabled(MainControl::ComboBox2, false);
+  }
+  if (!Ticked(MainControl::Chk_NonInterlace)) {
+    SetEnabled(MainControl::ComboBox1, false);
+  }
+  DisableD3dWithoutStretch();
+}
+
+void MainFormModel::Chk_240Click() {
+  SetEnabled(MainControl::Chk_D3d, true);
+  DisableD3dWithoutStretch();
+}
+
+std::optional<FormBox> BoxAfterRun(
+    const RunResult& result,
+    const std::vector<std::string>& passed_over_names) {
+  switch (result.outcome) {
+    case RunResult::Outcome::kCheckFailed:
+      return FormBox{BoxIcon::kNone, result.caption, result.message};
+    case RunResult::Outcome::kCompleted:
+      return FormBox{BoxIcon::kNone, kApplicationTitle,
+                     CompletionText(result.warning,
+                                    result.summary.passed_over,
+                                    passed_over_names)};
+    case RunResult::Outcome::kStopped:
+      return std::nullopt;
+    case RunResult::Outcome::kFailed:
+      return ErrorBox(result.message);
+  }
+  return std::nullopt;
+}
+
+FormBox ErrorBox(const std::string& message) {
+  return FormBox{BoxIcon::kError, kApplicationTitle, message};
+}
+
+}  // namespace qv

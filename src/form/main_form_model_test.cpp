@@ -1,0 +1,695 @@
+// The main window's model: its start state, the interlocks between the
+// stretch options, the start-up fill of the stretch lists, the options a run
+// gets, a run's lock and unlock, closing, Exit, About and the picker.
+
+#include "form/main_form_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace qv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using test::ExitedWith;
+using test::FakeDisk;
+using test::FakeProcessRunner;
+
+// Records what the model asks of its window.
+class RecordingView : public FormView {
+ public:
+  void ControlChanged(MainControl id) override {
+    events.push_back(std::string("changed:") + Row(id).name);
+  }
+  void SetBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
+  void ShowBox(const FormBox& box) override {
+    boxes.push_back(box);
+    events.push_back("box:" + box.text);
+    if (on_box) on_box(box);
+  }
+  void ShowAbout() override { events.push_back("about"); }
+  void RunPicker(PickerRequest& request) override {
+    pickers.push_back(request);
+    if (picker_answer) request.file_name = *picker_answer;
+  }
+  void Pump() override {
+    events.push_back("pump");
+    if (on_pump) on_pump();
+  }
+  void Sleep(int milliseconds) override {
+    events.push_back("sleep:" + std::to_string(milliseconds));
+  }
+  void RequestTermination() override {
+    ++end_requests;
+    events.push_back("end");
+  }
+
+  // The events that are one of `kinds` ("busy" matches "busy" itself,
+  // "changed:Frame1" that change).
+  std::vector<std::string> Only(const std::vector<std::string>& kinds) const {
+    std::vector<std::string> kept;
+    for (const std::string& event : events) {
+      for (const std::string& kind : kinds) {
+        if (event == kind || (kind == "box" && event.rfind("box:", 0) == 0)) {
+          kept.push_back(event);
+          break;
+        }
+      }
+    }
+    return kept;
+  }
+
+  std::vector<std::string> events;
+  std::vector<FormBox> boxes;
+  std::vector<PickerRequest> pickers;
+  std::optional<std::string> picker_answer;  // none: the user cancels
+  std::function<void()> on_pump;
+  std::function<void(const FormBox&)> on_box;
+  int end_requests = 0;
+};
+
+constexpr char kSmallCatalogue[] =
+    "H width height\r\n"
+    "256 240\r\n"
+    "320 240\r\n"
+    "384 288\r\n"
+    "640 480\r\n"
+    "800 600 vert\r\n";
+
+std::string Game(const std::string& name, const std::string& size) {
+  return "game (\n\tname " + name + "\n\tvideo ( screen raster " + size +
+         " )\n)\n\n";
+}
+
+class MainFormModelTest : public ::testing::Test {
+ protected:
+  MainFormModelTest() : runner_(disk_), model_(view_, disk_, runner_) {}
+
+  // Creates the window over `catalogue` beside the program (none: no file).
+  void Create(std::optional<std::string> catalogue = kSmallCatalogue) {
+    if (catalogue) disk_.files[CataloguePlaces("/prog")[0]] = *catalogue;
+    model_.Create("/prog");
+  }
+
+  // An emulator at /emu/mame with an ini folder, giving `listing`.
+  void Emulator(const std::string& listing) {
+    disk_.files["/emu/mame"] = "an emulator";
+    disk_.folders = {"/", "/emu", "/emu/ini"};
+    runner_.listing = listing;
+    runner_.outcome = ExitedWith(0);
+    model_.Edit(MainControl::Txt_Mame, "/emu/mame");
+  }
+
+  FakeDisk disk_;
+  FakeProcessRunner runner_;
+  RecordingView view_;
+  MainFormModel model_;
+};
+
+TEST_F(MainFormModelTest, StartState) {
+  for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+    const MainControl id = MainControlAt(i);
+    SCOPED_TRACE(Row(id).name);
+    EXPECT_EQ(model_.Ticked(id), id == MainControl::Chk_Overwrite ||
+                                     id == MainControl::Chk_NonInterlace);
+    EXPECT_EQ(model_.Enabled(id), id != MainControl::ComboBox2);
+  }
+  EXPECT_EQ(model_.Text(MainControl::Txt_Mame), "g:\\mame32\\mame32.exe");
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
+  EXPECT_FALSE(model_.StopRequested());
+  EXPECT_FALSE(model_.Running());
+  // Nothing is drawn before the window is created.
+  EXPECT_TRUE(view_.events.empty());
+}
+
+// The six reachable combinations of Chk_Interlace, Chk_NonInterlace and
+// Chk_240, with the enabled flags that go with them.
+struct Combination {
+  char name;
+  bool interlace;
+  bool non_interlace;
+  bool cap_256;
+  bool list1_enabled;
+  bool list2_enabled;
+  bool d3d_enabled;
+  // Clicks that reach it from the start state.
+  const char* recipe;
+};
+
+// clang-format off
+constexpr Combination kCombinations[] = {
+//  name  Interlace NonInterl 240    ComboBox1 ComboBox2 Chk_D3d  clicks from the start
+  {'A',  false,    true,     false, true,     false,    true,    ""},  // the start state
+  {'B',  false,    true,     true,  true,     false,    true,    "2"},
+  {'C',  true,     false,    false, false,    true,     true,    "I"},
+  {'D',  true,     false,    true,  false,    true,     true,    "I2"},
+  {'E',  false,    false,    true,  false,    false,    true,    "N2"},
+  {'F',  false,    false,    false, false,    false,    false,   "N"},
+};
+// clang-format on
+
+// Where a click leads: I = Chk_Interlace, N = Chk_NonInterlace, 2 = Chk_240,
+// D = Chk_D3d (which changes no combination, only its own mark).
+struct Transition {
+  char from;
+  char click;
+  char to;
+};
+
+constexpr Transition kTransitions[] = {
+    {'A', 'I', 'C'}, {'B', 'I', 'D'}, {'C', 'I', 'F'}, {'D', 'I', 'E'},
+    {'E', 'I', 'D'}, {'F', 'I', 'C'},
+    {'A', 'N', 'F'}, {'B', 'N', 'E'}, {'C', 'N', 'A'}, {'D', 'N', 'B'},
+    {'E', 'N', 'B'}, {'F', 'N', 'A'},
+    {'A', '2', 'B'}, {'B', '2', 'A'}, {'C', '2', 'D'}, {'D', '2', 'C'},
+    {'E', '2', 'F'}, {'F', '2', 'E'},
+    {'A', 'D', 'A'}, {'B', 'D', 'B'}, {'C', 'D', 'C'}, {'D', 'D', 'D'},
+    {'E', 'D', 'E'}, {'F', 'D', 'F'},  // in F the box is disabled: no change
+};
+
+const Combination& Find(char name) {
+  for (const Combination& c : kCombinations) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no combination " << name;
+  return kCombinations[0];
+}
+
+MainControl Box(char click) {
+  switch (click) {
+    case 'I': return MainControl::Chk_Interlace;
+    case 'N': return MainControl::Chk_NonInterlace;
+    case '2': return MainControl::Chk_240;
+    default: return MainControl::Chk_D3d;
+  }
+}
+
+struct InterlockCase {
+  Transition transition;
+  bool d3d_ticked;
+};
+
+class InterlockTest : public ::testing::TestWithParam<InterlockCase> {};
+
+std::vector<InterlockCase> InterlockCases() {
+  std::vector<InterlockCase> cases;
+  for (const Transition& t : kTransitions) {
+    for (bool d3d : {false, true}) cases.push_back({t, d3d});
+  }
+  return cases;
+}
+
+void ExpectCombination(const MainFormModel& model, const Combination& want) {
+  EXPECT_EQ(model.Ticked(MainControl::Chk_Interlace), want.interlace);
+  EXPECT_EQ(model.Ticked(MainControl::Chk_NonInterlace), want.non_interlace);
+  EXPECT_EQ(model.Ticked(MainControl::Chk_240), want.cap_256);
+  EXPECT_EQ(model.Enabled(MainControl::ComboBox1), want.list1_enabled);
+  EXPECT_EQ(model.Enabled(MainControl::ComboBox2), want.list2_enabled);
+  EXPECT_EQ(model.Enabled(MainControl::Chk_D3d), want.d3d_enabled);
+}
+
+TEST_P(InterlockTest, Click) {
+  const auto [t, d3d_ticked] = GetParam();
+  FakeDisk disk;
+  FakeProcessRunner runner(disk);
+  RecordingView view;
+  MainFormModel model(view, disk, runner);
+  // Tick Direct3D first while it is enabled (in A), then go on.
+  const std::string recipe =
+      std::string(d3d_ticked ? "D" : "") + Find(t.from).recipe;
+  for (char step : recipe) model.Click(Box(step));
+  ExpectCombination(model, Find(t.from));
+  ASSERT_EQ(model.Ticked(MainControl::Chk_D3d), d3d_ticked);
+  const bool d3d_clickable = model.Enabled(MainControl::Chk_D3d);
+  view.events.clear();
+
+  model.Click(Box(t.click));
+
+  ExpectCombination(model, Find(t.to));
+  // No rule sets the Direct3D mark; only a click on the box itself does,
+  // and only while it is enabled.
+  EXPECT_EQ(model.Ticked(MainControl::Chk_D3d),
+            t.click == 'D' && d3d_clickable ? !d3d_ticked : d3d_ticked);
+  // Interlace and non-interlace are never both ticked.
+  EXPECT_FALSE(model.Ticked(MainControl::Chk_Interlace) &&
+               model.Ticked(MainControl::Chk_NonInterlace));
+  // The other options take no part.
+  EXPECT_TRUE(model.Ticked(MainControl::Chk_Overwrite));
+  EXPECT_FALSE(model.Ticked(MainControl::Chk_AddDashes));
+  EXPECT_FALSE(model.Ticked(MainControl::Chk_vert));
+  // The window is told of every change, and of nothing when nothing changes.
+  if (t.click == 'D' && !d3d_clickable) EXPECT_TRUE(view.events.empty());
+  if (t.click != 'D' || d3d_clickable) {
+    EXPECT_THAT(view.events,
+                ::testing::Contains(std::string("changed:") +
+                                    Row(Box(t.click)).name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllCombinations, InterlockTest, ::testing::ValuesIn(InterlockCases()),
+    [](const ::testing::TestParamInfo<InterlockCase>& info) {
+      const Transition& t = info.param.transition;
+      const bool d3d = info.param.d3d_ticked;
+      return std::string(1, t.from) + "_click_" +
+             (t.click == '2' ? std::string("240") : std::string(1, t.click)) +
+             (d3d ? "_d3d_ticked" : "");
+    });
+
+TEST_F(MainFormModelTest, ClearingTheOtherInterlaceBoxRunsItsRulesAtOnce) {
+  model_.Click(MainControl::Chk_Interlace);
+  // Chk_NonInterlace was ticked: its handler ran inside, and disabled
+  // ComboBox1 before ComboBox2 was enabled.
+  EXPECT_THAT(view_.events,
+              ElementsAre("changed:Chk_Interlace", "changed:Chk_NonInterlace",
+                          "changed:ComboBox1", "changed:Chk_D3d",
+                          "changed:ComboBox2"));
+}
+
+TEST_F(MainFormModelTest, ClicksOnLabelsAndLockedControlsChangeNothing) {
+  Create();
+  view_.events.clear();
+  model_.Click(MainControl::Label12);  // the label beside Chk_Interlace
+  model_.Click(MainControl::Label7);
+  model_.Click(MainControl::lbl_prog);
+  model_.Click(MainControl::ComboBox2);  // disabled
+  EXPECT_TRUE(view_.events.empty());
+  EXPECT_FALSE(model_.Ticked(MainControl::Chk_Interlace));
+  EXPECT_FALSE(model_.Ticked(MainControl::Chk_240));
+}
+
+struct FillCase {
+  const char* name;
+  std::optional<std::string> catalogue;
+  std::vector<std::string> list1;
+  int selected1;
+  std::vector<std::string> list2;
+  int selected2;
+  std::string status;
+  std::string error;  // "" for none
+};
+
+class FillTest : public ::testing::TestWithParam<FillCase> {};
+
+std::vector<FillCase> FillCases() {
+  std::string many;
+  std::vector<std::string> many_items;
+  for (int i = 1; i <= 24; ++i) {
+    many += std::to_string(200 + i) + " 240\n";
+    many_items.push_back(std::to_string(200 + i) + "x240");
+  }
+  return {
+      {"split_at_288_lines", kSmallCatalogue, {"256x240", "320x240", "384x288"},
+       0, {"Auto", "640x480", "800x600"}, 0, "Waiting...", ""},
+      {"the_23rd_mode_is_the_default", many, many_items, 22, {"Auto"}, 0,
+       "Waiting...", ""},
+      {"empty_file", "", {}, -1, {"Auto"}, 0, "Waiting...", ""},
+      {"missing_file", std::nullopt, {}, -1, {}, -1,
+       "Accessing Duzude VOR Resolutions", "File not found"},
+      {"a_line_with_one_field", "320 240\n640 480\n720\t576\n256 224\n",
+       {"320x240"}, -1, {"Auto", "640x480"}, -1,
+       "Accessing Duzude VOR Resolutions", "List index out of bounds (1)"},
+  };
+}
+
+TEST_P(FillTest, StartUpFillsTheStretchLists) {
+  const FillCase& c = GetParam();
+  FakeDisk disk;
+  FakeProcessRunner runner(disk);
+  RecordingView view;
+  MainFormModel model(view, disk, runner);
+  if (c.catalogue) disk.files[CataloguePlaces("/prog")[0]] = *c.catalogue;
+
+  model.Create("/prog");
+
+  EXPECT_EQ(model.Items(MainControl::ComboBox1), c.list1);
+  EXPECT_EQ(model.Selected(MainControl::ComboBox1), c.selected1);
+  EXPECT_EQ(model.Items(MainControl::ComboBox2), c.list2);
+  EXPECT_EQ(model.Selected(MainControl::ComboBox2), c.selected2);
+  // The box shows the selected item.
+  EXPECT_EQ(model.Text(MainControl::ComboBox1),
+            c.selected1 < 0 ? "" : c.list1[c.selected1]);
+  EXPECT_EQ(model.Text(MainControl::lbl_prog), c.status);
+  if (c.error.empty()) {
+    EXPECT_TRUE(view.boxes.empty());
+  } else {
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].icon, BoxIcon::kError);
+    EXPECT_EQ(view.boxes[0].caption, "Quorvane Tool");
+    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith(c.error));
+  }
+  // The status line shows the load before the catalogue is read; the lists
+  // are drawn once filled.
+  EXPECT_EQ(view.events[0], "pump");
+  EXPECT_EQ(view.events[1], "pump");
+  EXPECT_EQ(view.events[2], "changed:lbl_prog");
+  EXPECT_EQ(view.events[3], "pump");
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, FillTest, ::testing::ValuesIn(FillCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormModelTest, MissingCatalogueNamesBothPlaces) {
+  Create(std::nullopt);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  for (const std::string& place : CataloguePlaces("/prog")) {
+    EXPECT_THAT(view_.boxes[0].text, ::testing::HasSubstr(place));
+  }
+}
+
+struct OptionsCase {
+  const char* name;
+  std::vector<MainControl> clicks;
+  bool overwrite, dashes, interlace, non_interlace, cap_256, d3d, vertical;
+};
+
+class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
+  const OptionsCase& c = GetParam();
+  FakeDisk disk;
+  FakeProcessRunner runner(disk);
+  RecordingView view;
+  MainFormModel model(view, disk, runner);
+  disk.files[CataloguePlaces("/prog")[0]] = kSmallCatalogue;
+  model.Create("/prog");
+  for (MainControl id : c.clicks) model.Click(id);
+  // The path exactly as typed, spaces and all.
+  model.Edit(MainControl::Txt_Mame, " /opt/emu dir/mame ");
+
+  const RunOptions options = model.Options();
+  EXPECT_EQ(options.executable_path, " /opt/emu dir/mame ");
+  EXPECT_EQ(options.ini.overwrite, c.overwrite);
+  EXPECT_EQ(options.ini.add_dashes, c.dashes);
+  EXPECT_EQ(options.stretch.interlace, c.interlace);
+  EXPECT_EQ(options.stretch.non_interlace, c.non_interlace);
+  EXPECT_EQ(options.stretch.cap_256, c.cap_256);
+  EXPECT_EQ(options.ini.d3d, c.d3d);
+  EXPECT_EQ(options.monitor_vertical, c.vertical);
+  // The lists are read whether enabled or not.
+  EXPECT_EQ(options.stretch.non_interlace_entry, "256x240");
+  EXPECT_EQ(options.stretch.interlace_entry, "Auto");
+  // Nothing else is asked of the run.
+  EXPECT_TRUE(options.listing_path.empty());
+  EXPECT_TRUE(options.ini_folder.empty());
+  EXPECT_FALSE(options.dry_run);
+}
+
+using M = MainControl;
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, OptionsTest,
+    ::testing::Values(
+        OptionsCase{"start_state", {}, true, false, false, true, false, false,
+                    false},
+        OptionsCase{"every_box_changed",
+                    {M::Chk_Overwrite, M::Chk_AddDashes, M::Chk_Interlace,
+                     M::Chk_240, M::Chk_D3d, M::Chk_vert},
+                    false, true, true, false, true, true, true},
+        OptionsCase{"d3d_ticked_then_disabled_still_counts",
+                    {M::Chk_D3d, M::Chk_NonInterlace},
+                    true, false, false, false, false, true, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormModelTest, ListEntryIsTheSelectedItemNeverTypedText) {
+  Create();
+  model_.Select(MainControl::ComboBox1, 2);
+  model_.Select(MainControl::ComboBox2, 1);
+  EXPECT_EQ(model_.Options().stretch.non_interlace_entry, "384x288");
+  EXPECT_EQ(model_.Options().stretch.interlace_entry, "640x480");
+
+  // Text typed over the selection is not an item: nothing counts as
+  // selected; typing the item's text again selects it again.
+  model_.Edit(MainControl::ComboBox1, "999x999");
+  EXPECT_EQ(model_.Options().stretch.non_interlace_entry, "");
+  model_.Edit(MainControl::ComboBox1, "384x288");
+  EXPECT_EQ(model_.Options().stretch.non_interlace_entry, "384x288");
+  // Choosing nothing, or past the end, selects nothing.
+  model_.Select(MainControl::ComboBox2, 7);
+  EXPECT_EQ(model_.Options().stretch.interlace_entry, "");
+  // Typing into the status line or a check box changes nothing.
+  model_.Edit(MainControl::lbl_prog, "typed");
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
+}
+
+TEST_F(MainFormModelTest, EmptyListSelectsNothing) {
+  Create("640 480\n");
+  EXPECT_EQ(model_.Options().stretch.non_interlace_entry, "");
+  EXPECT_EQ(model_.Options().stretch.interlace_entry, "Auto");
+}
+
+TEST_F(MainFormModelTest, RunLocksTheWindowAndUnlocksItAfterTheBox) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  bool locked_at_box = false;
+  bool running_at_box = false;
+  view_.on_box = [&](const FormBox&) {
+    locked_at_box = !model_.Enabled(MainControl::Command1) &&
+                    !model_.Enabled(MainControl::Cmd_Exit) &&
+                    !model_.Enabled(MainControl::Frame1);
+    running_at_box = model_.Running();
+  };
+  view_.events.clear();
+
+  model_.Click(MainControl::Command1);
+
+  EXPECT_THAT(view_.Only({"busy", "idle", "changed:Command1",
+                          "changed:Cmd_Exit", "changed:Frame1", "box", "end"}),
+              ElementsAre("busy", "changed:Command1", "changed:Cmd_Exit",
+                          "changed:Frame1", "box:Completed!!", "idle",
+                          "changed:Command1", "changed:Cmd_Exit",
+                          "changed:Frame1"));
+  EXPECT_TRUE(locked_at_box);
+  EXPECT_TRUE(running_at_box);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0], (FormBox{BoxIcon::kNone, "Quorvane Tool",
+                                     "Completed!!"}));
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
+  EXPECT_TRUE(disk_.files.count("/emu/ini/gridrun.ini"));
+  // About stays usable throughout; everything is usable again after.
+  EXPECT_TRUE(model_.Usable(MainControl::Command6));
+  EXPECT_TRUE(model_.Usable(MainControl::Txt_Mame));
+  EXPECT_FALSE(model_.Running());
+  EXPECT_EQ(view_.end_requests, 0);
+}
+
+TEST_F(MainFormModelTest, DuringARunOnlyAboutAndClosingAreLive) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  int pumps = 0;
+  std::vector<std::string> seen;
+  view_.on_pump = [&] {
+    if (++pumps != 1) return;
+    // Clicks that reach the model while the run pumps.
+    for (MainControl id : {M::Command1, M::Cmd_Exit, M::Button3,
+                           M::Chk_Interlace, M::Chk_Overwrite}) {
+      EXPECT_FALSE(model_.Usable(id)) << Row(id).name;
+      model_.Click(id);
+    }
+    EXPECT_TRUE(model_.Usable(M::Command6));
+    model_.Click(M::Command6);
+  };
+  model_.Click(MainControl::Command1);
+  EXPECT_EQ(view_.end_requests, 0);
+  EXPECT_TRUE(view_.pickers.empty());
+  EXPECT_FALSE(model_.Ticked(MainControl::Chk_Interlace));
+  EXPECT_TRUE(model_.Ticked(MainControl::Chk_Overwrite));
+  EXPECT_EQ(std::count(view_.events.begin(), view_.events.end(), "about"), 1);
+  // A second run would have shown a second box.
+  EXPECT_EQ(view_.boxes.size(), 1u);
+}
+
+TEST_F(MainFormModelTest, FailedChecksShowTheirBoxAndUnlock) {
+  struct Row {
+    std::string path;
+    FormBox box;
+  };
+  const Row rows[] = {
+      {"/emu/none", {BoxIcon::kNone, "File not found",
+                     "Error: Can't find Mame executable."}},
+      {"", {BoxIcon::kNone, "File not found",
+            "Error: Can't find Mame executable."}},
+      {"/bare/mame", {BoxIcon::kNone, "Folder not found",
+                      "Error: mame\\ini folder does not exist."}},
+  };
+  Create();
+  Emulator("");
+  disk_.files["/bare/mame"] = "an emulator without an ini folder";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    view_.boxes.clear();
+    model_.Edit(MainControl::Txt_Mame, row.path);
+    model_.Click(MainControl::Command1);
+    ASSERT_EQ(view_.boxes.size(), 1u);
+    EXPECT_EQ(view_.boxes[0], row.box);
+    EXPECT_TRUE(model_.Usable(MainControl::Command1));
+    // The status line keeps what it had.
+    EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
+  }
+  EXPECT_TRUE(runner_.calls.empty());
+}
+
+TEST_F(MainFormModelTest, AnErrorInTheRunShowsTheErrorBoxAndUnlocks) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  disk_.failing_writes.insert("/emu/ini/gridrun.ini");
+  model_.Click(MainControl::Command1);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].icon, BoxIcon::kError);
+  EXPECT_EQ(view_.boxes[0].caption, "Quorvane Tool");
+  EXPECT_THAT(view_.boxes[0].text, ::testing::HasSubstr("gridrun.ini"));
+  EXPECT_TRUE(model_.Usable(MainControl::Command1));
+  EXPECT_TRUE(model_.Usable(MainControl::Cmd_Exit));
+  EXPECT_TRUE(model_.Usable(MainControl::Txt_Mame));
+  EXPECT_EQ(view_.Only({"busy", "idle"}),
+            (std::vector<std::string>{"busy", "idle"}));
+}
+
+TEST_F(MainFormModelTest, GameOf256x264ShowsItsNameAsTheListingGivesIt) {
+  Create("256 264\n");
+  Emulator(Game("boxed\xe9", "x 256 y 224"));
+  model_.Click(MainControl::Command1);
+  ASSERT_EQ(view_.boxes.size(), 2u);
+  EXPECT_EQ(view_.boxes[0].caption, "");
+  EXPECT_EQ(view_.boxes[0].icon, BoxIcon::kNone);
+  EXPECT_EQ(view_.boxes[0].text, "boxed\xe9");
+  EXPECT_TRUE(view_.boxes[0].text_is_listing_bytes);
+  EXPECT_EQ(view_.boxes[1].text, "Completed!!");
+  EXPECT_FALSE(view_.boxes[1].text_is_listing_bytes);
+}
+
+TEST_F(MainFormModelTest, PassedOverNamesEndInTheCompletionBox) {
+  Create();
+  std::string listing;
+  for (const char* name : {"con", "a", "nul", "prn", "aux", "com1", "lpt1"}) {
+    listing += Game(name, "x 256 y 224");
+  }
+  Emulator(listing);
+  model_.Click(MainControl::Command1);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text,
+            "Completed!!\n\n6 games were passed over: their names cannot be "
+            "file names.\n\"con\"\n\"nul\"\n\"prn\"\n\"aux\"\n\"com1\"\nand 1 "
+            "more.");
+}
+
+TEST_F(MainFormModelTest, ClosingWhileIdleEndsTheProgram) {
+  Create();
+  EXPECT_TRUE(model_.Close());
+  EXPECT_TRUE(model_.StopRequested());
+  EXPECT_EQ(view_.end_requests, 1);
+}
+
+TEST_F(MainFormModelTest, ExitEndsWithoutTheStopFlag) {
+  Create();
+  model_.Click(MainControl::Cmd_Exit);
+  EXPECT_EQ(view_.end_requests, 1);
+  EXPECT_FALSE(model_.StopRequested());
+}
+
+struct CloseCase {
+  const char* name;
+  std::string listing;
+  bool completes;
+};
+
+class CloseDuringRunTest : public MainFormModelTest,
+                           public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringRunTest, WindowStaysUntilTheRunEndsThenTheProgramEnds) {
+  Create();
+  Emulator(GetParam().listing);
+  std::optional<bool> may_close;
+  // The close arrives at the run's first pump.
+  view_.on_pump = [&] {
+    if (!may_close) may_close = model_.Close();
+  };
+  view_.events.clear();
+
+  model_.Click(MainControl::Command1);
+
+  ASSERT_TRUE(may_close.has_value());
+  EXPECT_FALSE(*may_close);
+  EXPECT_TRUE(model_.StopRequested());
+  EXPECT_EQ(view_.end_requests, 1);
+  // The run unlocked the window first, then asked the program to end.
+  const auto order = view_.Only({"idle", "changed:Frame1", "end"});
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(order.end() - 3, order.end()),
+              ElementsAre("idle", "changed:Frame1", "end"));
+  if (GetParam().completes) {
+    ASSERT_EQ(view_.boxes.size(), 1u);
+    EXPECT_EQ(view_.boxes[0].text, "Completed!!");
+    EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
+  } else {
+    EXPECT_TRUE(view_.boxes.empty());
+    // Stopped before the first line after the game's name: the status line
+    // keeps what it showed before.
+    EXPECT_EQ(model_.Text(MainControl::lbl_prog),
+              "Opening/Creating - MAME Listinfo DAT File");
+    EXPECT_FALSE(disk_.files.count("/emu/ini/gridrun.ini"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, CloseDuringRunTest,
+    ::testing::Values(
+        CloseCase{"games_follow_stops_in_the_first_game",
+                  Game("gridrun", "x 256 y 224") + Game("tall", "x 512 y 448"),
+                  false},
+        CloseCase{"no_game_follows_completes", "", true}),
+    [](const auto& info) { return info.param.name; });
+
+struct PickCase {
+  const char* name;
+  std::string before;
+  std::optional<std::string> answer;  // none: cancelled
+  std::string after;
+};
+
+class PickerTest : public MainFormModelTest,
+                   public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickerTest, ChoiceReplacesThePathCancelLeavesIt) {
+  const PickCase& c = GetParam();
+  Create();
+  model_.Edit(MainControl::Txt_Mame, c.before);
+  view_.picker_answer = c.answer;
+  model_.Click(MainControl::Button3);
+  model_.Click(MainControl::Button3);
+  EXPECT_EQ(model_.Text(MainControl::Txt_Mame), c.after);
+  // Every use starts from "*.exe" again, with the one filter.
+  ASSERT_EQ(view_.pickers.size(), 2u);
+  for (const PickerRequest& request : view_.pickers) {
+    EXPECT_EQ(request.file_name, "*.exe");
+    EXPECT_EQ(request.title, "Select Mame.exe");
+    EXPECT_EQ(request.filter, "EXE Files (*.exe)");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PickerTest,
+    ::testing::Values(
+        PickCase{"cancelled", "typed by hand", std::nullopt, "typed by hand"},
+        PickCase{"cancelled_on_empty", "", std::nullopt, ""},
+        PickCase{"chosen", "g:\\mame32\\mame32.exe", "C:\\Emu\\emulator.exe",
+                 "C:\\Emu\\emulator.exe"},
+        PickCase{"the_filter_itself_is_no_choice", "kept", "*.exe", "kept"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormModelTest, AboutOpensTheDialog) {
+  Create();
+  view_.events.clear();
+  model_.Click(MainControl::Command6);
+  EXPECT_THAT(view_.events, ElementsAre("about"));
+}
+
+}  // namespace
+}  // namespace qv
