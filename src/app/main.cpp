@@ -12,7 +12,7 @@
 
 #include "app/application.h"
 #include "app/artwork.h"
-#include "app/command_line.h"
+#include "form/window_command.h"
 #include "app/file_picker.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"

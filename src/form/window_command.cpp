@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "form/window_command.h"
 
 #include <string_view>
 
