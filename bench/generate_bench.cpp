@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
       catalogue.non_interlace.at(catalogue.non_interlace_default);
   options.stretch.interlace_entry = qv::kAutoEntry;
   options.ini.d3d = true;
+  options.writer_thread = true;  // as the command line writes
   QuietHost host;
 
   // A round's time, and the part of it that the flush took.

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <mutex>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,10 +78,21 @@ class FakeRunningProcess : public RunningProcess {
         outcome_(std::move(outcome)) {}
   ByteSource& Output() override { return *output_; }
   ProcessOutcome Wait() override { return outcome_; }
+  void Kill() override {}
 
  private:
   std::unique_ptr<ByteSource> output_;
   ProcessOutcome outcome_;
+};
+
+class FakePendingOutput : public PendingOutput {
+ public:
+  explicit FakePendingOutput(CapturedOutput captured)
+      : captured_(std::move(captured)) {}
+  CapturedOutput Collect() override { return captured_; }
+
+ private:
+  CapturedOutput captured_;
 };
 
 std::string ParentOf(const std::string& path) {
@@ -99,14 +112,17 @@ std::unique_ptr<ByteSource> MakeFailingSource(std::string text,
 // ---------------------------------------------------------------- FakeDisk
 
 bool FakeDisk::FileExists(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   return files.count(path) != 0;
 }
 
 bool FakeDisk::FolderExists(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   return folders.count(path) != 0;
 }
 
 bool FakeDisk::RemoveFile(const std::string& path, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   removed.push_back(path);
   if (files.erase(path) == 0) {
     if (error != nullptr) *error = kFileNotFound;
@@ -117,6 +133,7 @@ bool FakeDisk::RemoveFile(const std::string& path, std::string* error) {
 
 std::unique_ptr<ByteSource> FakeDisk::OpenForReading(const std::string& path,
                                                      std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   opened.push_back(path);
   auto it = files.find(path);
   if (it == files.end()) {
@@ -143,6 +160,7 @@ std::unique_ptr<ByteSource> FakeDisk::OpenForReading(const std::string& path,
 bool FakeDisk::WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   written.push_back(path);
   if (failing_writes.count(path) != 0) {
     if (error != nullptr) *error = "Disk full";
@@ -175,6 +193,7 @@ bool FakeDisk::FlushFolder(const std::string& folder, std::string* error) {
 }
 
 std::vector<std::string> FakeDisk::FilesUnder(std::string_view prefix) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> found;
   for (const auto& [path, bytes] : files) {
     if (path.compare(0, prefix.size(), prefix) == 0) found.push_back(path);
@@ -223,6 +242,13 @@ ProcessOutcome FakeProcessRunner::OutcomeOf(
     }
   }
   return outcome;
+}
+
+std::unique_ptr<PendingOutput> FakeProcessRunner::StartCapture(
+    const std::string& program, const std::vector<std::string>& args,
+    std::size_t /*max_bytes*/, int /*max_ms*/) {
+  captures.push_back({program, args, std::string(), true});
+  return std::make_unique<FakePendingOutput>(option_list);
 }
 
 ProcessOutcome ExitedWith(int code) {

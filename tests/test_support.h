@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -87,6 +88,11 @@ class FakeDisk : public Disk {
 
   // Files whose path begins with `prefix`, in path order.
   std::vector<std::string> FilesUnder(std::string_view prefix) const;
+
+ private:
+  // The disk is used from a writer thread too; the fields above are for the
+  // test to set before and read after.
+  mutable std::mutex mutex_;
 };
 
 // An emulator stand-in. RunToFile writes `listing` (when set) into the fake
@@ -110,6 +116,9 @@ class FakeProcessRunner : public ProcessRunner {
   std::map<std::string, std::string> listing_for;
   std::map<std::string, ProcessOutcome> outcome_for;
   std::vector<Call> calls;
+  // What StartCapture collects, and the captures asked for.
+  CapturedOutput option_list;
+  std::vector<Call> captures;
 
   int stops = 0;  // calls of Stop
 
@@ -121,6 +130,9 @@ class FakeProcessRunner : public ProcessRunner {
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override;
   void Stop(bool) override { ++stops; }
+  std::unique_ptr<PendingOutput> StartCapture(
+      const std::string& program, const std::vector<std::string>& args,
+      std::size_t max_bytes, int max_ms) override;
 
  private:
   std::optional<std::string> ListingOf(const std::vector<std::string>& args) const;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -703,7 +704,100 @@ void FeedThenRemoveIni(const std::string& path, const std::string& ini) {
   close(fd);
 }
 
+// An emulator that gives TwoGames() as its text listing and answers the
+// question for its option list with the shell commands `answer`.
+std::string AnswersOptionListWith(const std::string& answer) {
+  return "#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n" + answer +
+         "\nfi\ncat <<'EOF'\n" + TwoGames() + "EOF\n";
+}
+
+// The option list went wrong: the games get the classic keys, and the
+// fixture's child for the option list is gone.
+std::string OptionListGoneWrong(Scene& s, const std::string& answer) {
+  const std::string pid_file = s.root / "option-list.pid";
+  s.FromEmulator(AnswersOptionListWith("echo $$ > '" + pid_file + "'\n" + answer));
+  s.fixture_files.insert(pid_file);
+  s.after = [pid_file](Scene& s) {
+    EXPECT_EQ(ReadFile(s.ini + "/alpha.ini"),
+              "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+    const std::string pid = ReadFile(pid_file);
+    ASSERT_FALSE(pid.empty()) << "the option list was never asked for";
+    EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the option list's child is left";
+  };
+  return "";
+}
+
+// Games g000 to g(n-1) as the emulator's XML listing gives them.
+std::string NumberedXml(int n) {
+  std::string text = "<?xml version=\"1.0\"?>\n<mame build=\"test\">\n";
+  char line[160];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line,
+                  "<machine name=\"g%03d\"><display type=\"raster\" "
+                  "rotate=\"0\" width=\"320\" height=\"240\"/></machine>\n",
+                  i);
+    text += line;
+  }
+  return text;
+}
+
+std::vector<std::string> Numbered(int from, int to) {
+  std::vector<std::string> names;
+  char name[16];
+  for (int i = from; i < to; ++i) {
+    std::snprintf(name, sizeof name, "g%03d", i);
+    names.push_back(name);
+  }
+  return names;
+}
+
 const Row kRunRows[] = {
+    {"WriteFailsWhileTheReaderIsAhead",
+     [](Scene& s) {
+       // The emulator gives all 200 games at once and then goes on running:
+       // the reader is far ahead when g050's read-only file stops the
+       // writer. The run must end there without waiting for the emulator.
+       const std::string pid_file = s.root / "emulator.pid";
+       // Its pid is written before its first game, so it is there however
+       // soon the emulator is ended.
+       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -listxml ] || exit 6\n"
+                      "echo $$ > '" + pid_file + "'\n"
+                      "cat <<'EOF'\n" + NumberedXml(200) + "EOF\n"
+                      "exec sleep 300\n");
+       s.fixture_files.insert(pid_file);
+       s.Existing("g050", "read-only\r\n");
+       chmod((s.ini + "/g050.ini").c_str(), 0444);
+       s.after = [pid_file](Scene&) {
+         const std::string pid = ReadFile(pid_file);
+         ASSERT_FALSE(pid.empty());
+         EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the emulator is left running";
+       };
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/g050.ini: File access denied",
+         "51 games read, 50 files written"},
+     Numbered(0, 50)},
+    {"OptionListHangs",
+     [](Scene& s) { return OptionListGoneWrong(s, "echo 'switchres 0'\nexec sleep 60"); },
+     0, {"note: The emulator {mame} gave no option list within 5 s", "; classic keys;"},
+     {"alpha", "beta"}},
+    {"OptionListEndless",
+     [](Scene& s) { return OptionListGoneWrong(s, "exec yes 'switchres 0'"); },
+     0, {"note: The emulator {mame} printed more than 1 MB", "; classic keys;"},
+     {"alpha", "beta"}},
+    {"OptionListBinary",
+     [](Scene& s) {
+       return OptionListGoneWrong(
+           s, "printf 'switchres 0\\n\\000\\001\\377\\n'\nexit 0");
+     },
+     0, {"note: The emulator {mame} printed something other than text",
+         "; classic keys;"},
+     {"alpha", "beta"}},
+    {"OptionListWithAnError",
+     [](Scene& s) { return OptionListGoneWrong(s, "echo 'switchres 0'\nexit 3"); },
+     0, {"note: The emulator {mame} gave no option list: -showconfig ended with "
+         "exit status 3; the classic keys are written.", "; classic keys;"},
+     {"alpha", "beta"}},
     {"IniFolderReadOnly",
      [](Scene& s) -> std::string {
        if (!MountTmpfs(s.ini, "size=1m")) {
@@ -877,7 +971,8 @@ const Row kRunRows[] = {
        // Ctrl-C reaches the emulator and the tool together; here the
        // emulator passes it on and ends without a listing. The tool stops,
        // and does not start the emulator a second time.
-       s.FromEmulator("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
+       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
+                      "echo \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
                       "kill -INT $PPID\nsleep 1\nexit 1\n");
        s.fixture_files.insert(s.root / "starts");
        s.after = [](Scene& s) {
@@ -1074,8 +1169,8 @@ const Row kStopRows[] = {
      130, {"quorvane-ini: stopped"}, {}, false, {"signal 2"}},
     {"CtrlCWhileADryRunReadsTheTextListing",
      [](Scene& s) {
-       s.FromEmulator("#!/bin/sh\ncat <<'LISTING'\n" +
-                      Block("alpha", "x 320 y 240") +
+       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
+                      "cat <<'LISTING'\n" + Block("alpha", "x 320 y 240") +
                       "LISTING\nkill -INT $PPID $$\n");
        s.args.push_back("--dry-run");
        s.after = [](Scene& s) {
@@ -1092,7 +1187,7 @@ const Row kStopRows[] = {
      {"quorvane-ini: stopped"}, {}, true},
     {"TerminationWhileTheEmulatorHangs",
      [](Scene& s) {
-       s.FromEmulator("#!/bin/sh\n" +
+       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n" +
                       HangsAfterStoppingTheTool(Block("alpha", "x 320 y 240")));
        s.fixture_files.insert(s.root / "emulator.pid");
        s.after = ExpectTheEmulatorEnded;

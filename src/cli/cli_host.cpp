@@ -73,7 +73,7 @@ void CliHost::GameDone(const GameReport& r) {
         r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
         std::to_string(r.game.height) + ' ' + (r.game.vertical ? 'v' : 'h') +
         " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
-        " hwstretch " + (r.stretch ? '1' : '0') + '\n';
+        ' ' + StretchKey(r.keys) + ' ' + (r.stretch ? '1' : '0') + '\n';
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
         output_error_.empty()) {
       output_error_ = std::strerror(errno);

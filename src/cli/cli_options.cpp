@@ -64,6 +64,12 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                  "Force the listing format (default: tell it from the "
                  "listing, and ask for XML when -listinfo is refused)")
       ->check(CLI::IsMember({"listinfo", "listxml"}));
+  app.add_option("--keys", o.keys,
+                 "The keys to write: classic (hwstretch and its Direct3D "
+                 "keys), current (switchres, unevenstretch, filter, video), "
+                 "or auto: as the emulator's option list says")
+      ->check(CLI::IsMember({"auto", "classic", "current"}))
+      ->capture_default_str();
   app.add_flag("--dry-run", o.dry_run,
                "Print what each game would get; write nothing");
   app.add_flag("-q,--quiet", o.quiet, "Print only errors");
@@ -102,7 +108,9 @@ bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
   run.format = cli.format == "listinfo"  ? ListingFormat::kListInfo
                : cli.format == "listxml" ? ListingFormat::kListXml
                                          : ListingFormat::kAuto;
+  run.keys = KeySetNamed(cli.keys);  // nothing for auto
   run.dry_run = cli.dry_run;
+  run.writer_thread = true;
   run.monitor_vertical = cli.vertical_monitor;
   run.ini.overwrite = !cli.no_overwrite;
   run.ini.add_dashes = cli.dashes;

@@ -22,6 +22,7 @@ struct CliOptions {
   std::string stretch_res;  // "" means the list's default selection
   std::string interlace_res = "auto";
   std::string format;  // "", "listinfo" or "listxml"
+  std::string keys = "auto";  // "auto", "classic" or "current"
   bool dry_run = false;
   bool quiet = false;
   std::string report;  // "", "text" or "csv"

@@ -93,6 +93,40 @@ std::string ListingScript(const std::string& listing) {
          "cat <<'EOF'\n" + listing + "EOF\n";
 }
 
+// An emulator that lists its options as current builds do and otherwise
+// behaves as `script`.
+std::string WithOptionList(const std::string& list, const std::string& script) {
+  return "#!/bin/sh\n"
+         "if [ \"$1\" = -showconfig ]; then\ncat <<'EOF'\n" + list +
+         "EOF\nexit 0\nfi\n" + script.substr(std::string("#!/bin/sh\n").size());
+}
+
+constexpr char kCurrentOptionList[] =
+    "#\n# CORE SCREEN OPTIONS\n#\nunevenstretch             1\n"
+    "#\n# OSD FULL SCREEN OPTIONS\n#\nswitchres                 0\n";
+constexpr char kCurrentBeta[] =
+    "## beta ##\r\n\r\nswitchres 1\r\nunevenstretch 1\r\nfilter 0\r\n"
+    "resolution 256x240\r\n";
+
+// The calls logged by a fixture emulator, apart from the one for its option
+// list, which runs beside the listing and may come at any place.
+std::string ListingCalls(const std::string& log) {
+  std::string out;
+  int option_lists = 0;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    at = end == std::string::npos ? log.size() : end + 1;
+    if (line == "-showconfig") {
+      ++option_lists;
+    } else {
+      out += line + "\n";
+    }
+  }
+  EXPECT_EQ(option_lists, 1) << log;
+  return out;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,6 +260,55 @@ TEST_F(CliTest, DryRunPrintsEachGameAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
 }
 
+TEST_F(CliTest, KeysFollowTheEmulatorsOptionListOrTheCommandLine) {
+  struct Row {
+    bool current_emulator;
+    std::vector<std::string> options;
+    const char* beta;
+    const char* summary;
+    bool note;  // the emulator could not tell, and the run says so
+  };
+  const Row rows[] = {
+      {true, {}, kCurrentBeta, "; current keys;", false},
+      {true, {"--keys", "auto"}, kCurrentBeta, "; current keys;", false},
+      {true, {"--keys", "classic"}, kBeta, "; classic keys;", false},
+      {false, {}, kBeta, "; classic keys;", true},
+      {false, {"--keys", "current"}, kCurrentBeta, "; current keys;", false},
+  };
+  for (const Row& row : rows) {
+    MakeEmulator(dir_.path(), row.current_emulator
+                                  ? WithOptionList(kCurrentOptionList,
+                                                   ListingScript(kListing))
+                                  : ListingScript(kListing));
+    const CliRun run = RunCli(Args(row.options));
+    const std::string what = ::testing::PrintToString(row.options) + run.err;
+    ASSERT_EQ(run.exit_code, 0) << what;
+    EXPECT_EQ(Ini("beta"), row.beta) << what;
+    EXPECT_THAT(run.err, HasSubstr(row.summary)) << what;
+    if (row.note) {
+      EXPECT_THAT(run.err,
+                  HasSubstr("quorvane-ini: note: The emulator " + dir_ / "mame" +
+                            " gave no option list: -showconfig ended with "
+                            "exit status 6; the classic keys are written."));
+    } else {
+      EXPECT_THAT(run.err, Not(HasSubstr("note:"))) << what;
+    }
+  }
+}
+
+TEST_F(CliTest, DryRunNamesTheStretchKeyOfItsSet) {
+  MakeEmulator(dir_.path(),
+               WithOptionList(kCurrentOptionList, ListingScript(kListing)));
+  const CliRun run = RunCli(Args({"--dry-run"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "alpha 256x224 h -> 320x240 unevenstretch 0\n"
+            "beta 640x480 h -> 256x240 unevenstretch 1\n"
+            "gamma 224x288 v -> 384x288 unevenstretch 0\n");
+  EXPECT_THAT(run.err, HasSubstr("; current keys\n"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
+}
+
 TEST_F(CliTest, ReadsAGivenListingInsteadOfStartingTheEmulator) {
   WriteFile(dir_ / "saved.txt", kListing);
   TempFolder out;
@@ -241,7 +324,7 @@ TEST_F(CliTest, AnEmulatorRefusingListInfoIsAskedForXml) {
   MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
   const CliRun run = RunCli(Args({}));
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ReadFile(dir_ / "calls.log"), "-listinfo\n-listxml\n");
+  EXPECT_EQ(ListingCalls(ReadFile(dir_ / "calls.log")), "-listinfo\n-listxml\n");
   EXPECT_EQ(Ini("alpha"), kAlpha);
   EXPECT_EQ(Ini("beta"), kBeta);
   EXPECT_EQ(Ini("gamma"), kGamma);
@@ -253,7 +336,7 @@ TEST_F(CliTest, AnEmulatorAnsweringListInfoNeverSeesListXml) {
                "#!/bin/sh\necho \"$@\" >> '" + log + "'\n" +
                    ListingScript(kListing).substr(10));
   ASSERT_EQ(RunCli(Args({})).exit_code, 0);
-  EXPECT_EQ(ReadFile(log), "-listinfo\n");
+  EXPECT_EQ(ListingCalls(ReadFile(log)), "-listinfo\n");
 }
 
 TEST_F(CliTest, ListingFormatIsToldOrForced) {
@@ -290,7 +373,7 @@ TEST_F(CliTest, ForcedXmlAsksTheEmulatorForXmlAtOnce) {
   MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
   const CliRun run = RunCli(Args({"--format", "listxml"}));
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ReadFile(dir_ / "calls.log"), "-listxml\n");
+  EXPECT_EQ(ListingCalls(ReadFile(dir_ / "calls.log")), "-listxml\n");
   EXPECT_EQ(Ini("beta"), kBeta);
 }
 

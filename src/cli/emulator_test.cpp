@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,27 @@ const std::map<std::string, std::string> kFiles = {
     {"gamma", "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n"},
 };
 
+// The same games for an emulator that knows switchres and not hwstretch.
+const std::map<std::string, std::string> kCurrentFiles = {
+    {"alpha",
+     "## alpha ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\n"
+     "resolution 320x240\r\n"},
+    {"beta",
+     "## beta ##\r\n\r\nswitchres 1\r\nunevenstretch 1\r\nfilter 0\r\n"
+     "resolution 256x240\r\n"},
+    {"gamma",
+     "## gamma ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\n"
+     "resolution 384x288\r\n"},
+};
+
+// Part of a current emulator's answer to -showconfig.
+constexpr char kCurrentOptions[] =
+    "#\n# CORE SEARCH PATH OPTIONS\n#\n"
+    "inipath                   $HOME/.mame/ini\n"
+    "switchres                 0\n"
+    "unevenstretch             1\n"
+    "filter                    1\n";
+
 // Names no system may take as a file name, among ordinary games (the
 // listing reader lowers their case).
 std::string ListingWithDeviceNames() {
@@ -84,11 +106,34 @@ struct Row {
   std::string script;
   int exit_code;
   std::vector<std::string> stderr_has;
-  std::string calls;                 // the options it was started with
-  std::vector<std::string> written;  // games whose files are as in kFiles
+  // The options it was started with, apart from the option-list question,
+  // which is asked beside the listing, in no set order.
+  std::string calls;
+  std::vector<std::string> written;  // games whose files are as in `files`
   // The emulator's folder, under the test's folder.
   std::string folder = "emu";
+  const std::map<std::string, std::string>* files = &kFiles;
 };
+
+// The lines of `log` other than the option-list question, and how often
+// that was asked.
+std::pair<std::string, int> WithoutOptionListQuestion(const std::string& log) {
+  std::string kept;
+  int asked = 0;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    end = end == std::string::npos ? log.size() : end + 1;
+    const std::string line = log.substr(start, end - start);
+    if (line == "-showconfig\n") {
+      ++asked;
+    } else {
+      kept += line;
+    }
+    start = end;
+  }
+  return {kept, asked};
+}
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -106,13 +151,14 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
             std::string(kListing).substr(0, std::string(kListing).find("game (", 10)) +
                 "game (\n\tname beta\n");
   WriteFile(root / "devices.txt", ListingWithDeviceNames());
+  WriteFile(root / "options.txt", kCurrentOptions);
   const std::string kept = "## my own beta ##\r\n";
   WriteFile(folder + "/ini/beta.ini", kept);
   std::string script = row.script;
   const std::pair<const char*, std::string> names[] = {
       {"{log}", root / "calls.log"},       {"{listing}", root / "listing.txt"},
       {"{xml}", root / "listing.xml"},     {"{partial}", root / "partial.txt"},
-      {"{devices}", root / "devices.txt"}};
+      {"{devices}", root / "devices.txt"}, {"{options}", root / "options.txt"}};
   for (const auto& [key, value] : names) {
     for (std::size_t at; (at = script.find(key)) != std::string::npos;) {
       script.replace(at, std::string(key).size(), value);
@@ -129,9 +175,13 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
   for (const std::string& text : row.stderr_has) {
     EXPECT_THAT(run.err, HasSubstr(text));
   }
-  EXPECT_EQ(ReadFile(root / "calls.log"), row.calls);
+  const auto [calls, asked] = WithoutOptionListQuestion(ReadFile(root / "calls.log"));
+  EXPECT_EQ(calls, row.calls);
+  EXPECT_EQ(asked, 1) << "the option list is asked for once per run";
   std::map<std::string, std::string> expected;
-  for (const std::string& game : row.written) expected[game] = kFiles.at(game);
+  for (const std::string& game : row.written) {
+    expected[game] = row.files->at(game);
+  }
   if (!expected.count("beta")) expected["beta"] = kept;
   std::map<std::string, std::string> found;
   for (const auto& entry : fs::directory_iterator(FromUtf8(folder + "/ini"))) {
@@ -174,6 +224,11 @@ const Row kRows[] = {
      "* log {log}\n-listinfo out {listing}\n", 0, {"3 files written"},
      "-listinfo\n", {"alpha", "beta", "gamma"},
      "my emu \xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+    {"KnowsSwitchresAndNotHwstretch",
+     "* log {log}\n-showconfig out {options}\n-showconfig exit 0\n"
+     "-listinfo out {listing}\n",
+     0, {"3 files written", "current keys"}, "-listinfo\n",
+     {"alpha", "beta", "gamma"}, "emu", &kCurrentFiles},
 };
 
 INSTANTIATE_TEST_SUITE_P(

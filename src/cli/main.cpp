@@ -91,12 +91,17 @@ int main(int argc, char** argv) {
   if (!result.warning.empty()) {
     std::cerr << "quorvane-ini: warning: " << result.warning << '\n';
   }
+  if (!result.keys_note.empty() && !cli.quiet &&
+      result.outcome != Outcome::kStopped) {
+    std::cerr << "quorvane-ini: note: " << result.keys_note << '\n';
+  }
   const qv::RunSummary& s = result.summary;
   if (!cli.quiet || result.outcome != Outcome::kCompleted) {
     std::cerr << s.games << " games read, " << s.written << " files written, "
               << s.left_alone << " left alone, " << s.passed_over
               << " passed over in " << std::fixed << std::setprecision(1)
               << seconds.count() << " s";
+    if (result.keys) std::cerr << "; " << qv::KeySetName(*result.keys) << " keys";
     if (!cli.dry_run) std::cerr << "; INI files in " << result.ini_folder;
     std::cerr << '\n';
   }

@@ -2,6 +2,7 @@
 
 #include "platform/disk.h"
 #include "platform/paths.h"
+#include "platform/video_method.h"
 
 namespace qv {
 namespace {
@@ -22,13 +23,24 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
   out.reserve(160 + game_name.size());
   out.append("## ").append(game_name).append(" ##\r\n");
   out.append("\r\n");
-  AddLine(out, dash, stretch ? "hwstretch 1" : "hwstretch 0");
-  if (stretch) {
-    AddLine(out, dash, "effect sharp");
-    if (options.d3d) {
-      AddLine(out, dash, "direct3d 1");
-      AddLine(out, dash, "d3dfilter none");
-      AddLine(out, dash, "d3deffect sharp");
+  if (options.keys == KeySet::kCurrent) {
+    AddLine(out, dash, "switchres 1");
+    AddLine(out, dash, stretch ? "unevenstretch 1" : "unevenstretch 0");
+    if (stretch) {
+      AddLine(out, dash, "filter 0");
+      if (options.d3d) {
+        AddLine(out, dash, std::string("video ") + AcceleratedVideoMethod());
+      }
+    }
+  } else {
+    AddLine(out, dash, stretch ? "hwstretch 1" : "hwstretch 0");
+    if (stretch) {
+      AddLine(out, dash, "effect sharp");
+      if (options.d3d) {
+        AddLine(out, dash, "direct3d 1");
+        AddLine(out, dash, "d3dfilter none");
+        AddLine(out, dash, "d3deffect sharp");
+      }
     }
   }
   AddLine(out, dash,
@@ -89,12 +101,18 @@ bool IsSafeGameName(std::string_view name) {
   return true;
 }
 
+std::string GameIniPath(const std::string& ini_folder,
+                        std::string_view game_name) {
+  std::string path = JoinPath(ini_folder, game_name);
+  path += ".ini";
+  return path;
+}
+
 bool WriteGameIni(Disk& disk, const std::string& ini_folder,
                   std::string_view game_name, bool stretch, std::int32_t width,
                   std::int32_t height, const IniOptions& options,
                   WriteOutcome* outcome, std::string* error) {
-  std::string path = JoinPath(ini_folder, game_name);
-  path += ".ini";
+  const std::string path = GameIniPath(ini_folder, game_name);
   // Without overwrite, whatever goes by that name (a folder, a link that
   // leads nowhere, a FIFO) is left alone, and never opened.
   if (!options.overwrite && disk.EntryExists(path)) {

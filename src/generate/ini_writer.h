@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "generate/key_set.h"
+
 namespace qv {
 
 class Disk;
@@ -14,10 +16,15 @@ struct IniOptions {
   bool overwrite = true;
   bool add_dashes = false;
   bool d3d = false;
+  KeySet keys = KeySet::kClassic;
 };
 
-// The file's bytes: heading, empty line, stretch line, the effect and
-// Direct3D lines when stretched, the resolution line; CR LF after each.
+// The file's bytes: heading, empty line, then the keys of the set. Classic:
+// the stretch line, the effect and Direct3D lines when stretched, the
+// resolution line. Current: mode switching on, the stretch line, no
+// filtering and (with Direct3D) the accelerated video method when stretched,
+// the resolution line.
+// CR LF after each line.
 std::string FormatGameIni(std::string_view game_name, bool stretch,
                           std::int32_t width, std::int32_t height,
                           const IniOptions& options);
@@ -33,6 +40,10 @@ inline constexpr std::size_t kMaxGameNameLength = 251;
 // case, with or without an extension). The same names are passed over on
 // every system, so one listing gives the same files everywhere.
 bool IsSafeGameName(std::string_view name);
+
+// `ini_folder`/`game_name`.ini
+std::string GameIniPath(const std::string& ini_folder,
+                        std::string_view game_name);
 
 enum class WriteOutcome { kWritten, kLeftAlone };
 

@@ -9,10 +9,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/video_method.h"
 #include "test_support.h"
 
 namespace qv {
@@ -41,6 +44,7 @@ struct FormatCase {
   bool dashes;
   bool d3d;
   std::string bytes;
+  KeySet keys = KeySet::kClassic;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.what; }
@@ -49,8 +53,9 @@ class FormatGameIniTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatGameIniTest, WritesTheExactBytes) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(FormatGameIni(c.name, c.stretch, c.width, c.height,
-                          Ini(true, c.dashes, c.d3d)),
+  IniOptions options = Ini(true, c.dashes, c.d3d);
+  options.keys = c.keys;
+  EXPECT_EQ(FormatGameIni(c.name, c.stretch, c.width, c.height, options),
             c.bytes)
       << c.what;
 }
@@ -101,6 +106,97 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "## a b.c ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"},
         FormatCase{"an empty name", "", false, 1, 2, false, false,
                    "##  ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"}));
+
+constexpr KeySet kCurrent = KeySet::kCurrent;
+
+INSTANTIATE_TEST_SUITE_P(
+    CurrentKeys, FormatGameIniTest,
+    ::testing::Values(
+        FormatCase{"stretched with Direct3D: 7 lines", "abc", true, 320, 240,
+                   false, true,
+                   "## abc ##\r\n"
+                   "\r\n"
+                   "switchres 1\r\n"
+                   "unevenstretch 1\r\n"
+                   "filter 0\r\n"
+                   "video " + std::string(AcceleratedVideoMethod()) + "\r\n"
+                   "resolution 320x240\r\n",
+                   kCurrent},
+        FormatCase{"stretched without Direct3D: 6 lines", "abc", true, 640, 240,
+                   false, false,
+                   "## abc ##\r\n\r\nswitchres 1\r\nunevenstretch 1\r\n"
+                   "filter 0\r\nresolution 640x240\r\n",
+                   kCurrent},
+        FormatCase{"not stretched, Direct3D adds nothing: 5 lines", "pacman",
+                   false, 256, 224, false, true,
+                   "## pacman ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\n"
+                   "resolution 256x224\r\n",
+                   kCurrent},
+        FormatCase{"dashes on every key line, not on the first two", "1941j",
+                   true, 384, 288, true, true,
+                   "## 1941j ##\r\n\r\n-switchres 1\r\n-unevenstretch 1\r\n"
+                   "-filter 0\r\n-video " + std::string(AcceleratedVideoMethod()) +
+                       "\r\n-resolution 384x288\r\n",
+                   kCurrent}));
+
+struct OptionListCase {
+  std::string what;
+  std::string list;
+  std::optional<KeySet> keys;
+};
+
+void PrintTo(const OptionListCase& c, std::ostream* os) { *os << c.what; }
+
+class KeySetForOptionListTest
+    : public ::testing::TestWithParam<OptionListCase> {};
+
+TEST_P(KeySetForOptionListTest, Decides) {
+  EXPECT_EQ(KeySetForOptionList(GetParam().list), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeySetForOptionListTest,
+    ::testing::Values(
+        OptionListCase{"switchres without hwstretch",
+                       "#\n# CORE OPTIONS\n#\nunevenstretch  1\n\n"
+                       "switchres                 0\nfilter  1\n",
+                       KeySet::kCurrent},
+        OptionListCase{"hwstretch wins, wherever it stands",
+                       "switchres 0\r\nresolution auto\r\nhwstretch 1\r\n",
+                       KeySet::kClassic},
+        OptionListCase{"hwstretch alone, last line without a line end",
+                       "video d3d\nhwstretch\t0", KeySet::kClassic},
+        OptionListCase{"names only count as a line's first word",
+                       "# switchres 1\nresolution switchres\n"
+                       "switchresx 1\n nohwstretch 0\n",
+                       std::nullopt},
+        OptionListCase{"an indented name counts", "  switchres 1\n",
+                       KeySet::kCurrent},
+        OptionListCase{"an error message", "Error: unknown option: -showconfig\n",
+                       std::nullopt},
+        OptionListCase{"nothing", "", std::nullopt}));
+
+TEST(LooksLikeTextTest, TellsTextFromBinary) {
+  const std::pair<std::string, bool> cases[] = {
+      {"switchres 0\r\n\tfilter 1\f\n", true},
+      {"rompath \xc3\xa9mu\n", true},
+      {std::string("switchres 0\n\0", 14), false},
+      {"a\x01b", false},
+      {"a\x7f", false},
+      {"", true},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(LooksLikeText(bytes), text) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(KeySetNameTest, NamesRoundTripAndOthersAreRefused) {
+  for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
+    EXPECT_EQ(KeySetNamed(KeySetName(keys)), keys);
+  }
+  EXPECT_EQ(KeySetNamed("auto"), std::nullopt);
+  EXPECT_EQ(KeySetNamed("Current"), std::nullopt);
+}
 
 struct NameCase {
   std::string name;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "generate/ini_sink.h"
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
 #include "generate/xml_listing.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kOpenAttempts = 6000;
 constexpr int kOpenRetryMs = 200;
+// Game INI files waiting for the writer thread: enough to ride out a slow
+// file, few enough that memory does not grow with the listing.
+constexpr std::size_t kWriterQueue = 32;
 constexpr char kStatusCreatingXml[] = "Creating Mame - ListXML Data";
 
 void PumpTimes(RunHost& host, int times) {
@@ -152,6 +156,7 @@ class Runner {
   // Completion promises that the files are on disk: the ini folder is
   // flushed first, and a flush that fails fails the run.
   RunResult Completed() {
+    Keys();
     std::string error;
     if (result_.summary.written > 0 &&
         !disk_.FlushFolder(result_.ini_folder, &error)) {
@@ -169,7 +174,14 @@ class Runner {
   // Runs the per-game loop. The listing readers raise ReadError from deep in
   // a parse; this is the one place the run catches it, and it comes back
   // as kReadFailed with its text in `read_error`.
+  //
+  // The game INI files go through a sink (a writer thread for the command
+  // line); every file handed over is written, or has failed, when this
+  // returns.
   LoopEnd ProcessGames(GameSource& games, std::string* read_error);
+  LoopEnd ReadGames(GameSource& games, std::string* read_error);
+  // Ends the run with a failed write, counting the games up to its own.
+  void WriteFailed(std::string error);
   // The result of a loop over the listing being read, when the listing was
   // its only source.
   RunResult AfterListing(LoopEnd end, const std::string& read_error);
@@ -183,6 +195,10 @@ class Runner {
   // ended, when this was the fallback to -listxml.
   std::string EmulatorFailure(const char* option, const ProcessOutcome& outcome,
                               const ProcessOutcome* listinfo = nullptr) const;
+  // Has the emulator list its options, to be read when the keys are needed.
+  void AskForOptionList();
+  // The keys to write, decided on the first call.
+  KeySet Keys();
 
   const RunOptions& options_;
   const std::vector<CatalogueMode> modes_;  // the catalogue, read once
@@ -191,7 +207,52 @@ class Runner {
   RunHost& host_;
   RunResult result_;
   std::string reading_;  // the listing being read, for error messages
+  std::unique_ptr<PendingOutput> option_list_;
+  std::unique_ptr<IniSink> sink_;
+  std::int64_t written_before_ = 0;  // by an earlier sink of this run
+  RunningProcess* feeding_ = nullptr;  // the child whose output is read
 };
+
+void Runner::AskForOptionList() {
+  if (options_.keys || options_.executable_path.empty()) return;
+  option_list_ = processes_.StartCapture(options_.executable_path,
+                                         {"-showconfig"}, kOptionListBytes,
+                                         kOptionListMs);
+}
+
+KeySet Runner::Keys() {
+  if (result_.keys) return *result_.keys;
+  if (options_.keys || !option_list_) {
+    result_.keys = options_.keys.value_or(KeySet::kClassic);
+    return *result_.keys;
+  }
+  const CapturedOutput list = option_list_->Collect();
+  option_list_.reset();
+  std::optional<KeySet> keys;
+  std::string why;
+  if (list.timed_out) {
+    why = "gave no option list within " + std::to_string(kOptionListMs / 1000) +
+          " s";
+  } else if (list.too_long) {
+    why = "printed more than " + std::to_string(kOptionListBytes >> 20) +
+          " MB for its option list";
+  } else if (!list.outcome.Succeeded()) {
+    why = "gave no option list: -showconfig " +
+          (list.outcome.kind == ProcessOutcome::Kind::kCouldNotStart
+               ? list.outcome.Describe()
+               : "ended with " + list.outcome.Describe());
+  } else if (!LooksLikeText(list.output)) {
+    why = "printed something other than text for its option list";
+  } else if (!(keys = KeySetForOptionList(list.output))) {
+    why = "lists neither hwstretch nor switchres among its options";
+  }
+  if (!keys) {
+    result_.keys_note = "The emulator " + options_.executable_path + " " +
+                        why + "; the classic keys are written.";
+  }
+  result_.keys = keys.value_or(KeySet::kClassic);
+  return *result_.keys;
+}
 
 std::unique_ptr<ByteSource> Runner::OpenListing(const std::string& path,
                                                 bool retry,
@@ -225,8 +286,47 @@ std::string Runner::EmulatorFailure(const char* option,
 }
 
 LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
+  if (options_.writer_thread) {
+    // A reader that waits on the emulator's output would not see a failed
+    // write until the emulator writes again: the emulator is ended at once.
+    RunningProcess* feeding = feeding_;
+    sink_ = MakeWriterThreadSink(disk_, kWriterQueue, [feeding] {
+      if (feeding) feeding->Kill();
+    });
+  } else {
+    sink_ = MakeImmediateSink(disk_);
+  }
+  written_before_ = result_.summary.written;
+  const LoopEnd end = ReadGames(games, read_error);
+  // Every file handed to the writer is written, or has failed, before the
+  // loop's end is acted on; a failed write comes first, as its game came
+  // first in the listing.
+  std::string error;
+  const bool written = sink_->Finish(&error);
+  result_.summary.written = written_before_ + sink_->Written();
+  if (!written) {
+    WriteFailed(std::move(error));
+    return LoopEnd::kRunEnded;
+  }
+  return end;
+}
+
+void Runner::WriteFailed(std::string error) {
+  // The run ends at the game whose file failed, as if nothing after it had
+  // been read.
+  const IniJob& job = sink_->Failed();
+  result_.summary.games = job.games_read;
+  result_.summary.left_alone = job.left_alone;
+  result_.summary.passed_over = job.passed_over;
+  result_.summary.written = written_before_ + sink_->Written();
+  Failed(std::move(error));
+}
+
+LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
   const std::string& ini_folder = result_.ini_folder;
+  RunSummary& counted = result_.summary;
   Game game;
+  std::string error;
   for (;;) {
     NextResult next;
     try {
@@ -244,9 +344,12 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
       Stopped();
       return LoopEnd::kRunEnded;
     }
-    ++result_.summary.games;
+    ++counted.games;
     if (!IsSafeGameName(game.name)) {
-      ++result_.summary.passed_over;
+      ++counted.passed_over;
+      // What the user is told about a game comes after the files of the
+      // games before it, or not at all when one of those failed.
+      if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
       host_.GamePassedOver(game.name);
       continue;
     }
@@ -254,30 +357,46 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
         MatchMode(game.width, game.height, game.vertical,
                   options_.monitor_vertical, options_.stretch.cap_256,
                   modes_);
-    std::string error;
     StretchChoice choice;
     if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
       Failed(error);
       return LoopEnd::kRunEnded;
     }
-    if (choice.notice_256x264) host_.Notice256x264(game.name);
+    if (choice.notice_256x264) {
+      if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
+      host_.Notice256x264(game.name);
+    }
 
     GameReport report;
     report.width = choice.width;
     report.height = choice.height;
     report.stretch = choice.stretch;
     report.no_mode_fits = match.no_mode_fits;
-    if (!options_.dry_run &&
-        !WriteGameIni(disk_, ini_folder, game.name, choice.stretch,
-                      choice.width, choice.height, options_.ini,
-                      &report.outcome, &error)) {
-      Failed(error);
-      return LoopEnd::kRunEnded;
-    }
-    if (report.outcome == WriteOutcome::kLeftAlone) {
-      ++result_.summary.left_alone;
-    } else if (!options_.dry_run) {
-      ++result_.summary.written;
+    report.keys = Keys();
+    if (!options_.dry_run) {
+      std::string path = GameIniPath(ini_folder, game.name);
+      bool keep = false;
+      if (!options_.ini.overwrite && !(keep = disk_.EntryExists(path))) {
+        // The same name earlier in the listing may still be on its way.
+        if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
+        keep = disk_.EntryExists(path);
+      }
+      if (keep) {
+        report.outcome = WriteOutcome::kLeftAlone;
+        ++counted.left_alone;
+      } else {
+        IniOptions ini = options_.ini;
+        ini.keys = report.keys;
+        IniJob job;
+        job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
+                                     choice.height, ini);
+        job.path = std::move(path);
+        job.games_read = counted.games;
+        job.left_alone = counted.left_alone;
+        job.passed_over = counted.passed_over;
+        // A refused job: ProcessGames reports the failure.
+        if (!sink_->Put(std::move(job), &error)) return LoopEnd::kRunEnded;
+      }
     }
     report.listing_position = games.Position();
     report.listing_size = games.SizeHint();
@@ -328,8 +447,11 @@ RunResult Runner::FromXmlOutput(const ProcessOutcome* listinfo_outcome) {
   std::string read_error;
   {
     XmlListingReader reader(child->Output(), host_);
+    feeding_ = child.get();
+    const LoopEnd end = ProcessGames(reader, &read_error);
+    feeding_ = nullptr;
     // Stopped or failed: the child is ended with the run.
-    if (ProcessGames(reader, &read_error) == LoopEnd::kRunEnded) return result_;
+    if (end == LoopEnd::kRunEnded) return result_;
   }
   outcome = child->Wait();
   if (StoppedOnTheWay(!outcome.Succeeded() || !read_error.empty())) {
@@ -372,6 +494,7 @@ RunResult Runner::GoUnguarded() {
     return CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
                        kMissingIniFolderCaption, result_.ini_folder);
   }
+  AskForOptionList();
 
   if (!from_emulator) {
     std::string error;
@@ -448,7 +571,9 @@ RunResult Runner::FromListInfoOutput() {
     LineReader reader(std::make_unique<BorrowedSource>(child->Output()));
     ListingParser parser(reader, host_);
     std::string error;
+    feeding_ = child.get();
     const LoopEnd end = ProcessGames(parser, &error);
+    feeding_ = nullptr;
     if (end != LoopEnd::kListingEnd) return AfterListing(end, error);
   }
   return AfterListInfo(child->Wait());

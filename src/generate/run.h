@@ -2,7 +2,9 @@
 // The generation run behind Go: checks, the emulator's listing, and one game
 // INI file per game. Shared by the window and the command line.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -30,6 +32,9 @@ inline constexpr const char kCompletedText[] = "Completed!!";
 inline constexpr const char kApplicationTitle[] = "Quorvane Tool";
 inline constexpr const char kListingFileName[] = "listinfo2.txt";
 inline constexpr const char kOldListingFileName[] = "listinfo.txt";
+// How long, and for how many bytes, the emulator's option list is awaited.
+inline constexpr int kOptionListMs = 5000;
+inline constexpr std::size_t kOptionListBytes = 1 << 20;
 
 enum class ListingFormat { kAuto, kListInfo, kListXml };
 
@@ -43,7 +48,14 @@ struct RunOptions {
   // emulator.
   std::string ini_folder;
   ListingFormat format = ListingFormat::kAuto;
+  // The keys to write; nothing means: ask the emulator for its option list
+  // (classic when there is no emulator or it cannot answer).
+  std::optional<KeySet> keys;
   bool dry_run = false;          // match and report, write no INI file
+  // Write the game INI files on a thread of their own, so that reading the
+  // listing never waits on the disk (the command line). The window writes
+  // each file at once, between its pumps.
+  bool writer_thread = false;
   bool monitor_vertical = false;
   StretchOptions stretch;
   IniOptions ini;
@@ -58,6 +70,7 @@ struct GameReport {
   // No catalogue mode fits the game: it was given the fallback 1024 x 768
   // (and then kept it, or was stretched).
   bool no_mode_fits = false;
+  KeySet keys = KeySet::kClassic;  // the set the file is written with
   WriteOutcome outcome = WriteOutcome::kWritten;  // kLeftAlone when skipped
   // How far the listing has been read, and its size when known (else -1).
   std::int64_t listing_position = 0;
@@ -105,6 +118,10 @@ struct RunResult {
   // Set on completion when the emulator ended badly after delivering games.
   std::string warning;
   std::string ini_folder;  // where the files went
+  // The keys written, once decided (at the first game, or on completion).
+  std::optional<KeySet> keys;
+  // Why the classic keys were taken for an emulator that was asked.
+  std::string keys_note;
   std::string checked_path;  // the file or folder a failed check looked for
   RunSummary summary;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -733,6 +734,265 @@ TEST_F(RunTest, AnEmulatorEndingBadlyAfterItsGamesIsQuotedInTheWarning) {
   EXPECT_THAT(result.warning, HasSubstr("\"Segmentation fault in the driver\""));
   EXPECT_THAT(host_.xml_fallbacks, IsEmpty());
 }
+
+
+// --- Which keys -------------------------------------------------------------
+
+CapturedOutput Answer(std::string output, ProcessOutcome outcome = ExitedWith(0)) {
+  CapturedOutput captured;
+  captured.output = std::move(output);
+  captured.outcome = std::move(outcome);
+  return captured;
+}
+
+constexpr char kCurrentOptions[] =
+    "#\n# CORE SCREEN OPTIONS\n#\nunevenstretch 1\n"
+    "#\n# OSD FULL SCREEN OPTIONS\n#\nswitchres 0\n";
+
+struct KeyChoiceCase {
+  std::string what;
+  CapturedOutput answer;
+  KeySet keys;
+  std::string note;  // part of the note saying why classic was taken, or ""
+};
+
+void PrintTo(const KeyChoiceCase& c, std::ostream* os) { *os << c.what; }
+
+CapturedOutput CutShort(bool timed_out) {
+  CapturedOutput captured = Answer(kCurrentOptions, Signalled(9));
+  captured.timed_out = timed_out;
+  captured.too_long = !timed_out;
+  return captured;
+}
+
+class RunKeyChoiceTest : public RunTest,
+                         public ::testing::WithParamInterface<KeyChoiceCase> {};
+
+TEST_P(RunKeyChoiceTest, AsksTheEmulatorOnceAndWritesItsSet) {
+  const KeyChoiceCase& c = GetParam();
+  runner_.option_list = c.answer;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  ASSERT_EQ(runner_.captures.size(), 1u);
+  EXPECT_EQ(runner_.captures[0].program, "/emu/mame");
+  EXPECT_THAT(runner_.captures[0].args, ElementsAre("-showconfig"));
+  EXPECT_EQ(result.keys, c.keys);
+  IniOptions ini;
+  ini.keys = c.keys;
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"],
+            FormatGameIni("b", true, 320, 240, ini));
+  ASSERT_EQ(host_.reports.size(), 3u);
+  EXPECT_EQ(host_.reports[1].keys, c.keys);
+  if (c.note.empty()) {
+    EXPECT_EQ(result.keys_note, "");
+  } else {
+    EXPECT_THAT(result.keys_note, HasSubstr("/emu/mame"));
+    EXPECT_THAT(result.keys_note, HasSubstr(c.note));
+    EXPECT_THAT(result.keys_note, HasSubstr("classic"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunKeyChoiceTest,
+    ::testing::Values(
+        KeyChoiceCase{"switchres without hwstretch", Answer(kCurrentOptions),
+                      KeySet::kCurrent, ""},
+        KeyChoiceCase{"hwstretch", Answer("hwstretch 0\nswitchres 0\n"),
+                      KeySet::kClassic, ""},
+        KeyChoiceCase{"neither", Answer("resolution auto\n"), KeySet::kClassic,
+                      "neither hwstretch nor switchres"},
+        KeyChoiceCase{"an error, whatever it printed",
+                      Answer(kCurrentOptions, ExitedWith(6)), KeySet::kClassic,
+                      "-showconfig ended with exit status 6"},
+        KeyChoiceCase{"cannot start", Answer("", test::CouldNotStart("denied")),
+                      KeySet::kClassic, "-showconfig could not be started: denied"},
+        KeyChoiceCase{"binary",
+                      Answer(std::string(kCurrentOptions) + std::string(1, '\0')),
+                      KeySet::kClassic, "other than text"},
+        KeyChoiceCase{"no answer in time", CutShort(true), KeySet::kClassic,
+                      "within 5 s"},
+        KeyChoiceCase{"too much", CutShort(false), KeySet::kClassic,
+                      "more than 1 MB"}));
+
+TEST_F(RunTest, ForcedKeysAreWrittenWithoutAskingTheEmulator) {
+  for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
+    runner_.captures.clear();
+    runner_.option_list = Answer(keys == KeySet::kClassic ? kCurrentOptions
+                                                          : "hwstretch 0\n");
+    options_.keys = keys;
+    const RunResult result = Go();
+    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+    EXPECT_THAT(runner_.captures, IsEmpty());
+    EXPECT_EQ(result.keys, keys);
+    EXPECT_EQ(result.keys_note, "");
+    IniOptions ini;
+    ini.keys = keys;
+    EXPECT_EQ(disk_.files["/emu/ini/a.ini"],
+              FormatGameIni("a", false, 320, 240, ini));
+  }
+}
+
+TEST_F(RunTest, ListingWithoutAnEmulatorIsClassicUnlessForced) {
+  options_.executable_path.clear();
+  options_.listing_path = "/data/list.txt";
+  options_.ini_folder = "/out";
+  disk_.folders.insert("/out");
+  disk_.files["/data/list.txt"] = ThreeGames();
+  const std::pair<std::optional<KeySet>, KeySet> cases[] = {
+      {std::nullopt, KeySet::kClassic}, {KeySet::kCurrent, KeySet::kCurrent}};
+  for (const auto& [wanted, keys] : cases) {
+    options_.keys = wanted;
+    const RunResult result = Go();
+    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+    EXPECT_THAT(runner_.captures, IsEmpty());
+    EXPECT_EQ(result.keys, keys);
+    IniOptions ini;
+    ini.keys = keys;
+    EXPECT_EQ(disk_.files["/out/c.ini"], FormatGameIni("c", false, 384, 288, ini));
+  }
+}
+
+TEST_F(RunTest, KeysAreNamedForAnEmptyListingToo) {
+  runner_.option_list = Answer(kCurrentOptions);
+  runner_.listing = "";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.keys, KeySet::kCurrent);
+}
+
+// --- Writing at once, or on a writer thread ------------------------------------
+
+// Games g000 to g(n-1), each 256x224, with every name in `unsafe` replaced by
+// a name that cannot be a file name.
+std::string NumberedGames(int n, std::vector<int> unsafe = {}) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%03d", i);
+    const bool bad = std::find(unsafe.begin(), unsafe.end(), i) != unsafe.end();
+    text += Block(bad ? std::string(name) + ":bad" : name, "x 256 y 224");
+  }
+  return text;
+}
+
+std::vector<std::string> NumberedFiles(int from, int to) {
+  std::vector<std::string> files;
+  for (int i = from; i < to; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/emu/ini/g%03d.ini", i);
+    files.push_back(name);
+  }
+  return files;
+}
+
+// Notes, for every message about a game, which files were on the disk.
+class SnapshotHost : public RecordingHost {
+ public:
+  explicit SnapshotHost(FakeDisk& disk) : disk_(disk) {}
+  void Notice256x264(const std::string& name) override {
+    RecordingHost::Notice256x264(name);
+    seen.push_back(disk_.FilesUnder("/emu/ini/").size());
+  }
+  void GamePassedOver(const std::string& name) override {
+    RecordingHost::GamePassedOver(name);
+    seen.push_back(disk_.FilesUnder("/emu/ini/").size());
+  }
+  std::vector<std::size_t> seen;
+
+ private:
+  FakeDisk& disk_;
+};
+
+class RunWriterTest : public RunTest,
+                      public ::testing::WithParamInterface<bool> {
+ protected:
+  RunWriterTest() { options_.writer_thread = GetParam(); }
+};
+
+TEST_P(RunWriterTest, WriteFailureEndsTheRunAtItsGame) {
+  runner_.listing = NumberedGames(200, {20});
+  disk_.failing_writes = {"/emu/ini/g060.ini"};
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_EQ(result.message, "/emu/ini/g060.ini: Disk full");
+  EXPECT_EQ(result.summary.games, 61);
+  EXPECT_EQ(result.summary.written, 59);
+  EXPECT_EQ(result.summary.passed_over, 1);
+  std::vector<std::string> files = NumberedFiles(0, 60);
+  files.erase(files.begin() + 20);
+  EXPECT_EQ(IniFiles(), files);
+  EXPECT_EQ(disk_.written.back(), "/emu/ini/g060.ini");
+}
+
+TEST_P(RunWriterTest, MessagesAboutAGameComeAfterTheFilesBeforeIt) {
+  // Every game runs in 256x264 here, so each one brings a notice.
+  catalogue_.entries = {{"100", "100", ""}, {"256", "264", ""}};
+  runner_.listing = NumberedGames(80, {30, 31});
+  disk_.failing_writes = {"/emu/ini/g050.ini"};
+  SnapshotHost host(disk_);
+  const RunResult result = qv::Run(options_, catalogue_, disk_, runner_, host);
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_EQ(result.message, "/emu/ini/g050.ini: Disk full");
+  // The notices up to the failing game's own, none after it.
+  ASSERT_EQ(host.notices.size(), 49u);
+  EXPECT_EQ(host.notices.back(), "g050");
+  EXPECT_EQ(host.passed_over.size(), 2u);
+  std::vector<std::size_t> expected;
+  for (int i = 0, files = 0; i <= 50; ++i) {
+    expected.push_back(static_cast<std::size_t>(files));
+    if (i != 30 && i != 31) ++files;
+  }
+  EXPECT_EQ(host.seen, expected);
+}
+
+TEST_P(RunWriterTest, StopKeepsTheFilesOfEveryGameReadBeforeIt) {
+  runner_.listing = NumberedGames(150);
+  host_.stop_on_status = "g100";
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kStopped) << result.message;
+  EXPECT_EQ(IniFiles(), NumberedFiles(0, 100));
+  EXPECT_EQ(result.summary.written, 100);
+}
+
+TEST_P(RunWriterTest, AFailedWriteComesBeforeALaterReadError) {
+  options_.executable_path.clear();
+  options_.listing_path = "/data/list.txt";
+  options_.ini_folder = "/emu/ini";
+  disk_.files["/data/list.txt"] = NumberedGames(100);
+  disk_.read_errors["/data/list.txt"] = "Read error";
+  disk_.failing_writes = {"/emu/ini/g010.ini"};
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_EQ(result.message, "/emu/ini/g010.ini: Disk full");
+  EXPECT_EQ(IniFiles(), NumberedFiles(0, 10));
+
+  // Without the failed write, the read error is the run's end, and every
+  // game before it has its file.
+  disk_.failing_writes.clear();
+  const RunResult read = Go();
+  ASSERT_EQ(read.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(read.message, HasSubstr("Read error"));
+  EXPECT_EQ(IniFiles(), NumberedFiles(0, 100));
+  EXPECT_EQ(read.summary.written, 100);
+}
+
+TEST_P(RunWriterTest, NoOverwriteLeavesAFileOfThisRunAlone) {
+  // The second block of a name finds the first one's file, even while that
+  // file may still be on its way.
+  options_.ini.overwrite = false;
+  runner_.listing = NumberedGames(40) + Block("g005", "x 512 y 448");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.summary.written, 40);
+  EXPECT_EQ(result.summary.left_alone, 1);
+  EXPECT_THAT(disk_.files["/emu/ini/g005.ini"], HasSubstr("hwstretch 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndOnAWriterThread, RunWriterTest,
+                         ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WriterThread" : "AtOnce";
+                         });
 
 }  // namespace
 }  // namespace qv

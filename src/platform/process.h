@@ -4,6 +4,7 @@
 // Its standard error is kept, not passed through: the emulator's messages
 // reach the user only where they explain an outcome.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,39 @@ class RunningProcess {
   // Waits for the child to end (closing its output first, so a child that
   // is still writing ends) and reports how it ended.
   virtual ProcessOutcome Wait() = 0;
+  // Ends the child at once, so that its output comes to an end. May be
+  // called from any thread, until Wait is called. A runner that cannot do
+  // that leaves the child to end by itself.
+  virtual void Kill() {}
+};
+
+// What a child wrote to its standard output, collected within limits.
+struct CapturedOutput {
+  ProcessOutcome outcome;  // how it ended; killed when cut short
+  std::string output;      // at most the size limit
+  bool timed_out = false;  // still busy at the time limit, and killed
+  bool too_long = false;   // wrote more than the size limit, and killed
+};
+
+// A child whose output is collected whole while the caller does other work.
+class PendingOutput {
+ public:
+  // Kills and reaps a child that is still running.
+  virtual ~PendingOutput() = default;
+  // Reads the child's output and waits for it to end, but never past the
+  // time limit counted from its start. Call at most once.
+  virtual CapturedOutput Collect() = 0;
+};
+
+// The output of a program that could not be started.
+class NotStarted : public PendingOutput {
+ public:
+  CapturedOutput Collect() override {
+    CapturedOutput captured;
+    captured.outcome.kind = ProcessOutcome::Kind::kCouldNotStart;
+    captured.outcome.error = "not available here";
+    return captured;
+  }
 };
 
 class ProcessRunner {
@@ -65,6 +99,16 @@ class ProcessRunner {
   // once with `at_once`); reading a child's output and waiting for it stop
   // there, and no further child is started.
   virtual void Stop(bool at_once) = 0;
+  // Starts `program` with `args`, its standard input empty and its error
+  // output discarded, to collect at most `max_bytes` of its standard output
+  // within `max_ms` milliseconds. Never null: a program that cannot start
+  // reports that from Collect.
+  // A runner that cannot do that reports the program as not started.
+  virtual std::unique_ptr<PendingOutput> StartCapture(
+      const std::string& /*program*/, const std::vector<std::string>& /*args*/,
+      std::size_t /*max_bytes*/, int /*max_ms*/) {
+    return std::make_unique<NotStarted>();
+  }
 };
 
 std::unique_ptr<ProcessRunner> MakeRealProcessRunner();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
@@ -115,18 +116,30 @@ std::vector<char*> Argv(const std::string& program,
   return argv;
 }
 
+// How a child is set apart: its error output thrown away, and a process
+// group of its own, so that it can be ended with everything it started.
+struct Apart {
+  bool discard_errors = false;
+  bool own_group = false;
+};
+
 // Spawns `program` with `stdout_fd` as its standard output, `stderr_fd` as
-// its standard error and an empty standard input. Returns the pid, or -1 with
-// the error in `error`.
+// its standard error (unless `apart` throws its errors away) and an empty
+// standard input. Returns the pid, or -1 with the error in `error`.
 pid_t SpawnChild(const std::string& program,
                  const std::vector<std::string>& args, int stdout_fd,
-                 int stderr_fd, int* error) {
+                 int stderr_fd, int* error, Apart apart = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+  if (apart.discard_errors) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+  }
   // A path without a separator still names a file here, never a program
   // looked up on the search path.
   std::string path = program;
@@ -139,7 +152,12 @@ pid_t SpawnChild(const std::string& program,
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (apart.own_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes,
                              argv.data(), environ);
@@ -317,6 +335,9 @@ class RealRunningProcess : public RunningProcess {
     }
   }
   ByteSource& Output() override { return output_; }
+  void Kill() override {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+  }
   ProcessOutcome Wait() override {
     output_.Close();
     const ProcessOutcome outcome =
@@ -330,6 +351,112 @@ class RealRunningProcess : public RunningProcess {
   pid_t pid_;
   ErrorCapture errors_;
   PipeSource output_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for `pid` to end and reaps it.
+ProcessOutcome Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return CouldNotStart(errno);
+  }
+  return OutcomeOf(status);
+}
+
+// The child's output is read only when collected; a child that writes more
+// than the pipe holds waits until then.
+class RealPendingOutput : public PendingOutput {
+ public:
+  RealPendingOutput(pid_t pid, int fd, std::size_t max_bytes,
+                    Clock::time_point deadline)
+      : pid_(pid), fd_(fd), max_bytes_(max_bytes), deadline_(deadline) {}
+  explicit RealPendingOutput(ProcessOutcome could_not_start)
+      : could_not_start_(std::move(could_not_start)) {}
+  ~RealPendingOutput() override {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      Reap(pid_);
+    }
+  }
+
+  CapturedOutput Collect() override {
+    CapturedOutput captured;
+    if (pid_ <= 0) {
+      captured.outcome = could_not_start_;
+      return captured;
+    }
+    ReadUntilEnd(captured);
+    close(fd_);
+    fd_ = -1;
+    if (captured.timed_out || captured.too_long || !Exited(captured)) {
+      if (!captured.too_long) captured.timed_out = true;
+      kill(-pid_, SIGKILL);
+      captured.outcome = Reap(pid_);
+    }
+    pid_ = -1;
+    return captured;
+  }
+
+ private:
+  int MillisecondsLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  }
+
+  void ReadUntilEnd(CapturedOutput& captured) {
+    char buffer[16384];
+    for (;;) {
+      const int left = MillisecondsLeft();
+      if (left == 0) {
+        captured.timed_out = true;
+        return;
+      }
+      pollfd ready{fd_, POLLIN, 0};
+      const int n = poll(&ready, 1, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        captured.timed_out = n == 0;
+        return;
+      }
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return;  // the end, or nothing more to be had
+      if (captured.output.size() + static_cast<std::size_t>(got) >
+          max_bytes_) {
+        captured.too_long = true;
+        return;
+      }
+      captured.output.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Waits for the child to end by itself until the deadline.
+  bool Exited(CapturedOutput& captured) {
+    for (;;) {
+      siginfo_t info{};
+      // Seen but not yet reaped, so that its group can still be named.
+      const int rc = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                            WEXITED | WNOHANG | WNOWAIT);
+      if (rc == 0 && info.si_pid == pid_) {
+        // Whatever it left running in its group goes with it.
+        kill(-pid_, SIGKILL);
+        captured.outcome = Reap(pid_);
+        return true;
+      }
+      if (rc < 0 && errno != EINTR) return false;
+      if (MillisecondsLeft() == 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::size_t max_bytes_ = 0;
+  Clock::time_point deadline_{};
+  ProcessOutcome could_not_start_;
 };
 
 class RealProcessRunner : public ProcessRunner {
@@ -408,6 +535,27 @@ class RealProcessRunner : public ProcessRunner {
   }
 
   void Stop(bool at_once) override { children_->Stop(at_once); }
+
+  std::unique_ptr<PendingOutput> StartCapture(
+      const std::string& program, const std::vector<std::string>& args,
+      std::size_t max_bytes, int max_ms) override {
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(max_ms);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      return std::make_unique<RealPendingOutput>(CouldNotStart(errno));
+    }
+    int error = 0;
+    const pid_t pid = SpawnChild(program, args, fds[1], -1, &error,
+                                 Apart{/*discard_errors=*/true, /*own_group=*/true});
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return std::make_unique<RealPendingOutput>(CouldNotStart(error));
+    }
+    return std::make_unique<RealPendingOutput>(pid, fds[0], max_bytes,
+                                               deadline);
+  }
 
  private:
   std::shared_ptr<Children> children_ = std::make_shared<Children>();

@@ -1,0 +1,57 @@
+#pragma once
+// Where the run hands the game INI files it has made: written at once, or by
+// a writer thread of their own so that reading the listing never waits on
+// the disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class Disk;
+
+// One game INI file, and what the run had counted when it handed it over:
+// after a failed write that tells how far the run got.
+struct IniJob {
+  std::string path;
+  std::string contents;
+  std::int64_t games_read = 0;  // this game included
+  std::int64_t left_alone = 0;
+  std::int64_t passed_over = 0;
+};
+
+class IniSink {
+ public:
+  virtual ~IniSink() = default;
+  // Takes the next file. Once a write has failed, every call returns false
+  // with that first error ("path: cause") and the job is dropped: no file is
+  // written after a failure.
+  virtual bool Put(IniJob job, std::string* error) = 0;
+  // Waits until every file handed over so far is written. False, with the
+  // first error, when a write failed.
+  virtual bool Settle(std::string* error) = 0;
+  // Writes what is still waiting and ends the sink; false, with the first
+  // error, when a write failed. Nothing may be put afterwards.
+  virtual bool Finish(std::string* error) = 0;
+  // Files written so far.
+  virtual std::int64_t Written() const = 0;
+  // The job whose write failed (meaningful once a call returned false).
+  virtual const IniJob& Failed() const = 0;
+};
+
+// Writes each file inside Put, on the caller's thread.
+std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk);
+
+// Writes on a thread of its own, fed through a queue of at most `capacity`
+// jobs; Put waits while the queue is full. The disk's writes are made on
+// that thread only. `on_failure`, when given, is called on that thread as
+// soon as a write fails: the caller may be waiting on its own input then,
+// and it wakes the caller up (by ending whatever feeds it).
+std::unique_ptr<IniSink> MakeWriterThreadSink(
+    Disk& disk, std::size_t capacity = 32,
+    std::function<void()> on_failure = {});
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// Which keys the game INI files carry. Emulators that stretch in hardware
+// read `hwstretch` and its Direct3D companions (the classic keys); later
+// builds dropped those and switch the screen mode only when `switchres` is
+// on (the current keys).
+
+#include <optional>
+#include <string_view>
+
+namespace qv {
+
+enum class KeySet { kClassic, kCurrent };
+
+// "classic" or "current".
+const char* KeySetName(KeySet keys);
+// The inverse of KeySetName; nothing for any other text.
+std::optional<KeySet> KeySetNamed(std::string_view name);
+// The key that carries the stretch flag: "hwstretch" or "unevenstretch".
+const char* StretchKey(KeySet keys);
+
+// The set for an emulator, from its option list as `-showconfig` prints it
+// (one option a line, its name first, `#` for comments): classic when it
+// knows `hwstretch`, current when it knows `switchres` but not `hwstretch`,
+// and nothing when it knows neither.
+std::optional<KeySet> KeySetForOptionList(std::string_view option_list);
+
+// True when `bytes` can be an option list at all: text without NUL bytes or
+// control characters other than tab, CR, LF and form feed.
+bool LooksLikeText(std::string_view bytes);
+
+}  // namespace qv
