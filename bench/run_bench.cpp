@@ -6,7 +6,8 @@
 // 2. `quorvane-ini --listing` on the emulator's saved XML listing (or, with
 //    no emulator, a made-up one of 20,000 machines) into an ini folder that
 //    already holds all the files, against a baseline that only writes the
-//    same files with the same bytes the same way, in one thread.
+//    same files with the same bytes the same way, in one thread, and
+//    flushes the folder once as the run does.
 //
 // Rounds alternate between the two sides so that both meet the same machine;
 // the median of five counts.
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     std::printf("emulator -listxml > /dev/null:   %.2f s (median of %d)\n", a,
                 rounds);
     std::printf("quorvane-ini --mame (full run):  %.2f s (median of %d), "
-                "peak memory %.1f MB\n",
+                "peak memory of it or its emulator %.1f MB\n",
                 b, rounds, peak / 1024.0);
     std::printf("ratio: %.3f\n", b / a);
     Check(RunChild({kEmulator, "-listxml"}, listing.string()),
@@ -191,6 +192,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "baseline: %s: %s\n", path.c_str(), error.c_str());
         std::exit(1);
       }
+    }
+    // The run flushes the folder once at its end; so does the baseline.
+    std::string error;
+    if (!disk->FlushFolder(ini.string(), &error)) {
+      std::fprintf(stderr, "baseline: %s: %s\n", ini.c_str(), error.c_str());
+      std::exit(1);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                          start)
