@@ -18,8 +18,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     exit 1
   }
 fi
-# One wine server for the whole run, ended afterwards.
-"$server" -p
+# One wine server for the whole run, ended afterwards (one that is still
+# running, from the prefix's first start, is kept), and wine's own services
+# started before the tests: started by a test, they would hold its output
+# open, and the test would never be seen to end.
+"$server" -p 2>/dev/null || true
+"$wine" wineboot >>"$dir/wineboot.log" 2>&1 </dev/null || true
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=$?
 "$server" -k || true

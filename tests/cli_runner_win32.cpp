@@ -87,15 +87,26 @@ HANDLE CreateCapture(const std::string& path) {
 
 }  // namespace
 
-CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
+CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds,
+              const CliPlace& place) {
+  return RunProgram(CliPath(), args, timeout_seconds, place);
+}
+
+// The memory cap of CliPlace is not applied here.
+CliRun RunProgram(const std::string& program,
+                  const std::vector<std::string>& args, int timeout_seconds,
+                  const CliPlace& place) {
   TempFolder capture;
-  const std::string out_path = capture / "out";
+  const std::string out_path =
+      place.stdout_path.empty() ? capture / "out" : place.stdout_path;
   const std::string err_path = capture / "err";
   CliRun run;
   std::wstring application;
   std::wstring command;
-  if (!Widen(CliPath(), &application) ||
-      !Widen(WindowsCommandLine(CliPath(), args), &command)) {
+  std::wstring folder;
+  if (!Widen(program, &application) ||
+      !Widen(WindowsCommandLine(program, args), &command) ||
+      !Widen(place.folder, &folder)) {
     return run;
   }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -112,7 +123,9 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
   PROCESS_INFORMATION info{};
   const BOOL started =
       CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
-                     TRUE, 0, nullptr, nullptr, &startup, &info);
+                     TRUE, 0, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup,
+                     &info);
   CloseHandle(input);
   CloseHandle(out);
   CloseHandle(err);
@@ -129,7 +142,7 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds) {
     run.exit_code = static_cast<int>(code);
   }
   CloseHandle(info.hProcess);
-  run.out = ReadFile(out_path);
+  if (place.stdout_path.empty()) run.out = ReadFile(out_path);
   run.err = ReadFile(err_path);
   return run;
 }

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace qv {
 
 bool operator==(const Game& a, const Game& b) {
@@ -95,8 +97,11 @@ class FakePendingOutput : public PendingOutput {
   CapturedOutput captured_;
 };
 
+// The folder part of `path`, by the system's rule: `/` separates, and on
+// Windows `\` too.
 std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::string separators = std::string("/") + JoinPath("a", "b")[1];
+  const std::size_t slash = path.find_last_of(separators);
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/line_reader.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace qv {
@@ -306,11 +308,18 @@ TEST(CataloguePlacesTest, BesideTheProgramThenTheSharedDataFolder) {
       {"/opt/q/build/bin",
        {"/opt/q/build/bin/DaviriRUR.txt",
         "/opt/q/build/share/quorvane-tool/DaviriRUR.txt"}},
-      {"/bin", {"/bin/DaviriRUR.txt", "/share/quorvane-tool/DaviriRUR.txt"}},
-      {"tools", {"tools/DaviriRUR.txt", "./share/quorvane-tool/DaviriRUR.txt"}},
+      // `|` stands for the separator the system puts after a folder that
+      // has none of its own: `/`, or on Windows `\`.
+      {"/bin", {"/bin/DaviriRUR.txt", "|share/quorvane-tool/DaviriRUR.txt"}},
+      {"tools", {"tools|DaviriRUR.txt", ".|share/quorvane-tool/DaviriRUR.txt"}},
   };
+  const char separator = JoinPath("a", "b")[1];
   for (const Row& row : rows) {
-    EXPECT_EQ(CataloguePlaces(row.program_folder), row.places)
+    std::vector<std::string> places = row.places;
+    for (std::string& place : places) {
+      std::replace(place.begin(), place.end(), '|', separator);
+    }
+    EXPECT_EQ(CataloguePlaces(row.program_folder), places)
         << row.program_folder;
   }
 }

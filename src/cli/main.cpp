@@ -1,17 +1,18 @@
 // quorvane-ini: the generation run from the command line.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "generate/mode_report.h"
 #include "generate/run.h"
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -36,8 +37,16 @@ int main(int argc, char** argv) {
                        stop_signals.EndProgram();
                      });
 
+  qv::PrepareConsole();
+  // The arguments as UTF-8 on every system.
+  std::vector<std::string> arguments = qv::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   qv::CliOptions cli;
-  if (const int code = qv::ParseCommandLine(argc, argv, cli); code >= 0) {
+  if (const int code = qv::ParseCommandLine(
+          static_cast<int>(arguments.size()), pointers.data(), cli);
+      code >= 0) {
     return code;
   }
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
@@ -65,7 +74,7 @@ int main(int argc, char** argv) {
   }
 
   qv::CliHost host(stop_signals, cli.dry_run, cli.quiet,
-                   isatty(STDERR_FILENO) != 0);
+                   qv::StandardErrorIsTerminal());
   const auto start = std::chrono::steady_clock::now();
   const qv::RunResult result =
       qv::Run(options, catalogue, *disk, *runner, host);

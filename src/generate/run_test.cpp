@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace qv {
@@ -205,15 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "Folder not found"}));
 
 TEST_F(RunTest, AnEmulatorNamedWithoutAFolderIsInTheCurrentFolder) {
+  // Paths in "." are written with the system's separator.
+  const std::string ini = JoinPath(".", "ini");
   options_.executable_path = "mame";
   disk_.files["mame"] = "an emulator in the current folder";
-  disk_.folders.insert({".", "./ini"});
+  disk_.folders.insert({".", ini});
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(result.ini_folder, "./ini");
+  EXPECT_EQ(result.ini_folder, ini);
   ASSERT_EQ(runner_.calls.size(), 1u);
-  EXPECT_EQ(runner_.calls[0].output_path, "./listinfo2.txt");
-  EXPECT_EQ(disk_.files["./ini/a.ini"], kA);
+  EXPECT_EQ(runner_.calls[0].output_path, JoinPath(".", "listinfo2.txt"));
+  EXPECT_EQ(disk_.files[JoinPath(ini, "a.ini")], kA);
 }
 
 TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
@@ -342,7 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         EmulatorFailureCase{"exit status, blocks without sizes", ExitedWith(2),
                             "game (\n\tname v\n\tvideo ( vector )\n)\n",
                             "exit status 2"},
-        EmulatorFailureCase{"killed", Signalled(9), "", "signal 9"},
+        // How a kill is told is the system's ("killed by signal 9").
+        EmulatorFailureCase{"killed", Signalled(9), "",
+                            Signalled(9).Describe()},
         EmulatorFailureCase{"could not start, no listing",
                             test::CouldNotStart("Permission denied"), std::nullopt,
                             "Permission denied"},

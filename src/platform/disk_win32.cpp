@@ -6,34 +6,19 @@
 
 #include "platform/disk.h"
 #include "platform/handle_read.h"
+#include "platform/held_end.h"
 #include "platform/paths.h"
+#include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
 namespace qv {
 namespace {
-
-constexpr char kIsAFolder[] = "Is a directory";
 
 DWORD AttributesOf(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !Widen(path, &wide)) return INVALID_FILE_ATTRIBUTES;
   return GetFileAttributesW(wide.c_str());
 }
-
-class HandleSource : public ByteSource {
- public:
-  HandleSource(HANDLE handle, std::int64_t size) : handle_(handle), size_(size) {}
-  ~HandleSource() override { CloseHandle(handle_); }
-  std::ptrdiff_t Read(char* buffer, std::size_t size,
-                      std::string* error) override {
-    return ReadFromHandle(handle_, buffer, size, error);
-  }
-  std::int64_t SizeHint() const override { return size_; }
-
- private:
-  HANDLE handle_;
-  std::int64_t size_;
-};
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -99,7 +84,7 @@ class Win32Disk : public Disk {
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &bytes)) {
       size = bytes.QuadPart;
     }
-    return std::make_unique<HandleSource>(handle, size);
+    return MakeHandleSource(handle, size);
   }
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
@@ -113,28 +98,32 @@ class Win32Disk : public Disk {
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-      if (error) *error = kFileAccessDenied;
+      if (error) {
+        *error = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                     ? kIsAFolder
+                     : kFileAccessDenied;
+      }
       return false;
     }
-    const std::string folder = FolderOf(path);
-    std::wstring temp;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
-      Widen(JoinPath(folder, ".qv-" + std::to_string(GetCurrentProcessId()) +
-                                 "-" + std::to_string(counter_++) + ".tmp"),
-            &temp);
-      handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code != ERROR_FILE_EXISTS || attempt > 100) {
-          if (error) *error = Win32ErrorText(code);
-          return false;
-        }
-      }
+    // Held from the temporary file's creation until it is in place or
+    // removed: no stop leaves it behind.
+    HeldEnd held;
+    std::string temp_path;
+    std::string why;
+    const HANDLE handle =
+        CreateTemporaryHandle(FolderOf(path), counter_, &temp_path, &why);
+    if (handle == nullptr) {
+      if (error) *error = why;
+      return false;
     }
+    std::wstring temp;
+    Widen(temp_path, &temp);
+    // Each file's bytes reach the disk before its name does: a power cut
+    // leaves the old file or the whole new one.
     DWORD failure = 0;
-    if (!WriteAll(handle, contents)) failure = GetLastError();
+    if (!WriteAll(handle, contents) || !FlushFileBuffers(handle)) {
+      failure = GetLastError();
+    }
     if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
     if (failure == 0 &&
         !MoveFileExW(temp.c_str(), wide.c_str(),
@@ -143,6 +132,50 @@ class Win32Disk : public Disk {
     }
     if (failure != 0) {
       DeleteFileW(temp.c_str());
+      if (error) *error = Win32ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+  // Each file and its move were written through as they were made; what is
+  // left is the folder's own entries.
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    std::wstring wide;
+    if (!Widen(folder, &wide)) {
+      if (error) *error = kInvalidPathText;
+      return false;
+    }
+    HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A folder this user may not open for writing: its files were still
+      // written through.
+      handle = CreateFileW(
+          wide.c_str(), GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        if (error) *error = Win32ErrorText(GetLastError());
+        return false;
+      }
+      CloseHandle(handle);
+      return true;
+    }
+    DWORD failure = 0;
+    if (!FlushFileBuffers(handle)) {
+      failure = GetLastError();
+      // File systems that do not flush a folder on its own have nothing
+      // left to flush.
+      if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_ACCESS_DENIED ||
+          failure == ERROR_NOT_SUPPORTED) {
+        failure = 0;
+      }
+    }
+    CloseHandle(handle);
+    if (failure != 0) {
       if (error) *error = Win32ErrorText(failure);
       return false;
     }

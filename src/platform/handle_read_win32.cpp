@@ -16,4 +16,27 @@ std::ptrdiff_t ReadFromHandle(void* handle, char* buffer, std::size_t size,
   return -1;
 }
 
+namespace {
+
+class HandleSource : public ByteSource {
+ public:
+  HandleSource(HANDLE handle, std::int64_t size) : handle_(handle), size_(size) {}
+  ~HandleSource() override { CloseHandle(handle_); }
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    return ReadFromHandle(handle_, buffer, size, error);
+  }
+  std::int64_t SizeHint() const override { return size_; }
+
+ private:
+  HANDLE handle_;
+  std::int64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> MakeHandleSource(void* handle, std::int64_t size) {
+  return std::make_unique<HandleSource>(handle, size);
+}
+
 }  // namespace qv

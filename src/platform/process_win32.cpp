@@ -6,13 +6,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/command_line.h"
 #include "platform/handle_read.h"
+#include "platform/held_end.h"
+#include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
 namespace qv {
@@ -32,7 +39,8 @@ std::string ProcessOutcome::Describe() const {
       return "exit status " + std::to_string(code);
     }
     case Kind::kSignalled:
-      return "killed by signal " + std::to_string(code);
+      // Windows has no signals: the only such end is the runner's own.
+      return "a forced termination";
     case Kind::kCouldNotStart:
       return "could not be started: " + error;
   }
@@ -41,25 +49,19 @@ std::string ProcessOutcome::Describe() const {
 
 namespace {
 
-// How long a child whose output is no longer read gets to end by itself
-// before it is ended.
-constexpr DWORD kGraceMs = 1000;
+// How long a child asked to end (its output closed, or the runner stopped)
+// has before it is terminated, and how long a terminated child is waited
+// for before the runner stops waiting.
+constexpr auto kGrace = std::chrono::seconds(2);
+
+// The exit status a child terminated by the runner gets ("the process
+// terminated unexpectedly").
+constexpr UINT kTerminatedStatus = ERROR_PROCESS_ABORTED;
 
 ProcessOutcome CouldNotStart(std::string why) {
   ProcessOutcome outcome;
   outcome.kind = ProcessOutcome::Kind::kCouldNotStart;
   outcome.error = std::move(why);
-  return outcome;
-}
-
-ProcessOutcome WaitFor(HANDLE process) {
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process, &code)) {
-    return CouldNotStart(Win32ErrorText(GetLastError()));
-  }
-  ProcessOutcome outcome;
-  outcome.code = static_cast<int>(code);
   return outcome;
 }
 
@@ -108,24 +110,179 @@ HANDLE OpenNul(DWORD access) {
                      &inherit, OPEN_EXISTING, 0, nullptr);
 }
 
-// This program's standard error, as an inheritable handle for the child, so
-// that the emulator's own messages reach the user; NUL when there is none.
-HANDLE InheritableStandardError() {
-  const HANDLE mine = GetStdHandle(STD_ERROR_HANDLE);
-  HANDLE copy = nullptr;
-  if (mine != nullptr && mine != INVALID_HANDLE_VALUE &&
-      DuplicateHandle(GetCurrentProcess(), mine, GetCurrentProcess(), &copy, 0,
-                      TRUE, DUPLICATE_SAME_ACCESS)) {
-    return copy;
+// A pipe from the child to us. Our end is opened for overlapped reads, so
+// that a read can wait on a stop and on the child's other stream at once;
+// the child's end is inheritable. Anonymous pipes cannot be read that way,
+// so the pipe is named, by this process, its runner and a count.
+bool MakeChildPipe(const void* owner, std::uint64_t& counter, HANDLE* ours,
+                   HANDLE* childs, std::string* error) {
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\qv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        std::to_wstring(reinterpret_cast<std::uintptr_t>(owner)) + L"-" +
+        std::to_wstring(counter++);
+    const HANDLE read_end = CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
+                  FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+            PIPE_REJECT_REMOTE_CLIENTS,
+        1, 0, 64 * 1024, 0, nullptr);
+    if (read_end == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_ACCESS_DENIED && attempt < 100) continue;  // taken
+      *error = Win32ErrorText(code);
+      return false;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE write_end = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                         nullptr);
+    if (write_end == INVALID_HANDLE_VALUE) {
+      *error = Win32ErrorText(GetLastError());
+      CloseHandle(read_end);
+      return false;
+    }
+    *ours = read_end;
+    *childs = write_end;
+    return true;
   }
-  return OpenNul(GENERIC_WRITE);
 }
 
-// Starts `program` with `output` (inheritable) as its standard output, an
-// empty standard input and this program's standard error. Returns the
+// Our end of a child's pipe, read with overlapped reads.
+class PipeEnd {
+ public:
+  explicit PipeEnd(HANDLE pipe)
+      : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = event_;
+  }
+  ~PipeEnd() {
+    Close();
+    if (event_ != nullptr) CloseHandle(event_);
+  }
+  PipeEnd(const PipeEnd&) = delete;
+  PipeEnd& operator=(const PipeEnd&) = delete;
+
+  bool open() const { return pipe_ != nullptr; }
+  bool pending() const { return pending_; }
+  // Signalled when the pending read has completed.
+  HANDLE event() const { return event_; }
+
+  // Starts a read into `buffer`. Returns the count read at once, 0 at the
+  // end of the stream (the pipe is then closed), -1 with `error` on a
+  // failure, or -2 when the read is pending.
+  std::ptrdiff_t Start(char* buffer, std::size_t size, std::string* error) {
+    if (pipe_ == nullptr) return 0;
+    const DWORD want =
+        static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    if (ReadFile(pipe_, buffer, want, nullptr, &overlapped_)) {
+      pending_ = true;
+      return Finish(error);
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_IO_PENDING) {
+      pending_ = true;
+      return -2;
+    }
+    return Failed(code, error);
+  }
+
+  // The result of the pending read, once its event is signalled: as Start.
+  std::ptrdiff_t Finish(std::string* error) {
+    DWORD n = 0;
+    pending_ = false;
+    if (GetOverlappedResult(pipe_, &overlapped_, &n, FALSE)) return n;
+    return Failed(GetLastError(), error);
+  }
+
+  // Gives up a pending read, waiting until the system lets go of its buffer.
+  void Cancel() {
+    if (!pending_) return;
+    CancelIoEx(pipe_, &overlapped_);
+    DWORD n = 0;
+    GetOverlappedResult(pipe_, &overlapped_, &n, TRUE);
+    pending_ = false;
+  }
+
+  void Close() {
+    Cancel();
+    if (pipe_ != nullptr) CloseHandle(pipe_);
+    pipe_ = nullptr;
+  }
+
+ private:
+  std::ptrdiff_t Failed(DWORD code, std::string* error) {
+    // The writer has gone: the end of the stream.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF ||
+        code == ERROR_PIPE_NOT_CONNECTED) {
+      Close();
+      return 0;
+    }
+    if (error) *error = Win32ErrorText(code);
+    Close();
+    return -1;
+  }
+
+  HANDLE pipe_;
+  HANDLE event_;
+  OVERLAPPED overlapped_{};
+  bool pending_ = false;
+};
+
+// The child's standard error: what comes is kept, its last bytes only. A
+// read is kept pending, so that its event says when more has come.
+class ErrorCapture {
+ public:
+  explicit ErrorCapture(HANDLE pipe) : pipe_(pipe) { Drain(); }
+
+  // The event to wait on; null once the stream has ended.
+  HANDLE event() const { return pipe_.pending() ? pipe_.event() : nullptr; }
+
+  // Takes what has come, and starts the next read.
+  void Drain() {
+    for (;;) {
+      std::ptrdiff_t n = 0;
+      if (pipe_.pending()) {
+        if (WaitForSingleObject(pipe_.event(), 0) != WAIT_OBJECT_0) return;
+        n = pipe_.Finish(nullptr);
+      } else {
+        if (!pipe_.open()) return;
+        n = pipe_.Start(buffer_, sizeof buffer_, nullptr);
+        if (n == -2) return;
+      }
+      if (n > 0) {
+        tail_.Append(std::string_view(buffer_, static_cast<std::size_t>(n)));
+      }
+    }
+  }
+
+  // Once the child has ended: takes what it wrote before, giving the
+  // system a moment to hand it over. A program that left its standard
+  // error to a child of its own does not hold this up for long.
+  void DrainAfterEnd() {
+    constexpr DWORD kMomentMs = 200;
+    const ULONGLONG until = GetTickCount64() + kMomentMs;
+    for (;;) {
+      Drain();
+      const ULONGLONG now = GetTickCount64();
+      if (!pipe_.pending() || now >= until) return;
+      WaitForSingleObject(pipe_.event(), static_cast<DWORD>(until - now));
+    }
+  }
+  void Close() { pipe_.Close(); }
+  std::string Text() const { return tail_.Text(); }
+
+ private:
+  PipeEnd pipe_;
+  char buffer_[4096];
+  MessageTail tail_;
+};
+
+// Starts `program` with `output` as its standard output, `errors` as its
+// standard error (both inheritable) and an empty standard input. Returns the
 // process handle, or null with the reason in `error`.
-HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
-             HANDLE output, std::string* error) {
+HANDLE SpawnChild(const std::string& program,
+                  const std::vector<std::string>& args, HANDLE output,
+                  HANDLE errors, std::string* error) {
   if (IsCommandScript(program)) {
     *error = "a command script is not a program";
     return nullptr;
@@ -138,9 +295,8 @@ HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
     return nullptr;
   }
   OwnedHandle input(OpenNul(GENERIC_READ));
-  OwnedHandle error_output(InheritableStandardError());
   std::vector<HANDLE> handles;
-  for (HANDLE h : {input.get(), output, error_output.get()}) {
+  for (HANDLE h : {input.get(), output, errors}) {
     if (h != nullptr && h != INVALID_HANDLE_VALUE &&
         std::find(handles.begin(), handles.end(), h) == handles.end()) {
       handles.push_back(h);
@@ -166,7 +322,7 @@ HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
   startup.StartupInfo.wShowWindow = SW_HIDE;
   startup.StartupInfo.hStdInput = input.get();
   startup.StartupInfo.hStdOutput = output;
-  startup.StartupInfo.hStdError = error_output.get();
+  startup.StartupInfo.hStdError = errors;
   startup.lpAttributeList = attributes;
   DWORD flags = EXTENDED_STARTUPINFO_PRESENT;
   // Started from a console, the child shares it, so Ctrl-C reaches the
@@ -187,50 +343,206 @@ HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
   return info.hProcess;
 }
 
-class PipeSource : public ByteSource {
+// The children of one runner, shared with the processes it hands out, and
+// the runner's stop.
+class Children {
  public:
-  explicit PipeSource(HANDLE handle) : handle_(handle) {}
-  ~PipeSource() override { Close(); }
-  void Close() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = nullptr;
+  Children() : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Children() {
+    for (const HANDLE process : processes_) CloseHandle(process);
+    if (stop_ != nullptr) CloseHandle(stop_);
   }
-  std::ptrdiff_t Read(char* buffer, std::size_t size,
-                      std::string* error) override {
-    if (handle_ == nullptr) return 0;
-    return ReadFromHandle(handle_, buffer, size, error);
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
+
+  // Spawns a child, unless the runner has been stopped.
+  HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
+               HANDLE output, HANDLE errors, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      *error = Win32ErrorText(ERROR_CANCELLED);
+      return nullptr;
+    }
+    const HANDLE process = SpawnChild(program, args, output, errors, error);
+    if (process != nullptr) processes_.insert(process);
+    return process;
+  }
+
+  // A name for this runner's pipes.
+  bool MakePipe(HANDLE* ours, HANDLE* childs, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return MakeChildPipe(this, pipes_, ours, childs, error);
+  }
+
+  void Stop(bool at_once) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    SetEvent(stop_);
+    killing_ = killing_ || at_once;
+    if (killing_) {
+      for (const HANDLE process : processes_) {
+        TerminateProcess(process, kTerminatedStatus);
+      }
+    }
+  }
+
+  // Signalled once the runner is stopped.
+  HANDLE StopEvent() const { return stop_; }
+
+  // Waits for `process` to end and lets go of it. Once the runner is
+  // stopped, or at once with `end_it`, the child gets a grace to end by
+  // itself (Ctrl-C reaches it through the console it shares with us), is
+  // then terminated, and given up after another grace. Meanwhile what the
+  // child writes to its standard error is kept in `errors` (a child blocked
+  // on a full pipe would never end).
+  ProcessOutcome Wait(HANDLE process, bool end_it, ErrorCapture& errors) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> asked;
+    std::optional<Clock::time_point> terminated;
+    for (;;) {
+      DWORD timeout = INFINITE;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+          ProcessOutcome outcome;
+          DWORD code = 0;
+          if (!GetExitCodeProcess(process, &code)) {
+            outcome = CouldNotStart(Win32ErrorText(GetLastError()));
+          } else if ((terminated || killing_) && code == kTerminatedStatus) {
+            outcome.kind = ProcessOutcome::Kind::kSignalled;
+            outcome.code = static_cast<int>(code);
+          } else {
+            outcome.code = static_cast<int>(code);
+          }
+          Release(process);
+          errors.DrainAfterEnd();
+          outcome.messages = errors.Text();
+          return outcome;
+        }
+        const auto now = Clock::now();
+        if ((end_it || stopping_) && !asked) asked = now;
+        if (!terminated && (killing_ || (asked && now - *asked >= kGrace))) {
+          TerminateProcess(process, kTerminatedStatus);
+          terminated = now;
+        }
+        if (terminated && now - *terminated >= kGrace) {
+          // Not even termination ends it: stop waiting.
+          Release(process);
+          ProcessOutcome outcome;
+          outcome.kind = ProcessOutcome::Kind::kSignalled;
+          outcome.code = static_cast<int>(kTerminatedStatus);
+          outcome.messages = errors.Text();
+          return outcome;
+        }
+        const auto since = terminated ? terminated : asked;
+        if (since) {
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+              kGrace - (now - *since));
+          timeout = static_cast<DWORD>(std::max<long long>(left.count(), 1));
+        }
+      }
+      HANDLE handles[3];
+      DWORD count = 0;
+      handles[count++] = process;
+      const HANDLE more = errors.event();
+      if (more != nullptr) handles[count++] = more;
+      if (!asked) handles[count++] = stop_;
+      const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, timeout);
+      if (more != nullptr && woke == WAIT_OBJECT_0 + 1) errors.Drain();
+    }
   }
 
  private:
-  HANDLE handle_;
+  // Called with the mutex held.
+  void Release(HANDLE process) {
+    processes_.erase(process);
+    CloseHandle(process);
+  }
+
+  std::mutex mutex_;
+  std::set<HANDLE> processes_;  // started, not yet waited for
+  bool stopping_ = false;
+  bool killing_ = false;
+  HANDLE stop_;
+  std::uint64_t pipes_ = 0;
+};
+
+// A child's standard output. While it waits for the output, what the child
+// writes to its standard error is taken as well, so that neither pipe can
+// fill up and stop the child. The output ends where the runner is stopped.
+class PipeSource : public ByteSource {
+ public:
+  PipeSource(HANDLE pipe, const Children& children, ErrorCapture& errors)
+      : pipe_(pipe), children_(children), errors_(errors) {}
+  void Close() { pipe_.Close(); }
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
+    for (;;) {
+      if (WaitForSingleObject(children_.StopEvent(), 0) == WAIT_OBJECT_0) {
+        pipe_.Close();
+        return 0;
+      }
+      std::ptrdiff_t n = pipe_.Start(buffer, size, error);
+      while (n == -2) {
+        HANDLE handles[3] = {children_.StopEvent(), pipe_.event(), nullptr};
+        DWORD count = 2;
+        const HANDLE more = errors_.event();
+        if (more != nullptr) handles[count++] = more;
+        const DWORD woke =
+            WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0) {
+          pipe_.Close();
+          return 0;
+        }
+        if (woke == WAIT_OBJECT_0 + 1) {
+          n = pipe_.Finish(error);
+        } else if (woke == WAIT_OBJECT_0 + 2) {
+          errors_.Drain();
+        } else {
+          if (error) *error = Win32ErrorText(GetLastError());
+          pipe_.Close();
+          return -1;
+        }
+      }
+      // A write of no bytes is not the end.
+      if (n != 0 || !pipe_.open()) return n;
+    }
+  }
+
+ private:
+  PipeEnd pipe_;
+  const Children& children_;
+  ErrorCapture& errors_;
 };
 
 class Win32RunningProcess : public RunningProcess {
  public:
-  Win32RunningProcess(HANDLE process, HANDLE output)
-      : process_(process), output_(output) {}
+  Win32RunningProcess(std::shared_ptr<Children> children, HANDLE process,
+                      HANDLE output, HANDLE errors)
+      : children_(std::move(children)),
+        process_(process),
+        errors_(errors),
+        output_(output, *children_, errors_) {}
   ~Win32RunningProcess() override {
     if (process_ == nullptr) return;
-    // Stopped before the end: the child is ended, after a grace in which
-    // the closed pipe may end it by itself.
+    // Stopped before the end: the closed pipe may end the child by itself;
+    // else it is terminated after the grace.
     output_.Close();
-    if (WaitForSingleObject(process_, kGraceMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_, 1);
-      WaitForSingleObject(process_, INFINITE);
-    }
-    CloseHandle(process_);
+    children_->Wait(process_, /*end_it=*/true, errors_);
   }
   ByteSource& Output() override { return output_; }
   ProcessOutcome Wait() override {
     output_.Close();
-    const ProcessOutcome outcome = WaitFor(process_);
-    CloseHandle(process_);
+    const ProcessOutcome outcome =
+        children_->Wait(process_, /*end_it=*/false, errors_);
     process_ = nullptr;
     return outcome;
   }
 
  private:
+  std::shared_ptr<Children> children_;
   HANDLE process_;
+  ErrorCapture errors_;
   PipeSource output_;
 };
 
@@ -238,57 +550,112 @@ class Win32ProcessRunner : public ProcessRunner {
  public:
   ProcessOutcome RunToFile(const std::string& program,
                            const std::vector<std::string>& args,
-                           const std::string& output_path) override {
-    std::wstring wide;
-    OwnedHandle file;
-    std::string why = kInvalidPathText;
-    if (Widen(output_path, &wide)) {
-      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      file.Reset(CreateFileW(wide.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                 FILE_SHARE_DELETE,
-                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr));
-      if (!file.valid()) why = Win32ErrorText(GetLastError());
-    }
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override {
+    // Held until the new file is in place or gone: no stop leaves it
+    // behind.
+    HeldEnd held;
+    std::string temp_path;
+    std::string why;
+    OwnedHandle file(static_cast<HANDLE>(CreateTemporaryHandle(
+        FolderOf(output_path), counter_, &temp_path, &why)));
     if (!file.valid()) {
       ProcessOutcome outcome =
           CouldNotStart("cannot create " + output_path + ": " + why);
       outcome.output_not_created = true;
       return outcome;
     }
-    std::string error;
-    const HANDLE process = Spawn(program, args, file.get(), &error);
-    file.Reset();
-    if (process == nullptr) return CouldNotStart(error);
-    const ProcessOutcome outcome = WaitFor(process);
-    CloseHandle(process);
+    std::wstring temp;
+    std::wstring target;
+    Widen(temp_path, &temp);
+    const bool target_valid = Widen(output_path, &target);
+    // The child writes through a copy of the handle of its own; ours reads
+    // the file back from its start.
+    HANDLE child_file = nullptr;
+    HANDLE errors_ours = nullptr;
+    HANDLE errors_childs = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file.get(), GetCurrentProcess(),
+                         &child_file, GENERIC_WRITE, TRUE, 0)) {
+      why = Win32ErrorText(GetLastError());
+      file.Reset();
+      DeleteFileW(temp.c_str());
+      return CouldNotStart(why);
+    }
+    OwnedHandle child_output(child_file);
+    if (!children_->MakePipe(&errors_ours, &errors_childs, &why)) {
+      child_output.Reset();
+      file.Reset();
+      DeleteFileW(temp.c_str());
+      return CouldNotStart(why);
+    }
+    OwnedHandle child_errors(errors_childs);
+    const HANDLE process = children_->Spawn(program, args, child_output.get(),
+                                            child_errors.get(), &why);
+    child_output.Reset();
+    child_errors.Reset();
+    ErrorCapture capture(errors_ours);
+    if (process == nullptr) {
+      file.Reset();
+      DeleteFileW(temp.c_str());
+      return CouldNotStart(why);
+    }
+    const ProcessOutcome outcome =
+        children_->Wait(process, /*end_it=*/false, capture);
+    // A folder or a read-only file in the way leaves the listing unsaved,
+    // but still read.
+    if (!target_valid ||
+        !MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DeleteFileW(temp.c_str());
+    }
+    LARGE_INTEGER start{};
+    LARGE_INTEGER size{};
+    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+        !GetFileSizeEx(file.get(), &size)) {
+      return outcome;
+    }
+    *output = MakeHandleSource(file.Release(), size.QuadPart);
     return outcome;
   }
 
   std::unique_ptr<RunningProcess> Start(const std::string& program,
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-      *outcome = CouldNotStart(Win32ErrorText(GetLastError()));
+    std::string why;
+    HANDLE output_ours = nullptr;
+    HANDLE output_childs = nullptr;
+    HANDLE errors_ours = nullptr;
+    HANDLE errors_childs = nullptr;
+    if (!children_->MakePipe(&output_ours, &output_childs, &why)) {
+      *outcome = CouldNotStart(why);
       return nullptr;
     }
-    OwnedHandle reader(read_end);
-    OwnedHandle writer(write_end);
-    // Only the writing end goes to the child.
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::string error;
-    const HANDLE process = Spawn(program, args, writer.get(), &error);
-    writer.Reset();  // the child's copy is the only writer left
+    OwnedHandle output_reader(output_ours);
+    OwnedHandle output_writer(output_childs);
+    if (!children_->MakePipe(&errors_ours, &errors_childs, &why)) {
+      *outcome = CouldNotStart(why);
+      return nullptr;
+    }
+    OwnedHandle errors_reader(errors_ours);
+    OwnedHandle errors_writer(errors_childs);
+    const HANDLE process = children_->Spawn(
+        program, args, output_writer.get(), errors_writer.get(), &why);
+    // The child's copies are the only writers left.
+    output_writer.Reset();
+    errors_writer.Reset();
     if (process == nullptr) {
-      *outcome = CouldNotStart(error);
+      *outcome = CouldNotStart(why);
       return nullptr;
     }
-    return std::make_unique<Win32RunningProcess>(process, reader.Release());
+    return std::make_unique<Win32RunningProcess>(
+        children_, process, output_reader.Release(), errors_reader.Release());
   }
+
+  void Stop(bool at_once) override { children_->Stop(at_once); }
+
+ private:
+  std::shared_ptr<Children> children_ = std::make_shared<Children>();
+  std::uint64_t counter_ = 0;
 };
 
 }  // namespace

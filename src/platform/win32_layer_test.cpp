@@ -251,7 +251,7 @@ TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
   ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
   const Fault faults[] = {
       {Path("missing folder\\x.ini"), kFileNotFound},
-      {Path("folder.ini"), kFileAccessDenied},
+      {Path("folder.ini"), kIsAFolder},
       {Path("bad \xff name.ini"), kInvalidPathText},
   };
   for (const Fault& fault : faults) {
