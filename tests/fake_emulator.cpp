@@ -12,6 +12,7 @@
 //   out FILE   copy FILE to standard output
 //   err TEXT   TEXT and a line feed on standard error; $1 is the first
 //              argument
+//   errout FILE  copy FILE to standard error
 //   exit N     end with exit status N
 //   hang       wait for an hour
 //   crash      end abnormally (abort)
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
       std::ifstream in(FromUtf8(argument), std::ios::binary);
       std::cout << in.rdbuf();
       std::cout.flush();
+    } else if (command == "errout") {
+      std::ifstream in(FromUtf8(argument), std::ios::binary);
+      std::cerr << in.rdbuf();
+      std::cerr.flush();
     } else if (command == "err") {
       for (std::size_t at; (at = argument.find("$1")) != std::string::npos;) {
         argument.replace(at, 2, first);

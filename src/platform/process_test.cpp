@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -35,6 +37,21 @@ std::string ReadAll(ByteSource& source) {
     if (n <= 0) return out;
     out.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// The names in `folder` that a run may have left behind: its temporary files.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(Utf8Path(folder))) {
+    const std::u8string name = entry.path().filename().u8string();
+    if (name.rfind(u8".qv-", 0) == 0) found.emplace_back(name.begin(), name.end());
+  }
+  return found;
 }
 
 class ProcessTest : public ::testing::Test {
@@ -88,6 +105,134 @@ TEST_F(ProcessTest, OutputReachesTheFileAndThePipe) {
   EXPECT_EQ(WithoutCarriageReturns(ReadAll(child->Output())), listing);
   EXPECT_TRUE(child->Wait().Succeeded());
 }
+
+TEST_F(ProcessTest, TheEndOfTheChildsMessagesIsKeptEitherWay) {
+  // More messages than a pipe holds, before the output and after it.
+  std::string many;
+  for (int i = 0; i < 5000; ++i) {
+    many += "warning: the same words over and over again\n";
+  }
+  WriteFile(dir_ / "many.txt", many);
+  WriteFile(dir_ / "listing.txt", "listing\n");
+  const std::string emulator = Emulator(
+      "* errout " + (dir_ / "many.txt") + "\n* out " + (dir_ / "listing.txt") +
+      "\n* err fatal: last words\n* exit 3\n");
+
+  const ProcessOutcome ran =
+      runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "out.txt", &listing_);
+  ASSERT_TRUE(listing_);
+  EXPECT_EQ(WithoutCarriageReturns(ReadAll(*listing_)), "listing\n");
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, {"-listxml"}, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  EXPECT_EQ(WithoutCarriageReturns(ReadAll(child->Output())), "listing\n");
+  const ProcessOutcome streamed = child->Wait();
+
+  for (const ProcessOutcome& ended : {ran, streamed}) {
+    EXPECT_EQ(ended.kind, ProcessOutcome::Kind::kExited);
+    EXPECT_EQ(ended.code, 3);
+    EXPECT_EQ(ended.messages.size(), kChildMessagesKept);
+    EXPECT_EQ(LastMessage(ended.messages), "fatal: last words");
+  }
+}
+
+TEST_F(ProcessTest, TheFileWrittenIsHandedBackWhereverItsNameLeadsTo) {
+  WriteFile(dir_ / "listing.txt", "listing\n");
+  const std::string emulator =
+      Emulator("* out " + (dir_ / "listing.txt") + "\n");
+  std::filesystem::create_directory(Utf8Path(dir_ / "taken"));
+  struct Row {
+    std::string output;
+    bool saved;
+  };
+  const Row rows[] = {
+      {dir_ / "listinfo2.txt", true},
+      // A folder in the way: the listing is not saved, but still read.
+      {dir_ / "taken", false},
+  };
+  for (const Row& row : rows) {
+    listing_.reset();
+    const ProcessOutcome ran =
+        runner_->RunToFile(emulator, {"-listinfo"}, row.output, &listing_);
+    EXPECT_TRUE(ran.Succeeded()) << ran.Describe();
+    ASSERT_TRUE(listing_) << row.output;
+    EXPECT_EQ(WithoutCarriageReturns(ReadAll(*listing_)), "listing\n");
+    EXPECT_EQ(WithoutCarriageReturns(ReadFile(row.output)),
+              row.saved ? "listing\n" : "")
+        << row.output;
+    listing_.reset();
+    EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty()) << row.output;
+  }
+}
+
+// The runner's stop, gently or at once, from another thread: a child that
+// would never end is ended, reading its output and waiting for it end
+// there, and no further child is started.
+class ProcessStopTest : public ProcessTest,
+                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProcessStopTest, AStopEndsTheChildrenAndWhatWaitsOnThem) {
+  WriteFile(dir_ / "part.txt", "first part\n");
+  const std::string emulator =
+      Emulator("* out " + (dir_ / "part.txt") + "\n* hang\n");
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, {"-listxml"}, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  std::string got;
+  char buffer[256];
+  std::string error;
+  while (WithoutCarriageReturns(got) != "first part\n") {
+    const std::ptrdiff_t n = child->Output().Read(buffer, sizeof buffer, &error);
+    ASSERT_GT(n, 0) << error;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    runner_->Stop(GetParam());
+  });
+  // Waits for more output, and ends at the stop.
+  EXPECT_EQ(child->Output().Read(buffer, sizeof buffer, &error), 0);
+  const ProcessOutcome ended = child->Wait();
+  stopper.join();
+  EXPECT_FALSE(ended.Succeeded()) << ended.Describe();
+  EXPECT_NE(ended.kind, ProcessOutcome::Kind::kCouldNotStart);
+
+  EXPECT_FALSE(runner_->Start(emulator, {"-listxml"}, &outcome));
+  EXPECT_EQ(outcome.kind, ProcessOutcome::Kind::kCouldNotStart);
+  const ProcessOutcome refused =
+      runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "out.txt", &listing_);
+  EXPECT_EQ(refused.kind, ProcessOutcome::Kind::kCouldNotStart);
+  EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty());
+}
+
+TEST_P(ProcessStopTest, AStopEndsAChildWritingIntoAFile) {
+  WriteFile(dir_ / "part.txt", "first part\n");
+  const std::string emulator =
+      Emulator("* out " + (dir_ / "part.txt") + "\n* hang\n");
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    runner_->Stop(GetParam());
+  });
+  const ProcessOutcome ran =
+      runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "out.txt", &listing_);
+  stopper.join();
+  EXPECT_FALSE(ran.Succeeded()) << ran.Describe();
+  EXPECT_NE(ran.kind, ProcessOutcome::Kind::kCouldNotStart);
+  // What it wrote is in place, and handed back.
+  ASSERT_TRUE(listing_);
+  EXPECT_EQ(WithoutCarriageReturns(ReadAll(*listing_)), "first part\n");
+  EXPECT_EQ(WithoutCarriageReturns(ReadFile(dir_ / "out.txt")), "first part\n");
+  listing_.reset();
+  EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ProcessStopTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "AtOnce"
+                                                         : "AfterAGrace");
+                         });
 
 TEST_F(ProcessTest, HowAChildEndedIsTold) {
   struct Row {
