@@ -209,10 +209,14 @@ TEST_P(ProcessStopTest, AStopEndsTheChildrenAndWhatWaitsOnThem) {
 
 TEST_P(ProcessStopTest, AStopEndsAChildWritingIntoAFile) {
   WriteFile(dir_ / "part.txt", "first part\n");
-  const std::string emulator =
-      Emulator("* out " + (dir_ / "part.txt") + "\n* hang\n");
-  std::thread stopper([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The emulator notes that it has written its part, then hangs.
+  const std::string written = dir_ / "written.log";
+  const std::string emulator = Emulator("* out " + (dir_ / "part.txt") +
+                                        "\n* log " + written + "\n* hang\n");
+  std::thread stopper([this, written] {
+    while (ReadFile(written).empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     runner_->Stop(GetParam());
   });
   const ProcessOutcome ran =

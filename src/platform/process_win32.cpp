@@ -602,11 +602,21 @@ class Win32ProcessRunner : public ProcessRunner {
     const ProcessOutcome outcome =
         children_->Wait(process, /*end_it=*/false, capture);
     // A folder or a read-only file in the way leaves the listing unsaved,
-    // but still read.
+    // but still read: through a handle of its own that deletes the file
+    // when it is closed, the last one open on it.
     if (!target_valid ||
         !MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      DeleteFileW(temp.c_str());
+      const HANDLE reader = CreateFileW(
+          temp.c_str(), GENERIC_READ | DELETE,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (reader == INVALID_HANDLE_VALUE) {
+        file.Reset();
+        DeleteFileW(temp.c_str());
+        return outcome;
+      }
+      file.Reset(reader);
     }
     LARGE_INTEGER start{};
     LARGE_INTEGER size{};
