@@ -145,10 +145,16 @@ QImage SeparatorStrip() {
   return image;
 }
 
+QImage WindowIconSixteenColours() { return ToSixteenColours(IconImage(false)); }
+
+QImage WindowIconTwoHundredFiftySixColours() {
+  return ToIndexed(IconImage(true));
+}
+
 QIcon WindowIcon() {
   QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(ToSixteenColours(IconImage(false))));
-  icon.addPixmap(QPixmap::fromImage(ToIndexed(IconImage(true))));
+  icon.addPixmap(QPixmap::fromImage(WindowIconSixteenColours()));
+  icon.addPixmap(QPixmap::fromImage(WindowIconTwoHundredFiftySixColours()));
   return icon;
 }
 
@@ -156,7 +162,7 @@ QImage DesktopIcon(int size) { return IconImage(size >= 32, size); }
 
 QIcon AboutIcon() {
   QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(ToSixteenColours(IconImage(false))));
+  icon.addPixmap(QPixmap::fromImage(WindowIconSixteenColours()));
   return icon;
 }
 

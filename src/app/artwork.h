@@ -23,6 +23,11 @@ QImage SeparatorStrip();
 // in 256 colours.
 QIcon WindowIcon();
 
+// The window icon's two pictures, 32 x 32, indexed: in 16 colours (with one
+// more index for see-through) and in up to 256 colours.
+QImage WindowIconSixteenColours();
+QImage WindowIconTwoHundredFiftySixColours();
+
 // The program's icon for the desktop's menus and launchers: the window
 // icon's picture at `size` x `size` pixels in full colour (the scan lines
 // and the glow from 32 pixels up).
