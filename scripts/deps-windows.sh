@@ -3,7 +3,7 @@
 # Debian, when it is missing.
 set -e
 packages="cmake ninja-build g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
-  libcli11-dev googletest"
+  libcli11-dev googletest fonts-wine xvfb xauth xdotool x11-utils imagemagick"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

@@ -27,4 +27,13 @@ fi
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=$?
 "$server" -k || true
+# The window, driven as a person would under a virtual display, against the
+# files that the Linux build (build/, made first by scripts/test.sh) writes.
+if [ -x build/bin/quorvane-ini ]; then
+  unset DISPLAY
+  window_status=0
+  tests/win32_window_test.sh "$dir" build || window_status=$?
+  # 77: a tool it needs is missing, which scripts/deps-windows.sh installs.
+  [ "$window_status" -eq 0 ] || status=$window_status
+fi
 exit "$status"

@@ -1,0 +1,43 @@
+#pragma once
+// The About dialog: the banner, a credit line, a contact line and Close.
+// One window lives as long as the main window; every use shows it again,
+// where and as large as it was when last closed.
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "win32/dialog_window.h"
+#include "win32/form_controls.h"
+
+namespace qv {
+
+class AboutWindow : public DialogWindow {
+ public:
+  AboutWindow(HINSTANCE instance, HWND owner, const FormFonts& fonts,
+              QuitState& quit);
+  ~AboutWindow() override;
+
+  // Shows the dialog modally over its owner and returns when it has been
+  // closed (or the program has been asked to end).
+  void ShowModal();
+
+ private:
+  bool Handle(UINT message, WPARAM wparam, LPARAM lparam,
+              INT_PTR& result) override;
+  void PaintBackground(HDC dc);
+  void Close();
+
+  HWND owner_;
+  const FormFonts& fonts_;
+  QuitState& quit_;
+  std::vector<HWND> controls_;
+  HBITMAP banner_ = nullptr;
+  HICON icon_ = nullptr;
+  bool open_ = false;
+  // Where the dialog was, and how large, when it was last closed.
+  std::optional<RECT> last_closed_;
+};
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+// Windows controls made from a form's rows: one child window per row, in
+// the font of the form, at the form's measures scaled from 96 dots per inch
+// to the screen's. A panel is no window of its own (its controls are placed
+// in the window at its offset), and a picture is painted by the window as
+// part of its background.
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "form/form_table.h"
+
+namespace qv {
+
+// The first control number; a row's number is this plus its index, well
+// clear of the dialog's own IDOK and IDCANCEL.
+inline constexpr int kFirstControlId = 100;
+
+class FormFonts {
+ public:
+  FormFonts();
+  ~FormFonts();
+  FormFonts(const FormFonts&) = delete;
+  FormFonts& operator=(const FormFonts&) = delete;
+
+  HFONT For(unsigned look) const;
+  // Measures at 96 dots per inch to the screen's.
+  int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+ private:
+  int dpi_ = 96;
+  HFONT plain_ = nullptr;
+  HFONT bold_ = nullptr;
+  HFONT bold_underlined_ = nullptr;
+};
+
+// Creates the controls of `rows` in `window`, in the order of `creation`
+// (indexes into `rows`; on Windows the keyboard order is the order in
+// which the controls are made), then every other row. Returns the window
+// of each row, null for a panel or a picture.
+std::vector<HWND> CreateFormControls(HWND window, HINSTANCE instance,
+                                     std::span<const ControlRow> rows,
+                                     std::span<const std::size_t> creation,
+                                     const FormFonts& fonts);
+
+// Texts at the edge: the program's own text is UTF-8; bytes that the
+// listing gives (and list items) are shown one character each.
+std::wstring WideFromText(const std::string& text);
+std::string TextFromWide(const std::wstring& wide);
+std::wstring WideFromBytes(const std::string& bytes);
+std::string BytesFromWide(const std::wstring& wide);
+
+std::wstring WindowText(HWND window);
+
+// The rectangle of a window whose outside is `width` x `height`, centred
+// in the desktop's work area.
+RECT CentredOnDesktop(int width, int height);
+
+}  // namespace qv

@@ -1,0 +1,355 @@
+#include "win32/main_window.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <array>
+
+#include "win32/resource_ids.h"
+
+namespace qv {
+namespace {
+
+// On Windows the keyboard order is the order in which the controls are
+// made: the form's keyboard order first, then the rest.
+std::array<std::size_t, std::size(main_form::kTabOrder)> CreationOrder() {
+  std::array<std::size_t, std::size(main_form::kTabOrder)> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<std::size_t>(main_form::kTabOrder[i]);
+  }
+  return order;
+}
+
+HBITMAP LoadBitmapResource(HINSTANCE instance, int id) {
+  return static_cast<HBITMAP>(
+      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+}
+
+void DrawPicture(HDC dc, HDC pictures, HBITMAP picture, RECT place) {
+  if (picture == nullptr) return;
+  BITMAP size{};
+  GetObjectW(picture, sizeof(size), &size);
+  HGDIOBJ before = SelectObject(pictures, picture);
+  // Unscaled from the control's top-left corner, clipped to the control.
+  BitBlt(dc, place.left, place.top,
+         std::min<int>(size.bmWidth, place.right - place.left),
+         std::min<int>(size.bmHeight, place.bottom - place.top), pictures, 0,
+         0, SRCCOPY);
+  SelectObject(pictures, before);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
+                       const std::string& program_folder)
+    : instance_(instance), model_(*this, disk, runner) {
+  // A fixed single border; only the system menu with its close box.
+  CreateDialogWindow(instance, nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                     WS_EX_APPWINDOW);
+  SetWindowTextW(handle(), WideFromText(main_form::kCaption).c_str());
+  RECT outside{0, 0, fonts_.Scale(main_form::kClientWidth),
+               fonts_.Scale(main_form::kClientHeight)};
+  AdjustWindowRectEx(&outside, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
+                     WS_EX_APPWINDOW);
+  const RECT place = CentredOnDesktop(outside.right - outside.left,
+                                      outside.bottom - outside.top);
+  SetWindowPos(handle(), nullptr, place.left, place.top,
+               place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // Measured again: the frame the system gave the window decides.
+  RECT client{};
+  GetClientRect(handle(), &client);
+  SetWindowPos(handle(), nullptr, 0, 0,
+               place.right - place.left + fonts_.Scale(main_form::kClientWidth) -
+                   client.right,
+               place.bottom - place.top +
+                   fonts_.Scale(main_form::kClientHeight) - client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+
+  icon_ = static_cast<HICON>(LoadImageW(
+      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
+      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  small_icon_ = static_cast<HICON>(LoadImageW(
+      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
+      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(handle(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(small_icon_));
+  banner_ = LoadBitmapResource(instance, QV_BITMAP_BANNER);
+  strip_ = LoadBitmapResource(instance, QV_BITMAP_STRIP);
+
+  const auto order = CreationOrder();
+  controls_ = CreateFormControls(handle(), instance, main_form::kControls,
+                                 order, fonts_);
+  // Enter on a control that is not a button clicks About.
+  SendMessageW(handle(), DM_SETDEFID,
+               kFirstControlId + static_cast<int>(MainControl::Command6), 0);
+  for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+    ControlChanged(MainControlAt(i));
+  }
+
+  about_ = std::make_unique<AboutWindow>(instance, handle(), fonts_, quit_);
+  model_.Create(program_folder);
+}
+
+MainWindow::~MainWindow() {
+  about_.reset();
+  for (HGDIOBJ picture : {static_cast<HGDIOBJ>(banner_),
+                          static_cast<HGDIOBJ>(strip_)}) {
+    if (picture) DeleteObject(picture);
+  }
+  if (icon_) DestroyIcon(icon_);
+  if (small_icon_) DestroyIcon(small_icon_);
+}
+
+void MainWindow::SetEmulatorPath(const std::string& path) {
+  SetWindowTextW(Control(MainControl::Txt_Mame), WideFromText(path).c_str());
+}
+
+int MainWindow::Run() {
+  ShowWindow(handle(), SW_SHOWNORMAL);
+  UpdateWindow(handle());
+  // No control is named to take the focus: the first in the keyboard order
+  // takes it.
+  SendMessageW(handle(), WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(Control(main_form::kTabOrder[0])),
+               TRUE);
+  while (HandleNextMessage({handle()}, quit_)) {
+  }
+  return quit_.code;
+}
+
+void MainWindow::ControlChanged(MainControl id) {
+  if (id == MainControl::Frame1) {
+    // The panel is no window: its controls follow its flag.
+    for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+      const MainControl child = MainControlAt(i);
+      if (InPanel(child) && Control(child) != nullptr) {
+        EnableWindow(Control(child), model_.Usable(child) ? TRUE : FALSE);
+      }
+    }
+    return;
+  }
+  HWND control = Control(id);
+  if (control == nullptr) return;
+  drawing_ = true;
+  EnableWindow(control, model_.Usable(id) ? TRUE : FALSE);
+  switch (Row(id).kind) {
+    case ControlKind::kCheckBox:
+      SendMessageW(control, BM_SETCHECK,
+                   model_.Ticked(id) ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case ControlKind::kEdit: {
+      // The status line shows fixed texts and game names, byte for byte.
+      const std::wstring text = id == MainControl::lbl_prog
+                                    ? WideFromBytes(model_.Text(id))
+                                    : WideFromText(model_.Text(id));
+      if (WindowText(control) != text) {
+        SetWindowTextW(control, text.c_str());
+      }
+      if (id == MainControl::lbl_prog) {
+        SendMessageW(control, EM_SETSEL, 0, 0);
+        UpdateWindow(control);
+      }
+      break;
+    }
+    case ControlKind::kComboBox: {
+      const std::vector<std::string>& items = model_.Items(id);
+      bool same = SendMessageW(control, CB_GETCOUNT, 0, 0) ==
+                  static_cast<LRESULT>(items.size());
+      for (std::size_t i = 0; same && i < items.size(); ++i) {
+        const LRESULT length = SendMessageW(control, CB_GETLBTEXTLEN, i, 0);
+        std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1,
+                          L'\0');
+        SendMessageW(control, CB_GETLBTEXT, i,
+                     reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+        same = item == WideFromBytes(items[i]);
+      }
+      if (!same) {
+        SendMessageW(control, CB_RESETCONTENT, 0, 0);
+        for (const std::string& item : items) {
+          SendMessageW(control, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(WideFromBytes(item).c_str()));
+        }
+      }
+      if (SendMessageW(control, CB_GETCURSEL, 0, 0) != model_.Selected(id)) {
+        SendMessageW(control, CB_SETCURSEL,
+                     static_cast<WPARAM>(model_.Selected(id)), 0);
+      }
+      const std::wstring text = WideFromBytes(model_.Text(id));
+      if (WindowText(control) != text) SetWindowTextW(control, text.c_str());
+      break;
+    }
+    default:
+      break;
+  }
+  drawing_ = false;
+}
+
+void MainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void MainWindow::ShowBox(const FormBox& box) {
+  const std::wstring text = box.text_is_listing_bytes
+                                ? WideFromBytes(box.text)
+                                : WideFromText(box.text);
+  const std::wstring caption = WideFromText(box.caption);
+  const UINT icon = box.icon == BoxIcon::kError ? MB_ICONERROR : 0;
+  HWND owner = IsWindowVisible(handle()) ? handle() : nullptr;
+  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | icon);
+}
+
+void MainWindow::ShowAbout() { about_->ShowModal(); }
+
+void MainWindow::RunPicker(PickerRequest& request) {
+  // Room for a long path; the name starts as the request gives it.
+  std::wstring file = WideFromText(request.file_name);
+  file.resize(32768, L'\0');
+  const std::wstring title = WideFromText(request.title);
+  // One entry: its text, its pattern (the text's part in brackets).
+  std::wstring filter = WideFromText(request.filter);
+  const std::size_t open = filter.rfind(L'(');
+  const std::size_t close = filter.rfind(L')');
+  std::wstring pattern = open != std::wstring::npos && close > open
+                             ? filter.substr(open + 1, close - open - 1)
+                             : L"*.*";
+  filter.push_back(L'\0');
+  filter += pattern;
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = handle();
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrTitle = title.c_str();
+  // Neither the file nor its folder has to exist; the read-only box is
+  // hidden; the dialog can be resized.
+  dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                 OFN_NOCHANGEDIR;
+  if (GetOpenFileNameW(&dialog)) {
+    request.file_name = TextFromWide(std::wstring(file.c_str()));
+  }
+}
+
+void MainWindow::Pump() {
+  PumpMessages({handle(), about_ ? about_->handle() : nullptr}, quit_);
+}
+
+void MainWindow::Sleep(int milliseconds) {
+  ::Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void MainWindow::RequestTermination() { PostQuitMessage(0); }
+
+void MainWindow::PaintBackground(HDC dc) {
+  RECT client{};
+  GetClientRect(handle(), &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  HDC pictures = CreateCompatibleDC(dc);
+  const std::pair<MainControl, HBITMAP> shown[] = {
+      {MainControl::Image1, banner_}, {MainControl::Image2, strip_}};
+  for (const auto& [id, picture] : shown) {
+    const ControlRow& row = Row(id);
+    DrawPicture(dc, pictures, picture,
+                {fonts_.Scale(row.left), fonts_.Scale(row.top),
+                 fonts_.Scale(row.left + row.width),
+                 fonts_.Scale(row.top + row.height)});
+  }
+  DeleteDC(pictures);
+}
+
+void MainWindow::Command(int id, int code, HWND control) {
+  if (id == IDCANCEL) return;  // Escape does nothing in this window
+  const int index = id - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(main_form::kControlCount) ||
+      drawing_) {
+    return;
+  }
+  const MainControl which = MainControlAt(static_cast<std::size_t>(index));
+  switch (Row(which).kind) {
+    case ControlKind::kButton:
+    case ControlKind::kCheckBox:
+      if (code == BN_CLICKED) model_.Click(which);
+      break;
+    case ControlKind::kEdit:
+      if (code == EN_CHANGE) {
+        model_.Edit(which, TextFromWide(WindowText(control)));
+      }
+      break;
+    case ControlKind::kComboBox:
+      if (code == CBN_SELCHANGE) {
+        model_.Select(which, static_cast<int>(
+                                 SendMessageW(control, CB_GETCURSEL, 0, 0)));
+      } else if (code == CBN_EDITCHANGE) {
+        model_.Edit(which, BytesFromWide(WindowText(control)));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
+                        INT_PTR& result) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      PaintBackground(reinterpret_cast<HDC>(wparam));
+      result = TRUE;
+      return true;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      HWND control = reinterpret_cast<HWND>(lparam);
+      if (control == Control(MainControl::lbl_prog)) {
+        SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));
+        result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DLIGHT));
+        return true;
+      }
+      SetBkMode(dc, TRANSPARENT);
+      // Labels on the window itself lie over the banner: they paint only
+      // their text. Those of the panel, and the check boxes, paint the
+      // window's colour, so that their text is drawn afresh when they are
+      // disabled and enabled again.
+      bool over_pictures = false;
+      for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+        if (controls_[i] == control) {
+          const ControlRow& row = main_form::kControls[i];
+          over_pictures = row.kind == ControlKind::kLabel && !InPanel(MainControlAt(i)) &&
+                          !(row.look & look::kOpaque);
+        }
+      }
+      result = reinterpret_cast<INT_PTR>(
+          over_pictures ? GetStockObject(NULL_BRUSH)
+                        : GetSysColorBrush(COLOR_BTNFACE));
+      return true;
+    }
+    case WM_SETCURSOR:
+      // The hourglass over the whole window while a run works, but not
+      // while a modal box or About has disabled it.
+      if (busy_ && IsWindowEnabled(handle())) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case WM_COMMAND:
+      Command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+      result = 0;
+      return true;
+    case WM_CLOSE:
+      // Stays on screen during a run; the run then ends the program.
+      model_.Close();
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace qv

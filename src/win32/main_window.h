@@ -1,0 +1,74 @@
+#pragma once
+// The main window for Windows, drawn from the form model: it shows what the
+// model holds and forwards the user's clicks and typing to it; the model
+// decides. The same form as the Qt window, control for control.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form/form_view.h"
+#include "form/main_form_model.h"
+#include "win32/about_window.h"
+#include "win32/dialog_window.h"
+#include "win32/form_controls.h"
+
+namespace qv {
+
+class Disk;
+class ProcessRunner;
+
+class MainWindow : public DialogWindow, private FormView {
+ public:
+  // Makes the window and its controls, and loads the catalogue beside
+  // `program_folder`; a load error is shown before the window is, and the
+  // window opens all the same. Not shown yet.
+  MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
+             const std::string& program_folder);
+  ~MainWindow() override;
+
+  // Puts `path` (UTF-8) into the path box, as if typed there.
+  void SetEmulatorPath(const std::string& path);
+
+  // Shows the window, centred on the desktop, and runs the program's
+  // message loop until it is asked to end; returns the exit code.
+  int Run();
+
+ private:
+  // DialogWindow
+  bool Handle(UINT message, WPARAM wparam, LPARAM lparam,
+              INT_PTR& result) override;
+  // FormView
+  void ControlChanged(MainControl id) override;
+  void SetBusy(bool busy) override;
+  void ShowBox(const FormBox& box) override;
+  void ShowAbout() override;
+  void RunPicker(PickerRequest& request) override;
+  void Pump() override;
+  void Sleep(int milliseconds) override;
+  void RequestTermination() override;
+
+  void Command(int id, int code, HWND control);
+  void PaintBackground(HDC dc);
+  HWND Control(MainControl id) const {
+    return controls_[static_cast<std::size_t>(id)];
+  }
+
+  HINSTANCE instance_;
+  FormFonts fonts_;
+  QuitState quit_;
+  MainFormModel model_;
+  std::vector<HWND> controls_;
+  std::unique_ptr<AboutWindow> about_;
+  HBITMAP banner_ = nullptr;
+  HBITMAP strip_ = nullptr;
+  HICON icon_ = nullptr;
+  HICON small_icon_ = nullptr;
+  bool busy_ = false;
+  // Set while the window draws the model, so that it forwards nothing.
+  bool drawing_ = false;
+};
+
+}  // namespace qv

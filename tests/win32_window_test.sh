@@ -1,0 +1,183 @@
+#!/bin/sh
+# Drives the Windows window (quorvane-tool.exe) under wine and a virtual X
+# display as a person would: types the emulator's path into the path box,
+# clicks Go, answers the box that names the 256 x 264 game and the
+# "Completed!!" box, and clicks Exit. The emulator is the tests' stand-in
+# (fake_emulator.exe). The ini folder must then hold, byte for byte, the
+# files that the Linux build's quorvane-ini writes from the same listing.
+#
+#   tests/win32_window_test.sh WINDOWS-BUILD LINUX-BUILD
+#
+# Exit status 77 (skipped) when the machine lacks a tool it needs.
+set -eu
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ "${1:-}" = --inside ]; then
+  shift
+  win="$1" work="$2" emulator="$3"
+  wine=/usr/lib/wine/wine64
+  log="$work/drive.log"
+  say() { echo "win32_window_test: $*" >&2; }
+  fail() { say "$*"; cat "$log" >&2 || true; exit 1; }
+
+  "$wine" "$win/bin/quorvane-tool.exe" >"$work/wine.log" 2>&1 &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  main=""
+  tries=0
+  until [ -n "$main" ]; do
+    main="$(xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null | head -n 1)" || true
+    tries=$((tries + 1))
+    [ $tries -le 240 ] || fail "the window did not appear"
+    [ -n "$main" ] || sleep 0.5
+  done
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  wx=$X wy=$Y
+  echo "window $main at $wx,$wy, ${WIDTH}x$HEIGHT" >>"$log"
+  # The window is its client area (no window manager draws a frame).
+  [ "$WIDTH" = 419 ] && [ "$HEIGHT" = 346 ] ||
+    fail "the window is ${WIDTH}x$HEIGHT, not 419x346"
+
+  # The keyboard goes to the window under the pointer. Exit has the focus:
+  # About, Go, Overwrite, then the path box, whose text Tab selects.
+  xdotool mousemove $((wx + 200)) $((wy + 150))
+  sleep 0.3
+  xdotool key Tab Tab Tab Tab
+  sleep 0.3
+  xdotool type --delay 15 "$emulator"
+  sleep 0.5
+  # Go: 312,304, 89 x 33.
+  xdotool mousemove $((wx + 356)) $((wy + 320)) click 1
+
+  # Answer each box that the run shows over the window, in order.
+  main_hex="$(printf '0x%x' "$main")"
+  answered=""
+  tries=0
+  while :; do
+    box=""
+    for id in $(xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null); do
+      [ "$id" = "$main" ] && continue
+      if xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $main_hex\$"; then
+        box="$id"
+      fi
+    done
+    if [ -n "$box" ]; then
+      sleep 0.5
+      name="$(xdotool getwindowname "$box")"
+      eval "$(xdotool getwindowgeometry --shell "$box")"
+      echo "box [$name] ${WIDTH}x$HEIGHT" >>"$log"
+      answered="$answered[$name]"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3))
+      sleep 0.2
+      xdotool key Return
+      gone=0
+      while xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null | grep -qx "$box"; do
+        gone=$((gone + 1))
+        [ $gone -le 40 ] || fail "the box [$name] did not close on Enter"
+        sleep 0.25
+      done
+      [ "$name" = "Quorvane Tool" ] && break
+    fi
+    tries=$((tries + 1))
+    [ $tries -le 240 ] || fail "the run showed no completion box (boxes: $answered)"
+    sleep 0.5
+  done
+  # First the name of the 256 x 264 game in a box without a caption, then
+  # the completion, captioned with the program's title.
+  [ "$answered" = "[][Quorvane Tool]" ] || fail "boxes shown: $answered"
+
+  # Exit: 8,304, 89 x 33; the program ends.
+  sleep 0.5
+  xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 60 ] || fail "Exit did not end the program"
+    sleep 0.5
+  done
+  wait "$pid" || fail "the program ended with status $?"
+  exit 0
+fi
+
+[ $# -eq 2 ] || { echo "usage: $0 WINDOWS-BUILD LINUX-BUILD" >&2; exit 2; }
+win="$(cd "$1" && pwd)"
+lin="$(cd "$2" && pwd)"
+for tool in xvfb-run xdotool xprop /usr/lib/wine/wine64; do
+  command -v "$tool" >/dev/null 2>&1 || {
+    echo "win32_window_test: $tool is missing: skipped" >&2
+    exit 77
+  }
+done
+for program in "$win/bin/quorvane-tool.exe" "$win/bin/fake_emulator.exe" \
+    "$lin/bin/quorvane-ini" "$lin/bin/fake_emulator"; do
+  [ -x "$program" ] || [ -f "$program" ] || {
+    echo "win32_window_test: $program is missing" >&2
+    exit 1
+  }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# Three games: one that fits a mode as it is, one whose mode is 256 x 264
+# (the window names it in a box), and a tall vertical one that is stretched.
+cat >"$work/listing.txt" <<'LISTING'
+game (
+	name gridrun
+	description "Grid Runner"
+	video ( screen raster orientation horizontal x 256 y 224 aspectx 4 aspecty 3 freq 60 )
+)
+
+game (
+	name boxed
+	video ( screen raster orientation horizontal x 256 y 264 aspectx 4 aspecty 3 freq 60 )
+)
+
+game (
+	name tallquest
+	video ( screen raster orientation vertical x 224 y 512 aspectx 3 aspecty 4 freq 60 )
+)
+LISTING
+
+# The same listing from the stand-in emulator, for each build.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+mkdir -p "$work/win/ini" "$work/lin/ini"
+cp "$win/bin/fake_emulator.exe" "$work/win/mame.exe"
+printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
+  >"$work/win/mame.exe.script"
+cp "$lin/bin/fake_emulator" "$work/lin/mame"
+printf -- '-listinfo out %s\n' "$work/listing.txt" >"$work/lin/mame.script"
+
+"$lin/bin/quorvane-ini" --mame "$work/lin/mame" --quiet
+
+export WINEPREFIX="$win/wine" WINEDEBUG=-all
+# The form's face: Debian's wine fonts hold it, the prefix may not.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/sserife.fon ] && [ -d "$fonts" ]; then
+  cp /usr/share/wine/fonts/sserife.fon "$fonts/"
+fi
+# Windows as the system makes them, with no frame of wine's own.
+DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' \
+  /v Managed /d Y /f >/dev/null 2>&1 || true
+# The wine server started without a display ends before the window's own.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
+
+xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
+  sh "$here/win32_window_test.sh" --inside "$win" "$work" \
+  "$(windows_path "$work/win/mame.exe")"
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+
+status=0
+for file in gridrun.ini boxed.ini tallquest.ini; do
+  [ -f "$work/win/ini/$file" ] || {
+    echo "win32_window_test: the window wrote no $file" >&2
+    status=1
+  }
+done
+diff -r "$work/win/ini" "$work/lin/ini" >&2 || {
+  echo "win32_window_test: the window's files differ from the Linux build's" >&2
+  status=1
+}
+[ $status -eq 0 ] && echo "win32_window_test: passed"
+exit $status
