@@ -1,8 +1,9 @@
 #!/bin/sh
 # Drives the Windows window (quorvane-tool.exe) under wine and a virtual X
-# display as a person would: types the emulator's path into the path box,
-# clicks Go, answers the box that names the 256 x 264 game and the
-# "Completed!!" box, and clicks Exit. The emulator is the tests' stand-in
+# display as a person would: types a path where no emulator is and clicks
+# Go (the "File not found" box), types the emulator's path, clicks Go,
+# answers the box that names the 256 x 264 game and the "Completed!!" box,
+# and clicks Exit. The emulator is the tests' stand-in
 # (fake_emulator.exe). The ini folder must then hold, byte for byte, the
 # files that the Linux build's quorvane-ini writes from the same listing.
 #
@@ -39,50 +40,66 @@ if [ "${1:-}" = --inside ]; then
   [ "$WIDTH" = 419 ] && [ "$HEIGHT" = 346 ] ||
     fail "the window is ${WIDTH}x$HEIGHT, not 419x346"
 
+  main_hex="$(printf '0x%x' "$main")"
+  # Answers, with Enter, each box that shows over the window, until one
+  # captioned "$1" has been answered; `answered` lists their captions.
+  answer_boxes() {
+    answered=""
+    tries=0
+    while :; do
+      box=""
+      for id in $(xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null); do
+        [ "$id" = "$main" ] && continue
+        if xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $main_hex\$"; then
+          box="$id"
+        fi
+      done
+      if [ -n "$box" ]; then
+        sleep 0.5
+        name="$(xdotool getwindowname "$box")"
+        eval "$(xdotool getwindowgeometry --shell "$box")"
+        echo "box [$name] ${WIDTH}x$HEIGHT" >>"$log"
+        answered="$answered[$name]"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3))
+        sleep 0.2
+        xdotool key Return
+        gone=0
+        while xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null | grep -qx "$box"; do
+          gone=$((gone + 1))
+          [ $gone -le 40 ] || fail "the box [$name] did not close on Enter"
+          sleep 0.25
+        done
+        [ "$name" = "$1" ] && return 0
+      fi
+      tries=$((tries + 1))
+      [ $tries -le 240 ] || fail "no box [$1] came (boxes: $answered)"
+      sleep 0.5
+    done
+  }
+  # Go: 312,304, 89 x 33.
+  click_go() { xdotool mousemove $((wx + 356)) $((wy + 320)) click 1; }
+
   # The keyboard goes to the window under the pointer. Exit has the focus:
   # About, Go, Overwrite, then the path box, whose text Tab selects.
   xdotool mousemove $((wx + 200)) $((wy + 150))
   sleep 0.3
   xdotool key Tab Tab Tab Tab
   sleep 0.3
+  # An emulator that is not there: its box, and the window is usable again.
+  xdotool type --delay 15 'Z:\nowhere\mame.exe'
+  sleep 0.3
+  click_go
+  answer_boxes "File not found"
+  [ "$answered" = "[File not found]" ] || fail "boxes shown: $answered"
+
+  # The path box (112,16 in the panel at 0,64): its text replaced.
+  xdotool mousemove $((wx + 244)) $((wy + 90)) click 1
+  sleep 0.3
+  xdotool key End shift+Home
   xdotool type --delay 15 "$emulator"
   sleep 0.5
-  # Go: 312,304, 89 x 33.
-  xdotool mousemove $((wx + 356)) $((wy + 320)) click 1
-
-  # Answer each box that the run shows over the window, in order.
-  main_hex="$(printf '0x%x' "$main")"
-  answered=""
-  tries=0
-  while :; do
-    box=""
-    for id in $(xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null); do
-      [ "$id" = "$main" ] && continue
-      if xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $main_hex\$"; then
-        box="$id"
-      fi
-    done
-    if [ -n "$box" ]; then
-      sleep 0.5
-      name="$(xdotool getwindowname "$box")"
-      eval "$(xdotool getwindowgeometry --shell "$box")"
-      echo "box [$name] ${WIDTH}x$HEIGHT" >>"$log"
-      answered="$answered[$name]"
-      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3))
-      sleep 0.2
-      xdotool key Return
-      gone=0
-      while xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null | grep -qx "$box"; do
-        gone=$((gone + 1))
-        [ $gone -le 40 ] || fail "the box [$name] did not close on Enter"
-        sleep 0.25
-      done
-      [ "$name" = "Quorvane Tool" ] && break
-    fi
-    tries=$((tries + 1))
-    [ $tries -le 240 ] || fail "the run showed no completion box (boxes: $answered)"
-    sleep 0.5
-  done
+  click_go
+  answer_boxes "Quorvane Tool"
   # First the name of the 256 x 264 game in a box without a caption, then
   # the completion, captioned with the program's title.
   [ "$answered" = "[][Quorvane Tool]" ] || fail "boxes shown: $answered"
