@@ -246,8 +246,9 @@ TEST_P(InterlockTest, Click) {
   EXPECT_FALSE(model.Ticked(MainControl::Chk_AddDashes));
   EXPECT_FALSE(model.Ticked(MainControl::Chk_vert));
   // The window is told of every change, and of nothing when nothing changes.
-  if (t.click == 'D' && !d3d_clickable) EXPECT_TRUE(view.events.empty());
-  if (t.click != 'D' || d3d_clickable) {
+  if (t.click == 'D' && !d3d_clickable) {
+    EXPECT_TRUE(view.events.empty());
+  } else {
     EXPECT_THAT(view.events,
                 ::testing::Contains(std::string("changed:") +
                                     Row(Box(t.click)).name));
