@@ -3,7 +3,9 @@
 # display as a person would: types a path where no emulator is and clicks
 # Go (the "File not found" box), types the emulator's path, clicks Go,
 # answers the box that names the 256 x 264 game and the "Completed!!" box,
-# and clicks Exit. The emulator is the tests' stand-in
+# and clicks Exit; then starts it again with the emulator's path as its
+# argument, clicks Go and closes it during the run (no box; the program
+# ends once the run has seen the stop). The emulator is the tests' stand-in
 # (fake_emulator.exe). The ini folder must then hold, byte for byte, the
 # files that the Linux build's quorvane-ini writes from the same listing.
 #
@@ -21,26 +23,47 @@ if [ "${1:-}" = --inside ]; then
   say() { echo "win32_window_test: $*" >&2; }
   fail() { say "$*"; cat "$log" >&2 || true; exit 1; }
 
-  "$wine" "$win/bin/quorvane-tool.exe" >"$work/wine.log" 2>&1 &
-  pid=$!
-  trap 'kill "$pid" 2>/dev/null || true' EXIT
-  main=""
-  tries=0
-  until [ -n "$main" ]; do
-    main="$(xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null | head -n 1)" || true
-    tries=$((tries + 1))
-    [ $tries -le 240 ] || fail "the window did not appear"
-    [ -n "$main" ] || sleep 0.5
-  done
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  wx=$X wy=$Y
-  echo "window $main at $wx,$wy, ${WIDTH}x$HEIGHT" >>"$log"
-  # The window is its client area (no window manager draws a frame).
-  [ "$WIDTH" = 419 ] && [ "$HEIGHT" = 346 ] ||
-    fail "the window is ${WIDTH}x$HEIGHT, not 419x346"
+  # Starts the window (with the arguments given) and waits for it.
+  start_window() {
+    "$wine" "$win/bin/quorvane-tool.exe" "$@" >>"$work/wine.log" 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    main=""
+    tries=0
+    until [ -n "$main" ]; do
+      main="$(xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null | head -n 1)" || true
+      tries=$((tries + 1))
+      [ $tries -le 240 ] || fail "the window did not appear"
+      [ -n "$main" ] || sleep 0.5
+    done
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    wx=$X wy=$Y
+    echo "window $main at $wx,$wy, ${WIDTH}x$HEIGHT" >>"$log"
+    # The window is its client area (no window manager draws a frame).
+    [ "$WIDTH" = 419 ] && [ "$HEIGHT" = 346 ] ||
+      fail "the window is ${WIDTH}x$HEIGHT, not 419x346"
+    main_hex="$(printf '0x%x' "$main")"
+  }
+  # Waits until the program has ended, by itself, with status 0.
+  wait_for_end() {
+    tries=0
+    while kill -0 "$pid" 2>/dev/null; do
+      # A box over the window would be an answer it should not give.
+      for id in $(xdotool search --onlyvisible --class 'quorvane-tool.exe' 2>/dev/null); do
+        if xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $main_hex\$"; then
+          fail "$1: a box [$(xdotool getwindowname "$id")] came"
+        fi
+      done
+      tries=$((tries + 1))
+      [ $tries -le 80 ] || fail "$1: the program did not end"
+      sleep 0.5
+    done
+    wait "$pid" || fail "$1: the program ended with status $?"
+    trap - EXIT
+  }
 
-  main_hex="$(printf '0x%x' "$main")"
+  start_window
   # Answers, with Enter, each box that shows over the window, until one
   # captioned "$1" has been answered; `answered` lists their captions.
   answer_boxes() {
@@ -107,13 +130,20 @@ if [ "${1:-}" = --inside ]; then
   # Exit: 8,304, 89 x 33; the program ends.
   sleep 0.5
   xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
-  tries=0
-  while kill -0 "$pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -le 60 ] || fail "Exit did not end the program"
-    sleep 0.5
-  done
-  wait "$pid" || fail "the program ended with status $?"
+  wait_for_end "Exit"
+
+  # Closing during a run: the emulator's path given on the command line, Go,
+  # and Alt+F4 while the run waits for the listing. The window stays until
+  # the run has seen the stop in the first game; no box; the program ends.
+  start_window "$4"
+  click_go
+  sleep 1
+  xdotool mousemove $((wx + 200)) $((wy + 150))
+  xdotool key alt+F4
+  sleep 1
+  xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null |
+    grep -qx "$main" || fail "the window went before the run had ended"
+  wait_for_end "Closing during a run"
   exit 0
 fi
 
@@ -162,6 +192,9 @@ mkdir -p "$work/win/ini" "$work/lin/ini"
 cp "$win/bin/fake_emulator.exe" "$work/win/mame.exe"
 printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
   >"$work/win/mame.exe.script"
+# The same for closing during a run, in a folder of its own.
+mkdir -p "$work/close/ini"
+cp "$work/win/mame.exe" "$work/win/mame.exe.script" "$work/close/"
 cp "$lin/bin/fake_emulator" "$work/lin/mame"
 printf -- '-listinfo out %s\n' "$work/listing.txt" >"$work/lin/mame.script"
 
@@ -182,7 +215,7 @@ DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' \
 
 xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
   sh "$here/win32_window_test.sh" --inside "$win" "$work" \
-  "$(windows_path "$work/win/mame.exe")"
+  "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
 status=0
@@ -192,6 +225,12 @@ for file in gridrun.ini boxed.ini tallquest.ini; do
     status=1
   }
 done
+# Closed during the run: stopped in the first game, before its file.
+if [ -n "$(ls -A "$work/close/ini")" ]; then
+  echo "win32_window_test: the run closed in its first game wrote files:" >&2
+  ls -A "$work/close/ini" >&2
+  status=1
+fi
 diff -r "$work/win/ini" "$work/lin/ini" >&2 || {
   echo "win32_window_test: the window's files differ from the Linux build's" >&2
   status=1
