@@ -238,6 +238,112 @@ INSTANTIATE_TEST_SUITE_P(Both, ProcessStopTest, ::testing::Bool(),
                                                          : "AfterAGrace");
                          });
 
+TEST_P(ProcessStopTest, KillEndsOneChildAndItsOutput) {
+  WriteFile(dir_ / "part.txt", "first part\n");
+  const std::string emulator =
+      Emulator("* out " + (dir_ / "part.txt") + "\n* hang\n");
+  ProcessOutcome outcome;
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, {"-listxml"}, &outcome);
+  ASSERT_TRUE(child) << outcome.Describe();
+  // Killed at once, or once its first part has been read, from another
+  // thread while this one waits for more.
+  std::string got;
+  if (!GetParam()) {
+    char buffer[256];
+    std::string error;
+    while (WithoutCarriageReturns(got) != "first part\n") {
+      const std::ptrdiff_t n =
+          child->Output().Read(buffer, sizeof buffer, &error);
+      ASSERT_GT(n, 0) << error;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  std::thread killer([&child] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    child->Kill();
+  });
+  got += ReadAll(child->Output());
+  killer.join();
+  const ProcessOutcome ended = child->Wait();
+  EXPECT_EQ(ended.kind, ProcessOutcome::Kind::kSignalled) << ended.Describe();
+  EXPECT_THAT(WithoutCarriageReturns(got), ::testing::AnyOf("", "first part\n"));
+  // The runner goes on starting children.
+  std::unique_ptr<RunningProcess> next =
+      runner_->Start(Emulator("* exit 0\n"), {"-listxml"}, &outcome);
+  ASSERT_TRUE(next) << outcome.Describe();
+  EXPECT_TRUE(next->Wait().Succeeded());
+}
+
+// Asking the emulator something on the side: its output collected within a
+// size and a time limit, its messages discarded.
+TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
+  std::string answer;
+  for (int i = 0; i < 100; ++i) answer += "option " + std::to_string(i) + "\n";
+  WriteFile(dir_ / "answer.txt", answer);
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "a long line of options, again\n";
+  WriteFile(dir_ / "big.txt", big);
+  const std::string answer_out = "* out " + (dir_ / "answer.txt") + "\n";
+  struct Row {
+    const char* what;
+    std::string script;
+    std::size_t max_bytes;
+    int max_ms;
+    std::string output;  // without carriage returns
+    bool timed_out;
+    bool too_long;
+    bool succeeded;
+  };
+  const Row rows[] = {
+      {"answers", "* err note: reading the options\n" + answer_out, 1 << 20,
+       20000, answer, false, false, true},
+      {"answers and fails", answer_out + "* exit 4\n", 1 << 20, 20000, answer,
+       false, false, false},
+      {"says too much", "* out " + (dir_ / "big.txt") + "\n* hang\n", 64 * 1024,
+       20000, "", false, true, false},
+      {"answers and hangs", answer_out + "* hang\n", 1 << 20, 3000, answer,
+       true, false, false},
+  };
+  for (const Row& row : rows) {
+    const std::string emulator = Emulator(row.script);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<PendingOutput> pending =
+        runner_->StartCapture(emulator, {"-showconfig"}, row.max_bytes, row.max_ms);
+    ASSERT_TRUE(pending) << row.what;
+    const CapturedOutput captured = pending->Collect();
+    pending.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(captured.timed_out, row.timed_out) << row.what;
+    EXPECT_EQ(captured.too_long, row.too_long) << row.what;
+    EXPECT_EQ(captured.outcome.Succeeded(), row.succeeded)
+        << row.what << ": " << captured.outcome.Describe();
+    EXPECT_NE(captured.outcome.kind, ProcessOutcome::Kind::kCouldNotStart)
+        << row.what;
+    EXPECT_LE(captured.output.size(), row.max_bytes) << row.what;
+    if (!row.too_long) {
+      EXPECT_EQ(WithoutCarriageReturns(captured.output), row.output) << row.what;
+    }
+    EXPECT_EQ(captured.outcome.messages, "") << row.what;
+    // Never much past the time limit, also when the child is killed.
+    EXPECT_LT(took, std::chrono::milliseconds(row.max_ms) + std::chrono::seconds(5))
+        << row.what;
+    // The folder, the program in it included, can then be removed: the
+    // child is gone.
+    std::error_code error;
+    std::filesystem::remove(Utf8Path(emulator), error);
+    EXPECT_FALSE(error) << row.what << ": " << error.message();
+  }
+
+  // A program that cannot start says so when collected.
+  const CapturedOutput missing =
+      runner_->StartCapture(dir_ / ProgramFileName("missing"), {"-showconfig"},
+                            1024, 1000)
+          ->Collect();
+  EXPECT_EQ(missing.outcome.kind, ProcessOutcome::Kind::kCouldNotStart);
+  EXPECT_FALSE(missing.outcome.error.empty());
+}
+
 TEST_F(ProcessTest, HowAChildEndedIsTold) {
   struct Row {
     const char* script;

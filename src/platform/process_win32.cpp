@@ -279,10 +279,11 @@ class ErrorCapture {
 
 // Starts `program` with `output` as its standard output, `errors` as its
 // standard error (both inheritable) and an empty standard input. Returns the
-// process handle, or null with the reason in `error`.
+// process handle, or null with the reason in `error`. With `job`, the child
+// is put in that job before it runs a single instruction.
 HANDLE SpawnChild(const std::string& program,
                   const std::vector<std::string>& args, HANDLE output,
-                  HANDLE errors, std::string* error) {
+                  HANDLE errors, std::string* error, HANDLE job = nullptr) {
   if (IsCommandScript(program)) {
     *error = "a command script is not a program";
     return nullptr;
@@ -325,6 +326,7 @@ HANDLE SpawnChild(const std::string& program,
   startup.StartupInfo.hStdError = errors;
   startup.lpAttributeList = attributes;
   DWORD flags = EXTENDED_STARTUPINFO_PRESENT;
+  if (job != nullptr) flags |= CREATE_SUSPENDED;
   // Started from a console, the child shares it, so Ctrl-C reaches the
   // emulator too, as on other systems; from a window, it gets no console
   // window of its own.
@@ -339,6 +341,9 @@ HANDLE SpawnChild(const std::string& program,
     *error = Win32ErrorText(code);
     return nullptr;
   }
+  // A system that cannot put it in the job still runs it.
+  if (job != nullptr) AssignProcessToJobObject(job, info.hProcess);
+  if (job != nullptr) ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   return info.hProcess;
 }
@@ -389,6 +394,14 @@ class Children {
   // Signalled once the runner is stopped.
   HANDLE StopEvent() const { return stop_; }
 
+  // Ends one child at once.
+  void Kill(HANDLE process) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (processes_.count(process) == 0) return;
+    TerminateProcess(process, kTerminatedStatus);
+    killed_.insert(process);
+  }
+
   // Waits for `process` to end and lets go of it. Once the runner is
   // stopped, or at once with `end_it`, the child gets a grace to end by
   // itself (Ctrl-C reaches it through the console it shares with us), is
@@ -408,7 +421,8 @@ class Children {
           DWORD code = 0;
           if (!GetExitCodeProcess(process, &code)) {
             outcome = CouldNotStart(Win32ErrorText(GetLastError()));
-          } else if ((terminated || killing_) && code == kTerminatedStatus) {
+          } else if ((terminated || killing_ || killed_.count(process) != 0) &&
+                     code == kTerminatedStatus) {
             outcome.kind = ProcessOutcome::Kind::kSignalled;
             outcome.code = static_cast<int>(code);
           } else {
@@ -456,11 +470,13 @@ class Children {
   // Called with the mutex held.
   void Release(HANDLE process) {
     processes_.erase(process);
+    killed_.erase(process);
     CloseHandle(process);
   }
 
   std::mutex mutex_;
   std::set<HANDLE> processes_;  // started, not yet waited for
+  std::set<HANDLE> killed_;     // of those, the ones Kill ended
   bool stopping_ = false;
   bool killing_ = false;
   HANDLE stop_;
@@ -531,6 +547,9 @@ class Win32RunningProcess : public RunningProcess {
     children_->Wait(process_, /*end_it=*/true, errors_);
   }
   ByteSource& Output() override { return output_; }
+  void Kill() override {
+    if (process_ != nullptr) children_->Kill(process_);
+  }
   ProcessOutcome Wait() override {
     output_.Close();
     const ProcessOutcome outcome =
@@ -544,6 +563,107 @@ class Win32RunningProcess : public RunningProcess {
   HANDLE process_;
   ErrorCapture errors_;
   PipeSource output_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The output of a child started to be asked something: read only when
+// collected, within a size and a time limit. The child runs in a job of its
+// own, so that whatever it starts ends with it.
+class Win32PendingOutput : public PendingOutput {
+ public:
+  Win32PendingOutput(HANDLE process, HANDLE job, HANDLE pipe,
+                     std::size_t max_bytes, Clock::time_point deadline)
+      : process_(process),
+        job_(job),
+        pipe_(pipe),
+        max_bytes_(max_bytes),
+        deadline_(deadline) {}
+  explicit Win32PendingOutput(ProcessOutcome could_not_start)
+      : pipe_(nullptr), could_not_start_(std::move(could_not_start)) {}
+  ~Win32PendingOutput() override {
+    pipe_.Close();
+    if (process_ != nullptr) End();
+    if (job_ != nullptr) CloseHandle(job_);
+  }
+
+  CapturedOutput Collect() override {
+    CapturedOutput captured;
+    if (process_ == nullptr) {
+      captured.outcome = could_not_start_;
+      return captured;
+    }
+    ReadUntilEnd(captured);
+    pipe_.Close();
+    if (!captured.timed_out && !captured.too_long &&
+        WaitForSingleObject(process_, MillisecondsLeft()) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process_, &code);
+      captured.outcome.code = static_cast<int>(code);
+      // Whatever it left running goes with it.
+      if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
+      CloseHandle(process_);
+      process_ = nullptr;
+      return captured;
+    }
+    if (!captured.too_long) captured.timed_out = true;
+    captured.outcome = End();
+    return captured;
+  }
+
+ private:
+  DWORD MillisecondsLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - Clock::now());
+    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  }
+
+  void ReadUntilEnd(CapturedOutput& captured) {
+    char buffer[16384];
+    for (;;) {
+      const DWORD left = MillisecondsLeft();
+      if (left == 0) {
+        captured.timed_out = true;
+        return;
+      }
+      std::ptrdiff_t n = pipe_.Start(buffer, sizeof buffer, nullptr);
+      if (n == -2) {
+        if (WaitForSingleObject(pipe_.event(), left) != WAIT_OBJECT_0) {
+          captured.timed_out = true;
+          return;
+        }
+        n = pipe_.Finish(nullptr);
+      }
+      if (n < 0 || (n == 0 && !pipe_.open())) return;  // the end
+      if (captured.output.size() + static_cast<std::size_t>(n) > max_bytes_) {
+        captured.too_long = true;
+        return;
+      }
+      captured.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Ends the child and all it started, and lets go of it.
+  ProcessOutcome End() {
+    if (job_ == nullptr || !TerminateJobObject(job_, kTerminatedStatus)) {
+      TerminateProcess(process_, kTerminatedStatus);
+    }
+    WaitForSingleObject(process_, static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kGrace).count()));
+    ProcessOutcome outcome;
+    outcome.kind = ProcessOutcome::Kind::kSignalled;
+    outcome.code = static_cast<int>(kTerminatedStatus);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return outcome;
+  }
+
+  HANDLE process_ = nullptr;
+  HANDLE job_ = nullptr;
+  PipeEnd pipe_;
+  std::size_t max_bytes_ = 0;
+  Clock::time_point deadline_{};
+  ProcessOutcome could_not_start_;
 };
 
 class Win32ProcessRunner : public ProcessRunner {
@@ -662,6 +782,33 @@ class Win32ProcessRunner : public ProcessRunner {
   }
 
   void Stop(bool at_once) override { children_->Stop(at_once); }
+
+  std::unique_ptr<PendingOutput> StartCapture(
+      const std::string& program, const std::vector<std::string>& args,
+      std::size_t max_bytes, int max_ms) override {
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(max_ms);
+    std::string why;
+    HANDLE ours = nullptr;
+    HANDLE childs = nullptr;
+    if (!children_->MakePipe(&ours, &childs, &why)) {
+      return std::make_unique<Win32PendingOutput>(CouldNotStart(why));
+    }
+    OwnedHandle reader(ours);
+    OwnedHandle writer(childs);
+    // Its messages are not wanted here.
+    OwnedHandle discard(OpenNul(GENERIC_WRITE));
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    const HANDLE process = SpawnChild(program, args, writer.get(),
+                                      discard.get(), &why, job);
+    writer.Reset();
+    if (process == nullptr) {
+      if (job != nullptr) CloseHandle(job);
+      return std::make_unique<Win32PendingOutput>(CouldNotStart(why));
+    }
+    return std::make_unique<Win32PendingOutput>(process, job, reader.Release(),
+                                                max_bytes, deadline);
+  }
 
  private:
   std::shared_ptr<Children> children_ = std::make_shared<Children>();
