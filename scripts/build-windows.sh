@@ -22,17 +22,45 @@ cmake -S . -B "$dir" -G Ninja \
   >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
-# The zip: the programs, the catalogue, the demo emulator and a read-me.
+# The zip: the programs (without their debugging information), the
+# catalogue, the demo emulator and a read-me.
+strip=x86_64-w64-mingw32-strip
 stage="$dir/zip/quorvane-tool"
 rm -rf "$dir/zip"
 mkdir -p "$stage/demo/ini" dist
 for program in "$dir"/bin/quorvane-*.exe; do
-  cp "$program" "$stage/"
+  "$strip" -o "$stage/$(basename "$program")" "$program"
 done
 cp data/DaviriRUR.txt "$stage/"
-[ -f "$dir/bin/demo-mame.exe" ] && cp "$dir/bin/demo-mame.exe" "$stage/demo/mame.exe"
+"$strip" -o "$stage/demo/mame.exe" "$dir/bin/demo-mame.exe"
 sed 's/$/\r/' docs/windows-readme.txt >"$stage/README.txt"
 rm -f dist/quorvane-tool-windows-x64.zip
 zip_path="$(pwd)/dist/quorvane-tool-windows-x64.zip"
 (cd "$dir/zip" && zip -q -r -X "$zip_path" quorvane-tool)
+
+# The zip holds what it should, and each program needs no DLL beyond
+# Windows' own: a DLL of the compiler's run time or of a library would be
+# missing on the user's machine.
+fail() {
+  echo "build-windows.sh: $*" >&2
+  exit 1
+}
+listed="$(cd "$dir/zip" && find quorvane-tool -type f | LC_ALL=C sort | tr '\n' ' ')"
+expected="quorvane-tool/DaviriRUR.txt quorvane-tool/README.txt quorvane-tool/demo/mame.exe quorvane-tool/quorvane-ini.exe "
+for program in "$dir"/bin/quorvane-tool.exe; do
+  [ -f "$program" ] && expected="$expected""quorvane-tool/quorvane-tool.exe "
+done
+expected="$(echo "$expected" | tr ' ' '\n' | grep . | LC_ALL=C sort | tr '\n' ' ')"
+[ "$listed" = "$expected" ] || fail "the zip holds \"$listed\", not \"$expected\""
+unzip -tq "$zip_path" >/dev/null || fail "the zip does not test whole"
+windows_own='^(kernel32|user32|gdi32|shell32|advapi32|comctl32|comdlg32|ole32|oleaut32|uxtheme|dwmapi|shlwapi|version|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
+for program in $(find "$stage" -name '*.exe'); do
+  x86_64-w64-mingw32-objdump -p "$program" | grep -q 'file format pei-x86-64' ||
+    fail "$program is not a 64-bit Windows program"
+  for dll in $(x86_64-w64-mingw32-objdump -p "$program" |
+               sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$windows_own" ||
+      fail "$program needs $dll, which Windows does not have"
+  done
+done
 echo "wrote dist/quorvane-tool-windows-x64.zip"

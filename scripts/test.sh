@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test. Under CI (or with
 # --package) the Debian package is built from that build and checked; under
 # CI (or with --sanitize) the tests also run in a build with AddressSanitizer
-# and UndefinedBehaviorSanitizer. With --windows the programs and their tests
-# are also cross-built for Windows and the tests run under wine.
+# and UndefinedBehaviorSanitizer; under CI (or with --windows) the programs
+# and their tests are also cross-built for Windows, the Windows zip is made
+# and checked, and the tests run under wine.
 set -e
 cd "$(dirname "$0")/.."
 sanitize=""
@@ -20,6 +21,7 @@ done
 if [ "${CI:-}" = "true" ]; then
   sanitize=1
   package=1
+  windows=1
 fi
 scripts/deps.sh
 scripts/build.sh build

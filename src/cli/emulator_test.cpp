@@ -235,6 +235,47 @@ INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorTest, ::testing::ValuesIn(kRows),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
+// A saved listing of either format, given with --listing and --ini-dir,
+// gives the same files byte for byte as the emulator's own listing, on
+// every system.
+TEST(ListingFileTest, EitherFormatGivesTheSameFilesOnEverySystem) {
+  struct Case {
+    const char* name;
+    const char* listing;
+    std::vector<std::string> options;
+    const std::map<std::string, std::string>* files;
+  };
+  const Case cases[] = {
+      {"listing.txt", kListing, {}, &kFiles},
+      {"listing.xml", kXmlListing, {}, &kFiles},
+      {"listing.txt", kListing, {"--keys", "current"}, &kCurrentFiles},
+      {"listing.xml", kXmlListing, {"--keys", "current"}, &kCurrentFiles},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const std::string ini = root / "ini dir";
+    fs::create_directories(FromUtf8(ini));
+    WriteFile(root / "catalogue.txt", kCatalogue);
+    WriteFile(root / c.name, c.listing);
+    std::vector<std::string> args = {"--listing", root / c.name, "--ini-dir",
+                                     ini, "--catalogue", root / "catalogue.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunCli(args);
+    const std::string what =
+        std::string(c.name) + (c.options.empty() ? "" : " " + c.options[1]);
+    EXPECT_EQ(run.exit_code, 0) << what << ": " << run.err;
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(FromUtf8(ini))) {
+      const std::u8string name = entry.path().filename().u8string();
+      const std::string file(name.begin(), name.end());
+      ASSERT_GT(file.size(), 4u) << what;
+      EXPECT_EQ(file.substr(file.size() - 4), ".ini") << what << ": " << file;
+      found[file.substr(0, file.size() - 4)] = ReadFile(ini + "/" + file);
+    }
+    EXPECT_EQ(found, *c.files) << what;
+  }
+}
+
 TEST(EmulatorStartTest, AProgramThatCannotStartIsReported) {
   TempFolder root;
   fs::create_directories(FromUtf8(root / "ini"));
