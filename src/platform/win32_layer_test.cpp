@@ -207,6 +207,17 @@ TEST_P(Win32DiskTest, WritesReplacesAndReadsWhole) {
   EXPECT_THAT(Names(), IsEmpty());
 }
 
+// What was written is put on the disk: each file as it is made, and the
+// folder at the end. A folder that is not there cannot be flushed.
+TEST_P(Win32DiskTest, FlushesTheFolderItWroteInto) {
+  ASSERT_TRUE(disk_->WriteFileAtomically(Path("a.ini"), "a\r\n", &error_))
+      << error_;
+  EXPECT_TRUE(disk_->FlushFolder(folder_, &error_)) << folder_ << ": " << error_;
+  EXPECT_FALSE(disk_->FlushFolder(Path("missing folder"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_THAT(Names(), ElementsAre("a.ini"));
+}
+
 TEST_P(Win32DiskTest, AReadOnlyFileIsKept) {
   const std::string path = Path("kept.ini");
   ASSERT_TRUE(disk_->WriteFileAtomically(path, "kept\r\n", &error_)) << error_;
