@@ -143,7 +143,9 @@ TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
     CloseHandle(cli.process);
     const std::string err = ReadFile(cli.err_path);
     EXPECT_EQ(code, 130u) << presses << ": " << err;
-    if (presses == 1) EXPECT_THAT(err, HasSubstr("stopped")) << err;
+    if (presses == 1) {
+      EXPECT_THAT(err, HasSubstr("stopped")) << err;
+    }
     EXPECT_THAT(err, ::testing::Not(HasSubstr("Completed")));
     // Nothing left behind, and the emulator is gone: its program can be
     // removed.
