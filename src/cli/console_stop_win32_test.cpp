@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -102,64 +103,96 @@ bool WaitForFile(const std::string& path, int seconds) {
   return true;
 }
 
-// Ctrl-C while the emulator makes its listing: the emulator dies of it
-// (it shares the console), the run ends as stopped, exit code 130, and
-// nothing is left behind. A second Ctrl-C, sent at once, ends the program
-// at once, with the same code. The emulator has listed many games first:
-// Windows ends a program killed by Ctrl-C with a status of its own, but
-// wine with 0, and the run must see the stop among the games either way.
+// Ctrl-C while the emulator makes its listing, into the listing file or
+// as XML read as it comes: the emulator dies of it (it shares the
+// console), the run ends as stopped, exit code 130, and nothing is left
+// behind. A second Ctrl-C, sent at once, ends the program at once, with
+// the same code. The emulator has many games to list, the XML without its
+// end (it is still writing it when Ctrl-C comes): Windows ends a program
+// killed by Ctrl-C with a status of its own, but wine with 0, and the run
+// must see the stop either way.
 TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
-  for (const int presses : {1, 2}) {
-    TempFolder root;
-    const std::string emu = root / "emu";
-    fs::create_directories(FromUtf8(emu + "/ini"));
-    const std::string started_log = root / "started.log";
-    const std::string mame = InstallFakeEmulator(
-        emu + "/" + ProgramFileName("mame"),
-        "-listinfo out " + (root / "listing.txt") + "\n-listinfo log " +
-            started_log + "\n-listinfo hang\n");
-    WriteFile(root / "catalogue.txt", "h width height\n320 240\n");
-    std::string listing;
-    for (int i = 0; i < 5000; ++i) {
-      listing += "game (\n\tname g" + std::to_string(i) +
-                 "\n\tvideo ( screen raster orientation horizontal x 320 y "
-                 "240 )\n)\n";
-    }
-    WriteFile(root / "listing.txt", listing);
+  std::string listing;
+  std::string xml = "<?xml version=\"1.0\"?>\n<mame build=\"test\">\n";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    listing += "game (\n\tname " + name +
+               "\n\tvideo ( screen raster orientation horizontal x 320 y "
+               "240 )\n)\n";
+    xml += "<machine name=\"" + name +
+           "\"><display type=\"raster\" rotate=\"0\" width=\"320\" "
+           "height=\"240\"/></machine>\n";
+  }
+  struct Row {
+    const char* what;
+    const char* script;  // {listing}, {xml}, {started} name files
+  };
+  const Row rows[] = {
+      {"-listinfo into its file",
+       "-listinfo out {listing}\n-listinfo log {started}\n-listinfo hang\n"},
+      {"-listxml as it comes",
+       "-listinfo exit 6\n-listxml log {started}\n-listxml out {xml}\n"
+       "-listxml hang\n"},
+  };
+  for (const Row& row : rows) {
+    for (const int presses : {1, 2}) {
+      SCOPED_TRACE(std::string(row.what) + ", Ctrl-C x" +
+                   std::to_string(presses));
+      TempFolder root;
+      const std::string emu = root / "emu";
+      fs::create_directories(FromUtf8(emu + "/ini"));
+      const std::string started_log = root / "started.log";
+      WriteFile(root / "listing.txt", listing);
+      WriteFile(root / "listing.xml", xml);
+      std::string script = row.script;
+      const std::pair<std::string, std::string> names[] = {
+          {"{listing}", root / "listing.txt"},
+          {"{xml}", root / "listing.xml"},
+          {"{started}", started_log}};
+      for (const auto& [key, value] : names) {
+        for (std::size_t at; (at = script.find(key)) != std::string::npos;) {
+          script.replace(at, key.size(), value);
+        }
+      }
+      const std::string mame =
+          InstallFakeEmulator(emu + "/" + ProgramFileName("mame"), script);
+      WriteFile(root / "catalogue.txt", "h width height\n320 240\n");
 
-    const Started cli = StartCli(
-        {"--mame", mame, "--catalogue", root / "catalogue.txt", "--keys",
-         "classic"},
-        root / "err.txt");
-    ASSERT_NE(cli.process, nullptr) << presses;
-    ASSERT_TRUE(WaitForFile(started_log, 30)) << "the emulator never ran";
-    for (int i = 0; i < presses; ++i) {
-      ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+      const Started cli = StartCli(
+          {"--mame", mame, "--catalogue", root / "catalogue.txt", "--keys",
+           "classic"},
+          root / "err.txt");
+      ASSERT_NE(cli.process, nullptr) << presses;
+      ASSERT_TRUE(WaitForFile(started_log, 30)) << "the emulator never ran";
+      for (int i = 0; i < presses; ++i) {
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+      }
+      ASSERT_EQ(WaitForSingleObject(cli.process, 30000), WAIT_OBJECT_0)
+          << "still running after Ctrl-C";
+      DWORD code = 0;
+      GetExitCodeProcess(cli.process, &code);
+      CloseHandle(cli.process);
+      const std::string err = ReadFile(cli.err_path);
+      EXPECT_EQ(code, 130u) << presses << ": " << err;
+      if (presses == 1) {
+        EXPECT_THAT(err, HasSubstr("stopped")) << err;
+      }
+      EXPECT_THAT(err, ::testing::Not(HasSubstr("Completed")));
+      // Nothing left behind, and the emulator is gone: its program can be
+      // removed.
+      for (const auto& entry :
+           fs::recursive_directory_iterator(FromUtf8(emu))) {
+        const std::u8string name = entry.path().filename().u8string();
+        EXPECT_NE(name.rfind(u8".qv-", 0), 0u)
+            << "left behind: " << std::string(name.begin(), name.end());
+      }
+      std::error_code removed;
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        if (fs::remove(FromUtf8(mame), removed)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      EXPECT_FALSE(removed) << "the emulator still runs: " << removed.message();
     }
-    ASSERT_EQ(WaitForSingleObject(cli.process, 30000), WAIT_OBJECT_0)
-        << "still running after Ctrl-C";
-    DWORD code = 0;
-    GetExitCodeProcess(cli.process, &code);
-    CloseHandle(cli.process);
-    const std::string err = ReadFile(cli.err_path);
-    EXPECT_EQ(code, 130u) << presses << ": " << err;
-    if (presses == 1) {
-      EXPECT_THAT(err, HasSubstr("stopped")) << err;
-    }
-    EXPECT_THAT(err, ::testing::Not(HasSubstr("Completed")));
-    // Nothing left behind, and the emulator is gone: its program can be
-    // removed.
-    for (const auto& entry : fs::recursive_directory_iterator(FromUtf8(emu))) {
-      const std::u8string name = entry.path().filename().u8string();
-      EXPECT_NE(name.rfind(u8".qv-", 0), 0u)
-          << "left behind: " << std::string(name.begin(), name.end());
-    }
-    std::error_code removed;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      if (fs::remove(FromUtf8(mame), removed)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_FALSE(removed) << "the emulator still runs: " << removed.message();
   }
 }
 
