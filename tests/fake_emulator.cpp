@@ -15,6 +15,8 @@
 //   errout FILE  copy FILE to standard error
 //   exit N     end with exit status N
 //   hang       wait for an hour
+//   sleep MS   wait MS milliseconds
+//   rmtree DIR remove the folder DIR and all in it
 //   crash      end abnormally (abort)
 //
 // After the last line it ends with exit status 0.
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
     } else if (command == "exit") {
       std::cout.flush();
       return std::atoi(argument.c_str());
+    } else if (command == "sleep") {
+      std::cout.flush();
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::atoi(argument.c_str())));
+    } else if (command == "rmtree") {
+      std::error_code ignored;
+      std::filesystem::remove_all(FromUtf8(argument), ignored);
     } else if (command == "hang") {
       std::this_thread::sleep_for(std::chrono::hours(1));
     } else if (command == "crash") {

@@ -276,6 +276,47 @@ TEST(ListingFileTest, EitherFormatGivesTheSameFilesOnEverySystem) {
   }
 }
 
+// The ini folder goes away in the middle of a run (here the emulator
+// removes it while it lists its games): the run fails naming a file in it
+// and the cause, never says it completed, and leaves no temporary file
+// anywhere.
+TEST(EmulatorMidRunTest, AnIniFolderRemovedInTheMiddleFailsTheRun) {
+  TempFolder root;
+  const std::string folder = root / "emu";
+  const std::string ini = folder + "/ini";
+  fs::create_directories(FromUtf8(ini));
+  WriteFile(root / "catalogue.txt", kCatalogue);
+  std::string first = "<?xml version=\"1.0\"?>\n<mame build=\"test\">\n";
+  std::string second;
+  for (int i = 0; i < 200; ++i) {
+    std::string& part = i < 100 ? first : second;
+    part += "<machine name=\"g" + std::to_string(i) +
+            "\"><display type=\"raster\" rotate=\"0\" width=\"320\" "
+            "height=\"240\"/></machine>\n";
+  }
+  second += "</mame>\n";
+  WriteFile(root / "first.xml", first);
+  WriteFile(root / "second.xml", second);
+  const std::string mame = InstallFakeEmulator(
+      folder + "/" + ProgramFileName("mame"),
+      "-listinfo exit 6\n-listxml out " + (root / "first.xml") +
+          "\n-listxml sleep 500\n-listxml rmtree " + ini + "\n-listxml out " +
+          (root / "second.xml") + "\n");
+
+  const CliRun run = RunCli({"--mame", mame, "--catalogue",
+                             root / "catalogue.txt", "--keys", "classic"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("ini"));
+  EXPECT_THAT(run.err, HasSubstr(".ini: "));
+  EXPECT_THAT(run.err, Not(HasSubstr("Completed")));
+  EXPECT_FALSE(fs::exists(FromUtf8(ini)));
+  for (const auto& entry : fs::recursive_directory_iterator(FromUtf8(root.path()))) {
+    const std::u8string name = entry.path().filename().u8string();
+    EXPECT_NE(name.rfind(u8".qv-", 0), 0u)
+        << "left behind: " << std::string(name.begin(), name.end());
+  }
+}
+
 TEST(EmulatorStartTest, AProgramThatCannotStartIsReported) {
   TempFolder root;
   fs::create_directories(FromUtf8(root / "ini"));
