@@ -17,6 +17,7 @@
 //   hang       wait for an hour
 //   sleep MS   wait MS milliseconds
 //   rmtree DIR remove the folder DIR and all in it
+//   waitfor F  wait until the file F exists (at most a minute)
 //   crash      end abnormally (abort)
 //
 // After the last line it ends with exit status 0.
@@ -109,6 +110,15 @@ int main(int argc, char** argv) {
     } else if (command == "rmtree") {
       std::error_code ignored;
       std::filesystem::remove_all(FromUtf8(argument), ignored);
+    } else if (command == "waitfor") {
+      std::cout.flush();
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      std::error_code ignored;
+      while (!std::filesystem::exists(FromUtf8(argument), ignored) &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     } else if (command == "hang") {
       std::this_thread::sleep_for(std::chrono::hours(1));
     } else if (command == "crash") {

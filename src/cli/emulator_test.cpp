@@ -277,9 +277,10 @@ TEST(ListingFileTest, EitherFormatGivesTheSameFilesOnEverySystem) {
 }
 
 // The ini folder goes away in the middle of a run (here the emulator
-// removes it while it lists its games): the run fails naming a file in it
-// and the cause, never says it completed, and leaves no temporary file
-// anywhere.
+// removes it while it lists its games, once the files of its first hundred
+// games are there, so that none is open when it goes): the run fails naming
+// a file in it and the cause, never says it completed, and leaves no
+// temporary file anywhere.
 TEST(EmulatorMidRunTest, AnIniFolderRemovedInTheMiddleFailsTheRun) {
   TempFolder root;
   const std::string folder = root / "emu";
@@ -300,7 +301,8 @@ TEST(EmulatorMidRunTest, AnIniFolderRemovedInTheMiddleFailsTheRun) {
   const std::string mame = InstallFakeEmulator(
       folder + "/" + ProgramFileName("mame"),
       "-listinfo exit 6\n-listxml out " + (root / "first.xml") +
-          "\n-listxml sleep 500\n-listxml rmtree " + ini + "\n-listxml out " +
+          "\n-listxml waitfor " + ini + "/g99.ini\n-listxml rmtree " + ini +
+          "\n-listxml out " +
           (root / "second.xml") + "\n");
 
   const CliRun run = RunCli({"--mame", mame, "--catalogue",
