@@ -56,9 +56,14 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
 
 class ProcessTest : public ::testing::Test {
  protected:
+  // Each emulator a program file of its own: on Windows a child that was
+  // just killed may still hold its program file for a moment, and a copy
+  // over it, or a start of it, can fail then.
   std::string Emulator(const std::string& script) {
-    return InstallFakeEmulator(dir_ / ProgramFileName("emu"), script);
+    return InstallFakeEmulator(
+        dir_ / ProgramFileName("emu" + std::to_string(installed_++)), script);
   }
+  int installed_ = 0;
   TempFolder dir_;
   std::unique_ptr<ProcessRunner> runner_ = MakeRealProcessRunner();
   std::unique_ptr<ByteSource> listing_;  // the file a run wrote
