@@ -19,6 +19,9 @@
 //   rmtree DIR remove the folder DIR and all in it
 //   waitfor F  wait until the file F exists (at most a minute)
 //   crash      end abnormally (abort)
+//   linger     start a copy of itself with the one argument -linger, which
+//              shares its standard output and error, and go on without
+//              waiting for it
 //
 // After the last line it ends with exit status 0.
 
@@ -32,6 +35,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+extern char** environ;
+#endif
 
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -55,6 +65,43 @@ std::string Joined(const std::vector<std::string>& args) {
 void Append(const std::string& path, const std::string& text) {
   std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::app);
   out << text;
+}
+
+// Starts `self` with the one argument -linger, sharing this program's
+// standard output and error; does not wait for it.
+bool Linger(const std::string& self) {
+#ifdef _WIN32
+  std::wstring path;
+  path.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, self.c_str(), -1, nullptr, 0)));
+  MultiByteToWideChar(CP_UTF8, 0, self.c_str(), -1, path.data(),
+                      static_cast<int>(path.size()));
+  path.resize(path.size() - 1);
+  std::wstring command = L"\"" + path + L"\" -linger";
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT,
+                         HANDLE_FLAG_INHERIT);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+#else
+  std::string argument = "-linger";
+  char* argv[] = {const_cast<char*>(self.c_str()), argument.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0;
+#endif
 }
 
 }  // namespace
@@ -121,6 +168,12 @@ int main(int argc, char** argv) {
       }
     } else if (command == "hang") {
       std::this_thread::sleep_for(std::chrono::hours(1));
+    } else if (command == "linger") {
+      std::cout.flush();
+      if (!Linger(self)) {
+        std::cerr << "fake emulator: cannot start a copy of itself\n";
+        return 97;
+      }
     } else if (command == "crash") {
       std::cout.flush();
       std::abort();

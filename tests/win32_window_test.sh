@@ -8,6 +8,9 @@
 # ends once the run has seen the stop). The emulator is the tests' stand-in
 # (fake_emulator.exe). The ini folder must then hold, byte for byte, the
 # files that the Linux build's quorvane-ini writes from the same listing.
+# Between the two, it runs against a stand-in for an emulator of today
+# (no text listing, switchres among its options): its files carry the
+# current keys, as the Linux build's do.
 #
 #   tests/win32_window_test.sh WINDOWS-BUILD LINUX-BUILD
 #
@@ -17,7 +20,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ "${1:-}" = --inside ]; then
   shift
-  win="$1" work="$2" emulator="$3"
+  win="$1" work="$2" emulator="$3" close_emulator="$4" today_emulator="$5"
   wine=/usr/lib/wine/wine64
   log="$work/drive.log"
   say() { echo "win32_window_test: $*" >&2; }
@@ -132,10 +135,21 @@ if [ "${1:-}" = --inside ]; then
   xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
   wait_for_end "Exit"
 
+  # An emulator of today: it refuses -listinfo, lists switchres among its
+  # options and gives its listing as XML. The window waits after the
+  # listing command as it always does, and still hears the option list.
+  start_window "$today_emulator"
+  click_go
+  answer_boxes "Quorvane Tool"
+  [ "$answered" = "[Quorvane Tool]" ] || fail "boxes shown: $answered"
+  sleep 0.5
+  xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
+  wait_for_end "Exit after today's emulator"
+
   # Closing during a run: the emulator's path given on the command line, Go,
   # and Alt+F4 while the run waits for the listing. The window stays until
   # the run has seen the stop in the first game; no box; the program ends.
-  start_window "$4"
+  start_window "$close_emulator"
   click_go
   sleep 1
   xdotool mousemove $((wx + 200)) $((wy + 150))
@@ -200,6 +214,31 @@ printf -- '-listinfo out %s\n' "$work/listing.txt" >"$work/lin/mame.script"
 
 "$lin/bin/quorvane-ini" --mame "$work/lin/mame" --quiet
 
+# An emulator of today, for each build: no text listing, the current keys
+# among its options, its listing as XML.
+cat >"$work/options.txt" <<'OPTIONS'
+readconfig                1
+switchres                 0
+unevenstretch             1
+OPTIONS
+cat >"$work/listing.xml" <<'XML'
+<?xml version="1.0"?>
+<mame build="0.251">
+<machine name="gridrun"><display type="raster" rotate="0" width="256" height="224"/></machine>
+<machine name="tallquest"><display type="raster" rotate="90" width="224" height="512"/></machine>
+</mame>
+XML
+today_script() {
+  printf -- '-showconfig out %s\n-listinfo err Error: unknown option: -listinfo\n-listinfo exit 6\n-listxml out %s\n' "$1" "$2"
+}
+mkdir -p "$work/today-win/ini" "$work/today-lin/ini"
+cp "$win/bin/fake_emulator.exe" "$work/today-win/mame.exe"
+today_script "$(windows_path "$work/options.txt")" \
+  "$(windows_path "$work/listing.xml")" >"$work/today-win/mame.exe.script"
+cp "$lin/bin/fake_emulator" "$work/today-lin/mame"
+today_script "$work/options.txt" "$work/listing.xml" >"$work/today-lin/mame.script"
+"$lin/bin/quorvane-ini" --mame "$work/today-lin/mame" --quiet
+
 export WINEPREFIX="$win/wine" WINEDEBUG=-all
 # The form's face: Debian's wine fonts hold it, the prefix may not.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -215,7 +254,8 @@ DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' \
 
 xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
   sh "$here/win32_window_test.sh" --inside "$win" "$work" \
-  "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")"
+  "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")" \
+  "$(windows_path "$work/today-win/mame.exe")"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
 status=0
@@ -233,6 +273,16 @@ if [ -n "$(ls -A "$work/close/ini")" ]; then
 fi
 diff -r "$work/win/ini" "$work/lin/ini" >&2 || {
   echo "win32_window_test: the window's files differ from the Linux build's" >&2
+  status=1
+}
+for file in gridrun.ini tallquest.ini; do
+  grep -q '^switchres 1' "$work/today-win/ini/$file" 2>/dev/null || {
+    echo "win32_window_test: today's emulator got no current keys in $file" >&2
+    status=1
+  }
+done
+diff -r "$work/today-win/ini" "$work/today-lin/ini" >&2 || {
+  echo "win32_window_test: the files for today's emulator differ from the Linux build's" >&2
   status=1
 }
 [ $status -eq 0 ] && echo "win32_window_test: passed"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 namespace qv::apptest {
 
@@ -42,7 +43,10 @@ WindowFixture::WindowFixture(std::optional<QByteArray> catalogue,
   services.program_folder = [path = QFile::encodeName(ProgramFolder())] {
     return path.toStdString();
   };
-  services.sleep = [this](int milliseconds) { sleeps.push_back(milliseconds); };
+  services.sleep = [this](int milliseconds) {
+    sleeps.push_back(milliseconds);
+    if (sleep_for_real) QThread::msleep(static_cast<unsigned long>(milliseconds));
+  };
   window_ = std::make_unique<TMain>(application, services);
 }
 

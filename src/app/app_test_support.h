@@ -60,7 +60,8 @@ enum class CatalogueAt { kBesideProgram, kDataFolder };
 // A main window whose program folder is "bin" in a temporary folder, holding
 // `catalogue` as DaviriRUR.txt (no such file when `catalogue` is empty), or
 // with it in "share/quorvane-tool" of the temporary folder.
-// Boxes and the file dialog are recorded; sleeps are recorded, not slept.
+// Boxes and the file dialog are recorded; sleeps are recorded, and slept
+// only with `sleep_for_real`.
 class WindowFixture {
  public:
   explicit WindowFixture(
@@ -83,6 +84,7 @@ class WindowFixture {
   RecordingBoxes boxes;
   ScriptedPicker picker;
   std::vector<int> sleeps;
+  bool sleep_for_real = false;
 
  private:
   QTemporaryDir folder_;

@@ -3,8 +3,13 @@
 // is; the About dialog is a dialog that belongs to it. Runs under an X
 // server (scripts/under-xvfb.sh) and reads the properties with xprop.
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
@@ -52,6 +57,7 @@ class MainWindowX11Test : public QObject {
   void initTestCase();
   void windowKinds_data();
   void windowKinds();
+  void todaysEmulatorGetsTodaysKeys();
 };
 
 void MainWindowX11Test::initTestCase() {
@@ -103,6 +109,60 @@ void MainWindowX11Test::windowKinds() {
            about ? WindowId(window.winId()) : QString());
   QVERIFY2(!properties.value("_NET_WM_STATE").contains("SKIP_TASKBAR"),
            qPrintable(properties.value("_NET_WM_STATE")));
+}
+
+// An emulator of today refuses -listinfo, lists switchres among its options
+// and gives its listing as XML. The window waits as it always does after
+// the listing command, and still hears the option list: its files carry
+// the current keys, byte for byte those of the command line.
+void MainWindowX11Test::todaysEmulatorGetsTodaysKeys() {
+  WindowFixture fixture;
+  fixture.sleep_for_real = true;
+  const QString emulator_folder = QDir(fixture.FolderPath()).filePath("emu");
+  const QString cli_ini = QDir(fixture.FolderPath()).filePath("cli-ini");
+  QVERIFY(QDir().mkpath(emulator_folder + "/ini"));
+  QVERIFY(QDir().mkpath(cli_ini));
+  const QString emulator = emulator_folder + "/mame";
+  QFile script(emulator);
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write(
+      "#!/bin/sh\n"
+      "case \"$1\" in\n"
+      "  -showconfig) printf 'readconfig 1\\nswitchres 0\\nunevenstretch 1\\n' ;;\n"
+      "  -listxml) cat <<'XML'\n"
+      "<?xml version=\"1.0\"?>\n<mame build=\"0.251\">\n"
+      "<machine name=\"gridrun\"><display type=\"raster\" rotate=\"0\" "
+      "width=\"320\" height=\"240\"/></machine>\n"
+      "<machine name=\"tallquest\"><display type=\"raster\" rotate=\"270\" "
+      "width=\"640\" height=\"480\"/></machine>\n"
+      "</mame>\nXML\n ;;\n"
+      "  *) echo \"Error: unknown option: $1\" >&2; exit 6 ;;\n"
+      "esac\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  fixture.control<QLineEdit>("Txt_Mame")->setText(emulator);
+  fixture.window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
+
+  QTest::mouseClick(fixture.control<QPushButton>("Command1"), Qt::LeftButton);
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+  QVERIFY(std::find(fixture.sleeps.begin(), fixture.sleeps.end(), 5000) !=
+          fixture.sleeps.end());
+  QProcess cli;
+  cli.start(QStringLiteral(QV_BIN_DIR "/quorvane-ini"),
+            {"--mame", emulator, "--ini-dir", cli_ini, "--catalogue",
+             QDir(fixture.ProgramFolder()).filePath("DaviriRUR.txt"), "-q"});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  for (const char* game : {"gridrun", "tallquest"}) {
+    const QByteArray written =
+        ReadFile(emulator_folder + "/ini/" + game + ".ini");
+    QVERIFY2(written.contains("\r\nswitchres 1\r\n"), written.constData());
+    QVERIFY2(!written.contains("hwstretch"), written.constData());
+    QCOMPARE(written, ReadFile(cli_ini + "/" + game + ".ini"));
+  }
 }
 
 }  // namespace qv::apptest

@@ -994,6 +994,22 @@ std::string Printing(const std::string& listing) {
   return "#!/bin/sh\ncat <<'LISTING'\n" + listing + "LISTING\n";
 }
 
+// An emulator that refuses -listinfo, as current ones do, and runs `script`
+// for -listxml.
+std::string XmlOnly(const std::string& script) {
+  return "#!/bin/sh\nif [ \"$1\" != -listxml ]; then\n"
+         "  echo \"Error: unknown option: $1\" >&2; exit 6\nfi\n" + script;
+}
+
+constexpr char kXmlHead[] = "<?xml version=\"1.0\"?>\n<mame build=\"t\">\n";
+
+// Shell commands that print the machine named `name` (shell words allowed).
+std::string PrintMachine(const std::string& name) {
+  return "echo \"<machine name=\\\"" + name +
+         "\\\"><display type=\\\"raster\\\" rotate=\\\"0\\\" width=\\\"320\\\" "
+         "height=\\\"240\\\"/></machine>\"\n";
+}
+
 const Row kEmulatorFolderRows[] = {
     {"ListingFileIsALinkToAFileElsewhere",
      [](Scene& s) {
@@ -1048,6 +1064,52 @@ const Row kEmulatorFolderRows[] = {
        return "";
      },
      1, {"quorvane-ini: standard output: No space left on device"}, {}},
+    {"ReportToAFullStandardOutput",
+     [](Scene& s) -> std::string {
+       if (!fs::exists("/dev/full")) return "no /dev/full here";
+       s.FromListing(TwoGames());
+       s.args.push_back("--report");
+       s.place.stdout_path = "/dev/full";
+       return "";
+     },
+     1, {"quorvane-ini: standard output: No space left on device"},
+     {"alpha", "beta"}},
+    {"QuietCsvReportToAFullStandardOutput",
+     [](Scene& s) -> std::string {
+       if (!fs::exists("/dev/full")) return "no /dev/full here";
+       s.FromListing(TwoGames());
+       s.args.push_back("--report=csv");
+       s.args.push_back("-q");
+       s.place.stdout_path = "/dev/full";
+       return "";
+     },
+     1, {"quorvane-ini: standard output: No space left on device"},
+     {"alpha", "beta"}},
+    {"RefusedTextListingKeepsTheListingFile",
+     [](Scene& s) {
+       // Its refusal of -listinfo is no listing: the file from an earlier
+       // run stays as it was.
+       s.FromEmulator(XmlOnly("cat <<'XML'\n" + std::string(kXmlHead) +
+                              "XML\n" + PrintMachine("alpha") +
+                              "echo '</mame>'\n"));
+       WriteFile(s.emulator_folder + "/listinfo2.txt", TwoGames());
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo2.txt"), TwoGames());
+       };
+       return "";
+     },
+     0, {"1 games read"}, {"alpha"}},
+    {"OptionListAnsweredWhileAChildHoldsItsOutput",
+     [](Scene& s) {
+       // The emulator answers and exits at once, leaving a child of its own
+       // that holds the output open: its exit decides.
+       s.FromEmulator("#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n"
+                      "  echo 'switchres 0'; (sleep 30) & exit 0\nfi\n"
+                      "cat <<'LISTING'\n" + TwoGames() + "LISTING\n");
+       return "";
+     },
+     0, {"2 games read", "current keys"}, {"alpha", "beta"}, false,
+     {"option list"}},
     {"IniFolderGivenDoesNotExist",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -1082,22 +1144,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 // --- Stops ---------------------------------------------------------------
-
-// An emulator that refuses -listinfo, as current ones do, and runs `script`
-// for -listxml.
-std::string XmlOnly(const std::string& script) {
-  return "#!/bin/sh\nif [ \"$1\" != -listxml ]; then\n"
-         "  echo \"Error: unknown option: $1\" >&2; exit 6\nfi\n" + script;
-}
-
-constexpr char kXmlHead[] = "<?xml version=\"1.0\"?>\n<mame build=\"t\">\n";
-
-// Shell commands that print the machine named `name` (shell words allowed).
-std::string PrintMachine(const std::string& name) {
-  return "echo \"<machine name=\\\"" + name +
-         "\\\"><display type=\\\"raster\\\" rotate=\\\"0\\\" width=\\\"320\\\" "
-         "height=\\\"240\\\"/></machine>\"\n";
-}
 
 // Shell commands that print machines without end.
 std::string PrintMachinesForEver() {
@@ -1194,6 +1240,45 @@ const Row kStopRows[] = {
        return "";
      },
      130, {"quorvane-ini: stopped"}, {}},
+    {"TerminationWhileTheOptionListIsAwaited",
+     [](Scene& s) {
+       // The option list never comes; the stop does, while the run waits
+       // for it at the first game: no file is written with keys the
+       // emulator was never heard on, and the question is ended at once.
+       s.FromEmulator(
+           "#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n"
+           "  echo $$ > \"$(dirname \"$0\")/../options.pid\"\n"
+           "  sleep 1; kill -TERM $PPID; exec sleep 600\nfi\n"
+           "cat <<'LISTING'\n" + Block("alpha", "x 320 y 240") + "LISTING\n");
+       s.fixture_files.insert(s.root / "options.pid");
+       s.after = [](Scene& s) {
+         EXPECT_FALSE(Runs(s.root / "options.pid"))
+             << "the option list's child was left running";
+       };
+       return "";
+     },
+     130, {"quorvane-ini: stopped"}, {}},
+    {"TwoTerminationsWhileTheOptionListHangs",
+     [](Scene& s) {
+       // The second request ends the program at once; the child asked for
+       // the option list, in a process group of its own, ends with it.
+       s.FromEmulator(
+           "#!/bin/sh\nhere=\"$(dirname \"$0\")/..\"\n"
+           "if [ \"$1\" = -showconfig ]; then\n"
+           "  echo $$ > \"$here/options.pid\"; exec sleep 600\nfi\n"
+           "i=0\nwhile [ ! -s \"$here/options.pid\" ] && [ $i -lt 3000 ]; do\n"
+           "  sleep 0.01; i=$((i+1))\ndone\n"
+           "trap '' TERM\nkill -TERM $PPID; sleep 0.2; kill -TERM $PPID\n"
+           "exec sleep 600\n");
+       s.fixture_files.insert(s.root / "options.pid");
+       s.after = [](Scene& s) {
+         EXPECT_FALSE(ReadFile(s.root / "options.pid").empty());
+         EXPECT_FALSE(Runs(s.root / "options.pid"))
+             << "the option list's child was left running";
+       };
+       return "";
+     },
+     130, {}, {}},
     {"TerminationWhileTheXmlEmulatorHangs",
      [](Scene& s) {
        s.FromEmulator(XmlOnly(HangsAfterStoppingTheTool(

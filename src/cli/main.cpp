@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   host.EndProgress();
-  const std::string output_error = host.FinishOutput();
+  // What was written to standard output so far, checked before standard
+  // error (tied to it) flushes it and the cause is lost.
+  std::string output_error = host.FinishOutput();
 
   using Outcome = qv::RunResult::Outcome;
   if (result.outcome == Outcome::kCheckFailed) {
@@ -114,17 +116,22 @@ int main(int argc, char** argv) {
     if (!cli.dry_run) std::cerr << "; INI files in " << result.ini_folder;
     std::cerr << '\n';
   }
+  if (result.outcome == Outcome::kCompleted) {
+    if (cli.report == "csv") {
+      std::cout << qv::FormatReportCsv(host.Report());
+    } else if (!cli.report.empty()) {
+      std::cout << qv::FormatReportText(host.Report());
+    }
+  }
+  // Everything for standard output has been written: a part of it that was
+  // lost fails the run.
+  if (output_error.empty()) output_error = host.FinishOutput();
   if (!output_error.empty() && result.outcome != Outcome::kStopped) {
     std::cerr << "quorvane-ini: standard output: " << output_error << '\n';
     return kExitFailed;
   }
   switch (result.outcome) {
     case Outcome::kCompleted:
-      if (cli.report == "csv") {
-        std::cout << qv::FormatReportCsv(host.Report()) << std::flush;
-      } else if (!cli.report.empty()) {
-        std::cout << qv::FormatReportText(host.Report()) << std::flush;
-      }
       return 0;
     case Outcome::kStopped:
       std::cerr << "quorvane-ini: stopped\n";

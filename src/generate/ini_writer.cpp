@@ -61,12 +61,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // A name that Windows takes for a device, whatever extension follows it:
-// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 (also with a superscript 1, 2
-// or 3), in any case, with spaces before the extension ignored.
+// CON, PRN, AUX, NUL, the console's CONIN$ and CONOUT$, COM1-COM9 and
+// LPT1-LPT9 (also with a superscript 1, 2 or 3), in any case, with spaces
+// before the extension ignored.
 bool IsWindowsDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (const char* device : {"con", "prn", "aux", "nul"}) {
+  for (const char* device :
+       {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
     if (EqualsIgnoringCase(base, device)) return true;
   }
   if (base.size() < 4) return false;

@@ -247,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"NUL .x", false}, NameCase{"com1", false},
                       NameCase{"COM9", false}, NameCase{"lpt1.ini", false},
                       NameCase{"LpT9", false}, NameCase{"com\xC2\xB9", false},
-                      NameCase{"lpt\xC2\xB3.a", false}));
+                      NameCase{"lpt\xC2\xB3.a", false},
+                      NameCase{"conin$", false}, NameCase{"CONOUT$", false},
+                      NameCase{"ConIn$.txt", false},
+                      NameCase{"conout$ .x", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Safe, SafeGameNameTest,
@@ -264,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"com0", true}, NameCase{"com10", true},
                       NameCase{"lpt", true}, NameCase{"nullify", true},
                       NameCase{"auxx.txt", true}, NameCase{"a.con", true},
-                      NameCase{" con", true}, NameCase{"com\xC2\xB4", true}));
+                      NameCase{" con", true}, NameCase{"com\xC2\xB4", true},
+                      NameCase{"conin", true}, NameCase{"conout$$", true},
+                      NameCase{"conin$x", true}));
 
 // -------------------------------------------------------- through a fake disk
 

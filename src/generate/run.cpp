@@ -199,6 +199,8 @@ class Runner {
   void AskForOptionList();
   // The keys to write, decided on the first call.
   KeySet Keys();
+  // A stop ended the question for the option list.
+  bool asking_stopped_ = false;
 
   const RunOptions& options_;
   const std::vector<CatalogueMode> modes_;  // the catalogue, read once
@@ -230,7 +232,12 @@ KeySet Runner::Keys() {
   option_list_.reset();
   std::optional<KeySet> keys;
   std::string why;
-  if (list.timed_out) {
+  // A stop cut the question short: the run ends before it writes anything
+  // with keys the emulator was never heard on.
+  asking_stopped_ = list.stopped;
+  if (list.stopped) {
+    why = "was stopped before it gave its option list";
+  } else if (list.timed_out) {
     why = "gave no option list within " + std::to_string(kOptionListMs / 1000) +
           " s";
   } else if (list.too_long) {
@@ -373,6 +380,10 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     report.stretch = choice.stretch;
     report.no_mode_fits = match.no_mode_fits;
     report.keys = Keys();
+    if (asking_stopped_) {
+      Stopped();
+      return LoopEnd::kRunEnded;
+    }
     if (!options_.dry_run) {
       std::string path = GameIniPath(ini_folder, game.name);
       bool keep = false;

@@ -2,10 +2,13 @@
 // Holds back, in the calling thread, every signal that would end the program
 // where it stands. While a hold lasts, a file that is half made (a temporary
 // file not yet renamed into place) cannot be left behind by such a signal: it
-// takes effect when the hold ends. Faults of the program itself (a bad memory
-// access, an abort) are not held.
+// takes effect when the hold ends, and a stop that ends the program at once
+// from another thread waits for it too (a HeldEnd). Faults of the program
+// itself (a bad memory access, an abort) are not held.
 
 #include <signal.h>
+
+#include "platform/held_end.h"
 
 namespace qv {
 
@@ -20,6 +23,7 @@ class HeldSignals {
   static sigset_t Set();
 
  private:
+  HeldEnd end_;  // first: it may wait for the end, which then never returns
   sigset_t before_;
 };
 

@@ -53,6 +53,7 @@ struct CapturedOutput {
   std::string output;      // at most the size limit
   bool timed_out = false;  // still busy at the time limit, and killed
   bool too_long = false;   // wrote more than the size limit, and killed
+  bool stopped = false;    // ended because its runner was stopped
 };
 
 // A child whose output is collected whole while the caller does other work.
@@ -60,20 +61,28 @@ class PendingOutput {
  public:
   // Kills and reaps a child that is still running.
   virtual ~PendingOutput() = default;
-  // Reads the child's output and waits for it to end, but never past the
-  // time limit counted from its start. Call at most once.
+  // Waits for the child's output and its end, but never past the time limit
+  // counted from its start: its output is read as it comes from then on,
+  // whatever the caller does meanwhile. Call at most once.
   virtual CapturedOutput Collect() = 0;
 };
 
 // The output of a program that could not be started.
 class NotStarted : public PendingOutput {
  public:
+  NotStarted() {
+    outcome_.kind = ProcessOutcome::Kind::kCouldNotStart;
+    outcome_.error = "not available here";
+  }
+  explicit NotStarted(ProcessOutcome why) : outcome_(std::move(why)) {}
   CapturedOutput Collect() override {
     CapturedOutput captured;
-    captured.outcome.kind = ProcessOutcome::Kind::kCouldNotStart;
-    captured.outcome.error = "not available here";
+    captured.outcome = outcome_;
     return captured;
   }
+
+ private:
+  ProcessOutcome outcome_;
 };
 
 class ProcessRunner {
@@ -83,6 +92,8 @@ class ProcessRunner {
   // ends. Its standard output goes to a new file in the folder of
   // `output_path`, which then takes the place of `output_path`: whatever was
   // there (a file, a link, a FIFO) is replaced, never followed or opened.
+  // A program that ended badly and wrote nothing leaves whatever is there as
+  // it is: its refusal is no output.
   // `output`, when the runner can hand it over, receives the file the program
   // wrote, to be read from its start; else it stays empty.
   virtual ProcessOutcome RunToFile(const std::string& program,
@@ -101,8 +112,10 @@ class ProcessRunner {
   virtual void Stop(bool at_once) = 0;
   // Starts `program` with `args`, its standard input empty and its error
   // output discarded, to collect at most `max_bytes` of its standard output
-  // within `max_ms` milliseconds. Never null: a program that cannot start
-  // reports that from Collect.
+  // within `max_ms` milliseconds. The program's exit decides: what it
+  // started and left running is ended with it, and does not hold the answer
+  // up. A stop of the runner ends it at once, with all it started. Never
+  // null: a program that cannot start reports that from Collect.
   // A runner that cannot do that reports the program as not started.
   virtual std::unique_ptr<PendingOutput> StartCapture(
       const std::string& /*program*/, const std::vector<std::string>& /*args*/,

@@ -309,6 +309,12 @@ TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
        20000, "", false, true, false},
       {"answers and hangs", answer_out + "* hang\n", 1 << 20, 3000, answer,
        true, false, false},
+      // Its exit decides, not the end of the output, which a child it left
+      // running still holds open.
+      {"answers and leaves a child holding its output",
+       "-showconfig out " + (dir_ / "answer.txt") +
+           "\n-showconfig linger\n-linger hang\n",
+       1 << 20, 20000, answer, false, false, true},
   };
   for (const Row& row : rows) {
     const std::string emulator = Emulator(row.script);
@@ -347,6 +353,64 @@ TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
           ->Collect();
   EXPECT_EQ(missing.outcome.kind, ProcessOutcome::Kind::kCouldNotStart);
   EXPECT_FALSE(missing.outcome.error.empty());
+}
+
+// A stop of the runner ends a question on the side at once, with all it
+// started, and the answer says so.
+TEST_F(ProcessTest, AStopEndsACaptureAtOnce) {
+  const std::string emulator =
+      Emulator("-showconfig linger\n-showconfig hang\n-linger hang\n");
+  std::unique_ptr<ProcessRunner> runner = MakeRealProcessRunner();
+  std::unique_ptr<PendingOutput> pending =
+      runner->StartCapture(emulator, {"-showconfig"}, 1 << 20, 120000);
+  std::thread stopper([&runner] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runner->Stop(/*at_once=*/false);
+  });
+  const CapturedOutput captured = pending->Collect();
+  stopper.join();
+  EXPECT_TRUE(captured.stopped);
+  EXPECT_FALSE(captured.timed_out);
+  EXPECT_FALSE(captured.outcome.Succeeded()) << captured.outcome.Describe();
+  // A stopped runner asks nothing more.
+  EXPECT_EQ(runner->StartCapture(emulator, {"-showconfig"}, 1024, 1000)
+                ->Collect()
+                .outcome.kind,
+            ProcessOutcome::Kind::kCouldNotStart);
+}
+
+// A program that refuses what it is asked and writes nothing leaves the
+// file at the output's name as it was; one that writes something replaces
+// it, also when it then fails.
+TEST_F(ProcessTest, ARefusalLeavesTheOutputFileAsItWas) {
+  WriteFile(dir_ / "partial.txt", "some games\n");
+  struct Row {
+    const char* what;
+    std::string script;
+    std::string after;  // the output file afterwards, without CRs
+  };
+  const Row rows[] = {
+      {"refuses", "* err Error: unknown option: $1\n* exit 6\n", "previous\n"},
+      {"crashes at once", "* crash\n", "previous\n"},
+      {"writes and fails", "* out " + (dir_ / "partial.txt") + "\n* exit 3\n",
+       "some games\n"},
+      {"writes nothing and succeeds", "* exit 0\n", ""},
+  };
+  for (const Row& row : rows) {
+    WriteFile(dir_ / "listinfo2.txt", "previous\n");
+    runner_->RunToFile(Emulator(row.script), {"-listinfo"},
+                       dir_ / "listinfo2.txt", &listing_);
+    EXPECT_EQ(WithoutCarriageReturns(ReadFile(dir_ / "listinfo2.txt")),
+              row.after)
+        << row.what;
+    // What the program wrote is read either way.
+    ASSERT_TRUE(listing_) << row.what;
+    EXPECT_EQ(WithoutCarriageReturns(ReadAll(*listing_)),
+              row.after == "previous\n" ? "" : row.after)
+        << row.what;
+    listing_.reset();
+    EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty()) << row.what;
+  }
 }
 
 TEST_F(ProcessTest, HowAChildEndedIsTold) {

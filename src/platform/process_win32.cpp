@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/capture.h"
 #include "platform/command_line.h"
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
@@ -373,6 +374,39 @@ class Children {
     return process;
   }
 
+  // Spawns a child in a job of its own (`*job`, which the caller closes
+  // after ForgetJob), unless the runner has been stopped. The runner's stop
+  // ends the job at once.
+  HANDLE SpawnInJob(const std::string& program,
+                    const std::vector<std::string>& args, HANDLE output,
+                    HANDLE errors, HANDLE* job, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *job = nullptr;
+    if (stopping_) {
+      *error = Win32ErrorText(ERROR_CANCELLED);
+      return nullptr;
+    }
+    *job = CreateJobObjectW(nullptr, nullptr);
+    const HANDLE process = SpawnChild(program, args, output, errors, error, *job);
+    if (process == nullptr) {
+      if (*job != nullptr) CloseHandle(*job);
+      *job = nullptr;
+      return nullptr;
+    }
+    if (*job != nullptr) jobs_.insert(*job);
+    return process;
+  }
+
+  void ForgetJob(HANDLE job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.erase(job);
+  }
+
+  bool Stopping() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopping_;
+  }
+
   // A name for this runner's pipes.
   bool MakePipe(HANDLE* ours, HANDLE* childs, std::string* error) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -381,6 +415,9 @@ class Children {
 
   void Stop(bool at_once) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A question on the side is of no use to a stopped run: it ends at once,
+    // with all it started.
+    for (const HANDLE job : jobs_) TerminateJobObject(job, kTerminatedStatus);
     stopping_ = true;
     SetEvent(stop_);
     killing_ = killing_ || at_once;
@@ -477,6 +514,7 @@ class Children {
   std::mutex mutex_;
   std::set<HANDLE> processes_;  // started, not yet waited for
   std::set<HANDLE> killed_;     // of those, the ones Kill ended
+  std::set<HANDLE> jobs_;       // the jobs of questions on the side
   bool stopping_ = false;
   bool killing_ = false;
   HANDLE stop_;
@@ -565,86 +603,62 @@ class Win32RunningProcess : public RunningProcess {
   PipeSource output_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-// The output of a child started to be asked something: read only when
-// collected, within a size and a time limit. The child runs in a job of its
-// own, so that whatever it starts ends with it.
-class Win32PendingOutput : public PendingOutput {
+// A child asked something on the side. It runs in a job of its own, so
+// that whatever it starts ends with it; the runner's stop ends the job at
+// once.
+class Win32CaptureChild : public CaptureChild {
  public:
-  Win32PendingOutput(HANDLE process, HANDLE job, HANDLE pipe,
-                     std::size_t max_bytes, Clock::time_point deadline)
-      : process_(process),
+  Win32CaptureChild(std::shared_ptr<Children> children, HANDLE process,
+                    HANDLE job, HANDLE pipe)
+      : children_(std::move(children)),
+        process_(process),
         job_(job),
-        pipe_(pipe),
-        max_bytes_(max_bytes),
-        deadline_(deadline) {}
-  explicit Win32PendingOutput(ProcessOutcome could_not_start)
-      : pipe_(nullptr), could_not_start_(std::move(could_not_start)) {}
-  ~Win32PendingOutput() override {
+        pipe_(pipe) {}
+  ~Win32CaptureChild() override {
     pipe_.Close();
     if (process_ != nullptr) End();
-    if (job_ != nullptr) CloseHandle(job_);
-  }
-
-  CapturedOutput Collect() override {
-    CapturedOutput captured;
-    if (process_ == nullptr) {
-      captured.outcome = could_not_start_;
-      return captured;
-    }
-    ReadUntilEnd(captured);
-    pipe_.Close();
-    if (!captured.timed_out && !captured.too_long &&
-        WaitForSingleObject(process_, MillisecondsLeft()) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      GetExitCodeProcess(process_, &code);
-      captured.outcome.code = static_cast<int>(code);
-      // Whatever it left running goes with it.
-      if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
-      CloseHandle(process_);
-      process_ = nullptr;
-      return captured;
-    }
-    if (!captured.too_long) captured.timed_out = true;
-    captured.outcome = End();
-    return captured;
-  }
-
- private:
-  DWORD MillisecondsLeft() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline_ - Clock::now());
-    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-  }
-
-  void ReadUntilEnd(CapturedOutput& captured) {
-    char buffer[16384];
-    for (;;) {
-      const DWORD left = MillisecondsLeft();
-      if (left == 0) {
-        captured.timed_out = true;
-        return;
-      }
-      std::ptrdiff_t n = pipe_.Start(buffer, sizeof buffer, nullptr);
-      if (n == -2) {
-        if (WaitForSingleObject(pipe_.event(), left) != WAIT_OBJECT_0) {
-          captured.timed_out = true;
-          return;
-        }
-        n = pipe_.Finish(nullptr);
-      }
-      if (n < 0 || (n == 0 && !pipe_.open())) return;  // the end
-      if (captured.output.size() + static_cast<std::size_t>(n) > max_bytes_) {
-        captured.too_long = true;
-        return;
-      }
-      captured.output.append(buffer, static_cast<std::size_t>(n));
+    if (job_ != nullptr) {
+      children_->ForgetJob(job_);
+      CloseHandle(job_);
     }
   }
 
-  // Ends the child and all it started, and lets go of it.
-  ProcessOutcome End() {
+  Got Read(char* buffer, std::size_t size, int wait_ms,
+           std::size_t* n) override {
+    std::ptrdiff_t got;
+    if (pipe_.pending()) {
+      if (WaitForSingleObject(pipe_.event(), static_cast<DWORD>(wait_ms)) !=
+          WAIT_OBJECT_0) {
+        return Got::kNothingYet;
+      }
+      got = pipe_.Finish(nullptr);
+    } else {
+      got = pipe_.Start(buffer_, sizeof buffer_, nullptr);
+      if (got == -2) return Read(buffer, size, wait_ms, n);
+    }
+    if (got < 0 || (got == 0 && !pipe_.open())) return Got::kEnd;
+    // The read went to a buffer of our own, which outlives a pending read.
+    const std::size_t count = std::min(static_cast<std::size_t>(got), size);
+    std::copy(buffer_, buffer_ + count, buffer);
+    *n = count;
+    return count > 0 ? Got::kData : Got::kNothingYet;
+  }
+
+  bool Ended(ProcessOutcome* outcome) override {
+    if (process_ == nullptr) return true;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    outcome->code = static_cast<int>(code);
+    // Whatever it left running goes with it.
+    if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return true;
+  }
+
+  ProcessOutcome End() override {
+    if (process_ == nullptr) return {};
     if (job_ == nullptr || !TerminateJobObject(job_, kTerminatedStatus)) {
       TerminateProcess(process_, kTerminatedStatus);
     }
@@ -658,12 +672,12 @@ class Win32PendingOutput : public PendingOutput {
     return outcome;
   }
 
-  HANDLE process_ = nullptr;
-  HANDLE job_ = nullptr;
+ private:
+  std::shared_ptr<Children> children_;
+  HANDLE process_;
+  HANDLE job_;
   PipeEnd pipe_;
-  std::size_t max_bytes_ = 0;
-  Clock::time_point deadline_{};
-  ProcessOutcome could_not_start_;
+  char buffer_[16384];
 };
 
 class Win32ProcessRunner : public ProcessRunner {
@@ -721,10 +735,16 @@ class Win32ProcessRunner : public ProcessRunner {
     }
     const ProcessOutcome outcome =
         children_->Wait(process, /*end_it=*/false, capture);
-    // A folder or a read-only file in the way leaves the listing unsaved,
+    // A folder or a read-only file in the way leaves the output unsaved,
     // but still read: through a handle of its own that deletes the file
-    // when it is closed, the last one open on it.
-    if (!target_valid ||
+    // when it is closed, the last one open on it. So does a program that
+    // ended badly and wrote nothing: its refusal is no output, and whatever
+    // is at the name stays.
+    LARGE_INTEGER written{};
+    const bool refused = !outcome.Succeeded() &&
+                         GetFileSizeEx(file.get(), &written) &&
+                         written.QuadPart == 0;
+    if (!target_valid || refused ||
         !MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const HANDLE reader = CreateFileW(
@@ -786,28 +806,28 @@ class Win32ProcessRunner : public ProcessRunner {
   std::unique_ptr<PendingOutput> StartCapture(
       const std::string& program, const std::vector<std::string>& args,
       std::size_t max_bytes, int max_ms) override {
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(max_ms);
     std::string why;
     HANDLE ours = nullptr;
     HANDLE childs = nullptr;
     if (!children_->MakePipe(&ours, &childs, &why)) {
-      return std::make_unique<Win32PendingOutput>(CouldNotStart(why));
+      return std::make_unique<NotStarted>(CouldNotStart(why));
     }
     OwnedHandle reader(ours);
     OwnedHandle writer(childs);
     // Its messages are not wanted here.
     OwnedHandle discard(OpenNul(GENERIC_WRITE));
-    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    const HANDLE process = SpawnChild(program, args, writer.get(),
-                                      discard.get(), &why, job);
+    HANDLE job = nullptr;
+    const HANDLE process = children_->SpawnInJob(program, args, writer.get(),
+                                                 discard.get(), &job, &why);
     writer.Reset();
     if (process == nullptr) {
-      if (job != nullptr) CloseHandle(job);
-      return std::make_unique<Win32PendingOutput>(CouldNotStart(why));
+      return std::make_unique<NotStarted>(CouldNotStart(why));
     }
-    return std::make_unique<Win32PendingOutput>(process, job, reader.Release(),
-                                                max_bytes, deadline);
+    std::shared_ptr<Children> children = children_;
+    return CollectInBackground(
+        std::make_unique<Win32CaptureChild>(children_, process, job,
+                                            reader.Release()),
+        max_bytes, max_ms, [children] { return children->Stopping(); });
   }
 
  private:

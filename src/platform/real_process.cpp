@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/capture.h"
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
 #include "platform/paths.h"
@@ -202,8 +203,44 @@ class Children {
     return pid;
   }
 
+  // Spawns a child that leads a process group of its own, its standard
+  // error discarded, unless the runner has been stopped.
+  pid_t SpawnGroup(const std::string& program,
+                   const std::vector<std::string>& args, int stdout_fd,
+                   int* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      *error = ECANCELED;
+      return -1;
+    }
+    const pid_t pid =
+        SpawnChild(program, args, stdout_fd, -1, error,
+                   Apart{/*discard_errors=*/true, /*own_group=*/true});
+    if (pid > 0) groups_.insert(pid);
+    return pid;
+  }
+
+  // Ends what is left of the group that `pid` leads and reaps `pid`, which
+  // must have ended or been killed. The group leaves the runner's care
+  // first, so that no stop can signal a number used again.
+  ProcessOutcome ReapGroup(pid_t pid) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      kill(-pid, SIGKILL);
+      groups_.erase(pid);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return CouldNotStart(errno);
+    }
+    return OutcomeOf(status);
+  }
+
   void Stop(bool at_once) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A question on the side is of no use to a stopped run: it ends at once,
+    // with all it started.
+    for (const pid_t group : groups_) kill(-group, SIGKILL);
     if (!stopping_) {
       stopping_ = true;
       const char byte = 0;
@@ -217,6 +254,11 @@ class Children {
 
   // Readable once the runner is stopped.
   int StopFd() const { return wake_[0]; }
+
+  bool Stopping() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopping_;
+  }
 
   // Waits for `pid` to end and reaps it. Once the runner is stopped, or at
   // once with `end_it`, the child is asked to terminate, killed after the
@@ -277,6 +319,7 @@ class Children {
  private:
   std::mutex mutex_;
   std::set<pid_t> pids_;  // started, not yet reaped
+  std::set<pid_t> groups_;  // leaders of groups of their own, not yet reaped
   bool stopping_ = false;
   bool killing_ = false;
   int wake_[2];
@@ -353,110 +396,72 @@ class RealRunningProcess : public RunningProcess {
   PipeSource output_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-// Waits for `pid` to end and reaps it.
-ProcessOutcome Reap(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return CouldNotStart(errno);
-  }
-  return OutcomeOf(status);
-}
-
-// The child's output is read only when collected; a child that writes more
-// than the pipe holds waits until then.
-class RealPendingOutput : public PendingOutput {
+// A child asked something on the side. It leads a process group of its
+// own, so that whatever it starts ends with it; the runner's stop kills the
+// group at once.
+class PosixCaptureChild : public CaptureChild {
  public:
-  RealPendingOutput(pid_t pid, int fd, std::size_t max_bytes,
-                    Clock::time_point deadline)
-      : pid_(pid), fd_(fd), max_bytes_(max_bytes), deadline_(deadline) {}
-  explicit RealPendingOutput(ProcessOutcome could_not_start)
-      : could_not_start_(std::move(could_not_start)) {}
-  ~RealPendingOutput() override {
-    if (fd_ >= 0) close(fd_);
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      Reap(pid_);
+  PosixCaptureChild(std::shared_ptr<Children> children, pid_t pid, int fd)
+      : children_(std::move(children)), pid_(pid), fd_(fd) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PosixCaptureChild() override {
+    if (pid_ > 0) End();
+    CloseOutput();
+  }
+
+  Got Read(char* buffer, std::size_t size, int wait_ms,
+           std::size_t* n) override {
+    for (;;) {
+      if (fd_ < 0) return Got::kEnd;
+      const ssize_t got = read(fd_, buffer, size);
+      if (got > 0) {
+        *n = static_cast<std::size_t>(got);
+        return Got::kData;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+        CloseOutput();
+        return Got::kEnd;
+      }
+      if (wait_ms <= 0) return Got::kNothingYet;
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, wait_ms) == 0) return Got::kNothingYet;
+      wait_ms = 0;
     }
   }
 
-  CapturedOutput Collect() override {
-    CapturedOutput captured;
-    if (pid_ <= 0) {
-      captured.outcome = could_not_start_;
-      return captured;
+  bool Ended(ProcessOutcome* outcome) override {
+    if (pid_ <= 0) return true;
+    siginfo_t info{};
+    // Seen but not yet reaped, so that its group can still be named.
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info,
+               WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != pid_) {
+      return false;
     }
-    ReadUntilEnd(captured);
-    close(fd_);
-    fd_ = -1;
-    if (captured.timed_out || captured.too_long || !Exited(captured)) {
-      if (!captured.too_long) captured.timed_out = true;
-      kill(-pid_, SIGKILL);
-      captured.outcome = Reap(pid_);
-    }
+    *outcome = children_->ReapGroup(pid_);
     pid_ = -1;
-    return captured;
+    return true;
+  }
+
+  ProcessOutcome End() override {
+    if (pid_ <= 0) return {};
+    kill(-pid_, SIGKILL);
+    const ProcessOutcome outcome = children_->ReapGroup(pid_);
+    pid_ = -1;
+    return outcome;
   }
 
  private:
-  int MillisecondsLeft() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline_ - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  void CloseOutput() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
-  void ReadUntilEnd(CapturedOutput& captured) {
-    char buffer[16384];
-    for (;;) {
-      const int left = MillisecondsLeft();
-      if (left == 0) {
-        captured.timed_out = true;
-        return;
-      }
-      pollfd ready{fd_, POLLIN, 0};
-      const int n = poll(&ready, 1, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        captured.timed_out = n == 0;
-        return;
-      }
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) return;  // the end, or nothing more to be had
-      if (captured.output.size() + static_cast<std::size_t>(got) >
-          max_bytes_) {
-        captured.too_long = true;
-        return;
-      }
-      captured.output.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
-  // Waits for the child to end by itself until the deadline.
-  bool Exited(CapturedOutput& captured) {
-    for (;;) {
-      siginfo_t info{};
-      // Seen but not yet reaped, so that its group can still be named.
-      const int rc = waitid(P_PID, static_cast<id_t>(pid_), &info,
-                            WEXITED | WNOHANG | WNOWAIT);
-      if (rc == 0 && info.si_pid == pid_) {
-        // Whatever it left running in its group goes with it.
-        kill(-pid_, SIGKILL);
-        captured.outcome = Reap(pid_);
-        return true;
-      }
-      if (rc < 0 && errno != EINTR) return false;
-      if (MillisecondsLeft() == 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::size_t max_bytes_ = 0;
-  Clock::time_point deadline_{};
-  ProcessOutcome could_not_start_;
+  std::shared_ptr<Children> children_;
+  pid_t pid_;
+  int fd_;
 };
 
 class RealProcessRunner : public ProcessRunner {
@@ -494,10 +499,16 @@ class RealProcessRunner : public ProcessRunner {
     }
     const ProcessOutcome outcome =
         children_->Wait(pid, /*end_it=*/false, capture);
-    // A folder in the way leaves the listing unsaved, but still read.
-    if (rename(temp.c_str(), output_path.c_str()) != 0) unlink(temp.c_str());
     struct stat st;
-    if (lseek(fd, 0, SEEK_SET) != 0 || fstat(fd, &st) != 0) {
+    const bool sized = fstat(fd, &st) == 0;
+    // A folder in the way leaves the output unsaved, but still read. So does
+    // a program that ended badly and wrote nothing: its refusal is no output,
+    // and whatever is at the name stays.
+    if (!sized || (!outcome.Succeeded() && st.st_size == 0) ||
+        rename(temp.c_str(), output_path.c_str()) != 0) {
+      unlink(temp.c_str());
+    }
+    if (!sized || lseek(fd, 0, SEEK_SET) != 0) {
       close(fd);
       return outcome;
     }
@@ -539,22 +550,21 @@ class RealProcessRunner : public ProcessRunner {
   std::unique_ptr<PendingOutput> StartCapture(
       const std::string& program, const std::vector<std::string>& args,
       std::size_t max_bytes, int max_ms) override {
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(max_ms);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-      return std::make_unique<RealPendingOutput>(CouldNotStart(errno));
+      return std::make_unique<NotStarted>(CouldNotStart(errno));
     }
     int error = 0;
-    const pid_t pid = SpawnChild(program, args, fds[1], -1, &error,
-                                 Apart{/*discard_errors=*/true, /*own_group=*/true});
+    const pid_t pid = children_->SpawnGroup(program, args, fds[1], &error);
     close(fds[1]);
     if (pid < 0) {
       close(fds[0]);
-      return std::make_unique<RealPendingOutput>(CouldNotStart(error));
+      return std::make_unique<NotStarted>(CouldNotStart(error));
     }
-    return std::make_unique<RealPendingOutput>(pid, fds[0], max_bytes,
-                                               deadline);
+    std::shared_ptr<Children> children = children_;
+    return CollectInBackground(
+        std::make_unique<PosixCaptureChild>(children_, pid, fds[0]), max_bytes,
+        max_ms, [children] { return children->Stopping(); });
   }
 
  private:

@@ -15,11 +15,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/held_end.h"
+
 namespace qv {
 
 struct StopSignals::State {
   sigset_t watched;
-  pthread_t owner;  // where EndProgram lands
   int signal_fd = -1;
   int wake_fd = -1;  // a settle request, or the end
   std::thread thread;
@@ -88,7 +89,6 @@ StopSignals::StopSignals() : state_(std::make_unique<State>()) {
     sigaddset(&s.watched, signal);
   }
   pthread_sigmask(SIG_BLOCK, &s.watched, nullptr);
-  s.owner = pthread_self();
   s.signal_fd = signalfd(-1, &s.watched, SFD_CLOEXEC | SFD_NONBLOCK);
   s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s.signal_fd < 0 || s.wake_fd < 0) {
@@ -143,12 +143,6 @@ bool StopSignals::Settle() {
   return Arrived();
 }
 
-void StopSignals::EndProgram() {
-  struct sigaction end = {};
-  end.sa_handler = [](int) { _exit(kStoppedExitStatus); };
-  sigemptyset(&end.sa_mask);
-  sigaction(SIGUSR2, &end, nullptr);
-  pthread_kill(state_->owner, SIGUSR2);
-}
+void StopSignals::EndProgram() { EndProgramWhenNotHeld(kStoppedExitStatus); }
 
 }  // namespace qv

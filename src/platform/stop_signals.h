@@ -42,8 +42,8 @@ class StopSignals {
   bool Settle();
 
   // Ends the program with kStoppedExitStatus, from any thread: as soon as
-  // the thread that made this object holds no signals back (never between
-  // creating a temporary file and renaming it into place).
+  // no thread is between creating a temporary file and renaming it into
+  // place.
   void EndProgram();
 
  private:

@@ -2,9 +2,17 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/held_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +71,53 @@ INSTANTIATE_TEST_SUITE_P(Each, StopSignalsTest,
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// A second stop ends the program at once, but never while any thread is
+// between making a temporary file and renaming it into place: the program
+// ends when that thread's hold ends.
+TEST(StopSignalsEndTest, TheEndWaitsForEveryThreadsTemporaryFile) {
+  char folder_template[] = "/tmp/qv-end-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::string folder = folder_template;
+  const std::string temp = folder + "/.qv-temp.tmp";
+  const std::string final = folder + "/game.ini";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);  // never a hang: a program that does not end is ended
+    StopSignals signals;
+    signals.Watch([] {}, [&signals] { signals.EndProgram(); });
+    std::atomic<bool> holding{false};
+    std::thread writer([&] {
+      HeldSignals held;
+      std::FILE* file = std::fopen(temp.c_str(), "w");
+      if (file == nullptr) _exit(3);
+      std::fputs("whole\n", file);
+      std::fclose(file);
+      holding = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (std::rename(temp.c_str(), final.c_str()) != 0) _exit(4);
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Two requests, each taken on its own (a signal of a kind already
+    // pending would be merged into it).
+    kill(getpid(), SIGTERM);
+    signals.Settle();
+    kill(getpid(), SIGTERM);
+    writer.join();
+    // Only the end may end this program.
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kStoppedExitStatus);
+  EXPECT_EQ(access(temp.c_str(), F_OK), -1) << "the temporary file was left";
+  EXPECT_EQ(access(final.c_str(), F_OK), 0) << "the file never took its name";
+  std::remove(final.c_str());
+  std::remove(temp.c_str());
+  rmdir(folder.c_str());
+}
 
 }  // namespace
 }  // namespace qv
