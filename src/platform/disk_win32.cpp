@@ -20,6 +20,16 @@ DWORD AttributesOf(const std::string& path) {
   return GetFileAttributesW(wide.c_str());
 }
 
+// What ReadExistingFile reports for a name it could not look at or open.
+ExistingFile Missing(std::string* error) {
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+    return ExistingFile::kNone;
+  }
+  if (error) *error = Win32ErrorText(failure);
+  return ExistingFile::kUnreadable;
+}
+
 bool WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(
@@ -87,6 +97,70 @@ class Win32Disk : public Disk {
     return MakeHandleSource(handle, size);
   }
 
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes,
+                                std::string* error) override {
+    std::wstring wide;
+    if (!Widen(path, &wide)) {
+      if (error) *error = kInvalidPathText;
+      return ExistingFile::kUnreadable;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(error);
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+        0) {
+      return ExistingFile::kNotAFile;
+    }
+    // The link itself, were one to take the name in between, never what it
+    // points to.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+            FILE_FLAG_SEQUENTIAL_SCAN,
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Missing(error);
+    ExistingFile found = ExistingFile::kFile;
+    std::string read;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      found = ExistingFile::kNotAFile;
+    } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > max_bytes) {
+      found = ExistingFile::kTooLarge;
+    } else {
+      // The file may grow while it is read: at most one byte past the limit.
+      read.resize(static_cast<std::size_t>(info.nFileSizeLow) + 1);
+      std::size_t at = 0;
+      for (;;) {
+        if (at == read.size()) {
+          read.resize(read.size() * 2 < max_bytes + 1 ? read.size() * 2
+                                                      : max_bytes + 1);
+        }
+        DWORD n = 0;
+        if (!ReadFile(handle, read.data() + at,
+                      static_cast<DWORD>(read.size() - at), &n, nullptr)) {
+          found = ExistingFile::kUnreadable;
+          if (error) *error = Win32ErrorText(GetLastError());
+          break;
+        }
+        if (n == 0) break;
+        at += n;
+        if (at > max_bytes) {
+          found = ExistingFile::kTooLarge;
+          break;
+        }
+      }
+      read.resize(at);
+    }
+    CloseHandle(handle);
+    if (found == ExistingFile::kFile) *bytes = std::move(read);
+    return found;
+  }
+
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
     std::wstring wide;
@@ -94,9 +168,12 @@ class Win32Disk : public Disk {
       if (error) *error = kInvalidPathText;
       return false;
     }
-    // A read-only file is kept; so is a folder in the way.
+    // A read-only file is kept; so is a folder in the way. A link is
+    // replaced, whatever it points to.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
+    const bool link = attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !link &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
       if (error) {
         *error = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
@@ -125,6 +202,12 @@ class Win32Disk : public Disk {
       failure = GetLastError();
     }
     if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
+    // A move does not replace a link to a folder: the link goes first (the
+    // link alone, never what it points to).
+    if (failure == 0 && link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        !RemoveDirectoryW(wide.c_str())) {
+      failure = GetLastError();
+    }
     if (failure == 0 &&
         !MoveFileExW(temp.c_str(), wide.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +17,17 @@
 
 namespace qv {
 namespace {
+
+std::string ErrorText(int error);
+
+// What ReadExistingFile reports for a failed lstat or open.
+ExistingFile Missing(int error_number, std::string* error) {
+  if (error_number == ENOENT || error_number == ENOTDIR) {
+    return ExistingFile::kNone;
+  }
+  if (error) *error = ErrorText(error_number);
+  return ExistingFile::kUnreadable;
+}
 
 std::string ErrorText(int error) {
   switch (error) {
@@ -106,10 +119,61 @@ class RealDisk : public Disk {
     return MakeFdSource(fd, size);
   }
 
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes,
+                                std::string* error) override {
+    // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
+    // when something else has taken its name in between.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return Missing(errno, error);
+    if (!S_ISREG(st.st_mode)) return ExistingFile::kNotAFile;
+    const int fd = open(path.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) return ExistingFile::kNotAFile;
+      return Missing(errno, error);
+    }
+    ExistingFile found = ExistingFile::kFile;
+    std::string read;
+    if (fstat(fd, &st) != 0) {
+      found = Missing(errno, error);
+    } else if (!S_ISREG(st.st_mode)) {
+      found = ExistingFile::kNotAFile;
+    } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+      found = ExistingFile::kTooLarge;
+    } else {
+      // The file may grow while it is read: at most one byte past the limit.
+      read.resize(static_cast<std::size_t>(st.st_size) + 1);
+      std::size_t at = 0;
+      for (;;) {
+        if (at == read.size()) read.resize(std::min(read.size() * 2, max_bytes + 1));
+        std::string why;
+        const std::ptrdiff_t n =
+            ReadFromFd(fd, read.data() + at, read.size() - at, &why);
+        if (n < 0) {
+          found = ExistingFile::kUnreadable;
+          if (error) *error = why;
+          break;
+        }
+        if (n == 0) break;
+        at += static_cast<std::size_t>(n);
+        if (at > max_bytes) {
+          found = ExistingFile::kTooLarge;
+          break;
+        }
+      }
+      read.resize(at);
+    }
+    close(fd);
+    if (found == ExistingFile::kFile) *bytes = std::move(read);
+    return found;
+  }
+
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
+    // The entry itself, never what a link points to: a link is replaced.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
       const char* refused = nullptr;
       if (S_ISDIR(st.st_mode)) {
         refused = kIsAFolder;
