@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "generate/game_file.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/win32_text.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::TempFolder;
+using namespace std::string_literals;
 
 fs::path FromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
@@ -277,6 +279,52 @@ TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
   EXPECT_FALSE(disk_->RemoveFile(Path("nothing.ini"), &error_));
   EXPECT_EQ(error_, kFileNotFound);
   EXPECT_THAT(Names(), ElementsAre("folder.ini", "locked.ini"));
+}
+
+// An existing file is read as bytes within a limit; anything else is not
+// read; a read-only file that already holds the bytes is left as it is, and
+// one file's update keeps the owner's lines, as on every system.
+TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
+  const std::string odd = "a\0b\rc\r\n\xff no end"s;
+  const std::string path = Path("odd.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, odd, &error_)) << error_;
+  std::string bytes;
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size(), &bytes, &error_),
+            ExistingFile::kFile)
+      << error_;
+  EXPECT_EQ(bytes, odd);
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size() - 1, &bytes, &error_),
+            ExistingFile::kTooLarge);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("nothing.ini"), 100, &bytes, &error_),
+            ExistingFile::kNone);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("missing folder\\x.ini"), 100, &bytes,
+                                    &error_),
+            ExistingFile::kNone);
+  std::wstring wide;
+  ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
+            ExistingFile::kNotAFile);
+
+  const std::string fresh = "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
+  const std::string sf2 = Path("sf2.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
+  GameFileResult result;
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
+                            &result, &error_))
+      << error_;
+  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+            ExistingFile::kFile);
+  EXPECT_EQ(bytes, fresh + "cheat 1\r\n");
+  ASSERT_TRUE(Widen(sf2, &wide));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
+                            &result, &error_))
+      << error_;
+  EXPECT_EQ(result.outcome, WriteOutcome::kUpToDate);
+  EXPECT_TRUE(result.owners_lines);
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 INSTANTIATE_TEST_SUITE_P(
