@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "text/ascii.h"
 
 namespace qv {
 namespace {
@@ -26,16 +27,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // The emulator's idea of a blank.
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The key a line sets, as the emulator reads it: after leading blanks and
@@ -115,7 +106,7 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
     const std::string_view key = KeyOf(line);
     bool set_by_tool = false;
     for (const std::string_view written : written_keys) {
-      if (!key.empty() && SameName(key, written)) set_by_tool = true;
+      if (!key.empty() && EqualsIgnoringAsciiCase(key, written)) set_by_tool = true;
     }
     if (set_by_tool) continue;
     kept.append(line).append("\r\n");
