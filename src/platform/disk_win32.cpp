@@ -20,6 +20,26 @@ DWORD AttributesOf(const std::string& path) {
   return GetFileAttributesW(wide.c_str());
 }
 
+// True when `wide`, whose attributes are `attributes`, is a symbolic link or
+// a junction itself. Other reparse points (a file kept in the cloud, say)
+// are the files or folders they look like.
+bool IsLink(const std::wstring& wide, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  const HANDLE handle = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  const bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo,
+                                                  &tag, sizeof tag);
+  CloseHandle(handle);
+  // Whatever cannot be told apart counts as a link: it is not read.
+  return !known || tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+         tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 // What ReadExistingFile reports for a name it could not look at or open.
 ExistingFile Missing(std::string* error) {
   const DWORD failure = GetLastError();
@@ -107,18 +127,18 @@ class Win32Disk : public Disk {
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(error);
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-        0) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(wide, attributes)) {
       return ExistingFile::kNotAFile;
     }
-    // The link itself, were one to take the name in between, never what it
-    // points to.
+    // An entry that is no reparse point is opened as itself: a link that
+    // took its name in between is not followed.
+    const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
-            FILE_FLAG_SEQUENTIAL_SCAN,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+            (reparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
         nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Missing(error);
     ExistingFile found = ExistingFile::kFile;
@@ -126,8 +146,8 @@ class Win32Disk : public Disk {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(handle) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (!reparse && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
       found = ExistingFile::kNotAFile;
     } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > max_bytes) {
       found = ExistingFile::kTooLarge;
@@ -171,8 +191,8 @@ class Win32Disk : public Disk {
     // A read-only file is kept; so is a folder in the way. A link is
     // replaced, whatever it points to.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    const bool link = attributes != INVALID_FILE_ATTRIBUTES &&
-                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool link =
+        attributes != INVALID_FILE_ATTRIBUTES && IsLink(wide, attributes);
     if (attributes != INVALID_FILE_ATTRIBUTES && !link &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
       if (error) {

@@ -327,6 +327,60 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A link named like a game's file is neither read nor written through: it
+// is replaced by a file of its own, and a read-only file or a folder it
+// points to stays as it was.
+TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
+  std::wstring file_target;
+  std::wstring folder_target;
+  ASSERT_TRUE(Widen(Path("target.txt"), &file_target));
+  ASSERT_TRUE(Widen(Path("target folder"), &folder_target));
+  ASSERT_TRUE(disk_->WriteFileAtomically(Path("target.txt"), "precious\r\n",
+                                         &error_));
+  ASSERT_TRUE(SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(folder_target.c_str(), nullptr));
+  struct Link {
+    const char* name;
+    const std::wstring* target;
+    DWORD flags;
+  };
+  const Link links[] = {{"to file.ini", &file_target, 0},
+                        {"to folder.ini", &folder_target,
+                         SYMBOLIC_LINK_FLAG_DIRECTORY}};
+  for (const Link& link : links) {
+    std::wstring wide;
+    ASSERT_TRUE(Widen(Path(link.name), &wide));
+    if (!CreateSymbolicLinkW(wide.c_str(), link.target->c_str(),
+                             link.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      GTEST_SKIP() << "no symbolic links here";
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      GTEST_SKIP() << "links here look like what they point to, or nothing ("
+                   << attributes << ", " << GetLastError() << ")";
+    }
+    std::string bytes;
+    EXPECT_EQ(disk_->ReadExistingFile(Path(link.name), 100, &bytes, &error_),
+              ExistingFile::kNotAFile)
+        << link.name;
+    ASSERT_TRUE(disk_->WriteFileAtomically(Path(link.name), "new\r\n", &error_))
+        << link.name << ": " << error_;
+    EXPECT_EQ(GetFileAttributesW(wide.c_str()) &
+                  (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+              0u)
+        << link.name;
+  }
+  std::unique_ptr<ByteSource> source =
+      disk_->OpenForReading(Path("target.txt"), &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "precious\r\n");
+  source.reset();
+  EXPECT_NE(GetFileAttributesW(folder_target.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            0u);
+  SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Win32DiskTest,
     ::testing::Values(
