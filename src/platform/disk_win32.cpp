@@ -8,6 +8,7 @@
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
 #include "platform/paths.h"
+#include "platform/read_within.h"
 #include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
@@ -141,43 +142,30 @@ class Win32Disk : public Disk {
             (reparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
         nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Missing(error);
-    ExistingFile found = ExistingFile::kFile;
-    std::string read;
+    ExistingFile found = ExistingFile::kNotAFile;
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        (!reparse && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-      found = ExistingFile::kNotAFile;
-    } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > max_bytes) {
-      found = ExistingFile::kTooLarge;
-    } else {
-      // The file may grow while it is read: at most one byte past the limit.
-      read.resize(static_cast<std::size_t>(info.nFileSizeLow) + 1);
-      std::size_t at = 0;
-      for (;;) {
-        if (at == read.size()) {
-          read.resize(read.size() * 2 < max_bytes + 1 ? read.size() * 2
-                                                      : max_bytes + 1);
-        }
-        DWORD n = 0;
-        if (!ReadFile(handle, read.data() + at,
-                      static_cast<DWORD>(read.size() - at), &n, nullptr)) {
-          found = ExistingFile::kUnreadable;
-          if (error) *error = Win32ErrorText(GetLastError());
-          break;
-        }
-        if (n == 0) break;
-        at += n;
-        if (at > max_bytes) {
-          found = ExistingFile::kTooLarge;
-          break;
-        }
-      }
-      read.resize(at);
+    if (GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (reparse || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+      found = info.nFileSizeHigh != 0
+                  ? ExistingFile::kTooLarge
+                  : ReadWithin(
+                        info.nFileSizeLow, max_bytes,
+                        [handle](char* buffer, std::size_t size,
+                                 std::string* why) -> std::ptrdiff_t {
+                          DWORD n = 0;
+                          const DWORD want = static_cast<DWORD>(
+                              size < (1u << 30) ? size : (1u << 30));
+                          if (!ReadFile(handle, buffer, want, &n, nullptr)) {
+                            *why = Win32ErrorText(GetLastError());
+                            return -1;
+                          }
+                          return static_cast<std::ptrdiff_t>(n);
+                        },
+                        bytes, error);
     }
     CloseHandle(handle);
-    if (found == ExistingFile::kFile) *bytes = std::move(read);
     return found;
   }
 

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
 #include "platform/paths.h"
+#include "platform/read_within.h"
 #include "platform/temp_file.h"
 
 namespace qv {
@@ -133,39 +133,18 @@ class RealDisk : public Disk {
       if (errno == ELOOP) return ExistingFile::kNotAFile;
       return Missing(errno, error);
     }
-    ExistingFile found = ExistingFile::kFile;
-    std::string read;
+    ExistingFile found = ExistingFile::kNotAFile;
     if (fstat(fd, &st) != 0) {
       found = Missing(errno, error);
-    } else if (!S_ISREG(st.st_mode)) {
-      found = ExistingFile::kNotAFile;
-    } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
-      found = ExistingFile::kTooLarge;
-    } else {
-      // The file may grow while it is read: at most one byte past the limit.
-      read.resize(static_cast<std::size_t>(st.st_size) + 1);
-      std::size_t at = 0;
-      for (;;) {
-        if (at == read.size()) read.resize(std::min(read.size() * 2, max_bytes + 1));
-        std::string why;
-        const std::ptrdiff_t n =
-            ReadFromFd(fd, read.data() + at, read.size() - at, &why);
-        if (n < 0) {
-          found = ExistingFile::kUnreadable;
-          if (error) *error = why;
-          break;
-        }
-        if (n == 0) break;
-        at += static_cast<std::size_t>(n);
-        if (at > max_bytes) {
-          found = ExistingFile::kTooLarge;
-          break;
-        }
-      }
-      read.resize(at);
+    } else if (S_ISREG(st.st_mode)) {
+      found = ReadWithin(
+          static_cast<std::size_t>(st.st_size), max_bytes,
+          [fd](char* buffer, std::size_t size, std::string* why) {
+            return ReadFromFd(fd, buffer, size, why);
+          },
+          bytes, error);
     }
     close(fd);
-    if (found == ExistingFile::kFile) *bytes = std::move(read);
     return found;
   }
 
