@@ -50,9 +50,21 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
+// The resolution line as the tool writes it, with or without a dash.
+bool IsResolutionLine(std::string_view line) {
+  if (!line.empty() && line[0] == '-') line.remove_prefix(1);
+  constexpr std::string_view kResolution = "resolution ";
+  if (line.substr(0, kResolution.size()) != kResolution) return false;
+  const std::string_view size = line.substr(kResolution.size());
+  const std::size_t x = size.find('x');
+  return x != std::string_view::npos && IsDigits(size.substr(0, x)) &&
+         IsDigits(size.substr(x + 1));
+}
+
 // A key line as the tool writes it, in either key set and on either system,
 // with or without a dash.
 bool IsToolKeyLine(std::string_view line) {
+  if (IsResolutionLine(line)) return true;
   if (!line.empty() && line[0] == '-') line.remove_prefix(1);
   static constexpr std::string_view kLines[] = {
       "hwstretch 0", "hwstretch 1",     "effect sharp",    "direct3d 1",
@@ -61,12 +73,7 @@ bool IsToolKeyLine(std::string_view line) {
   for (const std::string_view known : kLines) {
     if (line == known) return true;
   }
-  constexpr std::string_view kResolution = "resolution ";
-  if (line.substr(0, kResolution.size()) != kResolution) return false;
-  const std::string_view size = line.substr(kResolution.size());
-  const std::size_t x = size.find('x');
-  return x != std::string_view::npos && IsDigits(size.substr(0, x)) &&
-         IsDigits(size.substr(x + 1));
+  return false;
 }
 
 bool IsBlankLine(std::string_view line) {
@@ -97,9 +104,13 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
   bool anything = false;  // a kept line that is not blank
   for (std::size_t i = 0; i < lines.size();) {
     if (lines[i] == heading) {
+      // The tool's block: its key lines up to its last, the resolution line.
+      // A line after that is the owner's, whatever it looks like.
       ++i;
       if (i < lines.size() && lines[i].empty()) ++i;
-      while (i < lines.size() && IsToolKeyLine(lines[i])) ++i;
+      while (i < lines.size() && IsToolKeyLine(lines[i])) {
+        if (IsResolutionLine(lines[i++])) break;
+      }
       continue;
     }
     const std::string_view line = lines[i++];

@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxGameIniBytes = 256 * 1024;
 // `fresh` is what the tool writes for `game_name` now (FormatGameIni).
 // Dropped are the tool's own lines from an earlier run (the heading
 // "## game_name ##", one empty line after it and the block of the tool's
-// key lines under it, of either key set, with or without a dash) and every
+// key lines under it up to its resolution line, of either key set, with or
+// without a dash) and every
 // line that sets a key `fresh` sets (key names compared as the emulator
 // does: after blanks, without case, with an optional leading dash). Lines
 // end at CR LF, LF or a lone CR; a UTF-8 byte order mark at the start of

@@ -78,6 +78,12 @@ const MergeCase kMergeCases[] = {
     {"ToolsBlockAfterTheOwnersLines",
      "cheat 1\r\n## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n",
      kFresh + "cheat 1\r\n", true},
+    {"OwnersLineShapedLikeTheToolsRightAfterItsBlock",
+     "video opengl\r\ncheat 1\r\n", kFresh + "video opengl\r\ncheat 1\r\n",
+     true},
+    {"ToolsBlockEndsAtItsResolutionLine",
+     "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\nvideo opengl\r\n",
+     kFresh + "video opengl\r\n", true},
     {"OnlyBlankLinesLeft", "## sf2 ##\r\n\r\nhwstretch 0\r\n\r\n  \r\n",
      kFresh, false},
 };
