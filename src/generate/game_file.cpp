@@ -117,7 +117,8 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
     const std::string_view key = KeyOf(line);
     bool set_by_tool = false;
     for (const std::string_view written : written_keys) {
-      if (!key.empty() && EqualsIgnoringAsciiCase(key, written)) set_by_tool = true;
+      set_by_tool = set_by_tool || (!key.empty() &&
+                                    EqualsIgnoringAsciiCase(key, written));
     }
     if (set_by_tool) continue;
     kept.append(line).append("\r\n");
@@ -131,6 +132,7 @@ bool UpdateGameIni(Disk& disk, const std::string& path,
                    const IniOptions& options, bool dry_run,
                    GameFileResult* result, std::string* error) {
   *result = GameFileResult{};
+  std::string merged;  // the tool's lines and the owner's, when there are any
   // Without overwrite, whatever goes by that name (a folder, a link that
   // leads nowhere, a FIFO) is left alone, and never opened.
   if (!options.overwrite) {
@@ -156,16 +158,7 @@ bool UpdateGameIni(Disk& disk, const std::string& path,
           result->outcome = WriteOutcome::kUpToDate;
           return true;
         }
-        if (dry_run) return true;
-        if (!owners.empty()) {
-          std::string merged(fresh);
-          merged += owners;
-          if (!disk.WriteFileAtomically(path, merged, &why)) {
-            if (error) *error = path + ": " + why;
-            return false;
-          }
-          return true;
-        }
+        if (!owners.empty()) merged.append(fresh).append(owners);
         break;
       }
       case ExistingFile::kTooLarge:
@@ -188,7 +181,8 @@ bool UpdateGameIni(Disk& disk, const std::string& path,
   }
   if (dry_run) return true;
   std::string why;
-  if (!disk.WriteFileAtomically(path, fresh, &why)) {
+  if (!disk.WriteFileAtomically(
+          path, merged.empty() ? fresh : std::string_view(merged), &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }
