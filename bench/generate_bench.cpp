@@ -82,6 +82,14 @@ class TimedFlushDisk : public qv::Disk {
                                                  std::string* error) override {
     return disk_->OpenForReading(path, error);
   }
+  bool EntryExists(const std::string& path) override {
+    return disk_->EntryExists(path);
+  }
+  qv::ExistingFile ReadExistingFile(const std::string& path,
+                                    std::size_t max_bytes, std::string* bytes,
+                                    std::string* error) override {
+    return disk_->ReadExistingFile(path, max_bytes, bytes, error);
+  }
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
     return disk_->WriteFileAtomically(path, contents, error);

@@ -162,6 +162,24 @@ std::unique_ptr<ByteSource> FakeDisk::OpenForReading(const std::string& path,
   return MakeStringSource(it->second);
 }
 
+ExistingFile FakeDisk::ReadExistingFile(const std::string& path,
+                                        std::size_t max_bytes,
+                                        std::string* bytes,
+                                        std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  read_existing.push_back(path);
+  if (folders.count(path) != 0) return ExistingFile::kNotAFile;
+  auto it = files.find(path);
+  if (it == files.end()) return ExistingFile::kNone;
+  if (unreadable.count(path) != 0) {
+    if (error != nullptr) *error = kFileAccessDenied;
+    return ExistingFile::kUnreadable;
+  }
+  if (it->second.size() > max_bytes) return ExistingFile::kTooLarge;
+  *bytes = it->second;
+  return ExistingFile::kFile;
+}
+
 bool FakeDisk::WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) {

@@ -74,6 +74,8 @@ class FakeDisk : public Disk {
   // What the disk was asked to do, in order.
   std::vector<std::string> removed;
   std::vector<std::string> opened;
+  // Paths looked at by ReadExistingFile.
+  std::vector<std::string> read_existing;
   std::vector<std::string> written;
   std::vector<std::string> flushed;
 
@@ -82,6 +84,9 @@ class FakeDisk : public Disk {
   bool RemoveFile(const std::string& path, std::string* error) override;
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override;
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes,
+                                std::string* error) override;
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override;
   bool FlushFolder(const std::string& folder, std::string* error) override;

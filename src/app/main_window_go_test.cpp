@@ -141,7 +141,9 @@ void GoTest::wholeRun_data() {
   QTest::addColumn<QString>("clicks");
   QTest::addColumn<QByteArray>("gridrun");
   QTest::addColumn<QByteArray>("tallquest");
-  QTest::addColumn<bool>("old_gridrun");  // a gridrun.ini was there before
+  // A gridrun.ini there before ("" for none), and the box that ends the run.
+  QTest::addColumn<QByteArray>("old_gridrun");
+  QTest::addColumn<QString>("box");
 
   // gridrun (256x224) fits 320x240 unstretched; tallquest (512x448) gets
   // 640x480, stretched: into the non-interlace entry 320x240, or, with
@@ -150,37 +152,47 @@ void GoTest::wholeRun_data() {
       << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
-      << false;
+      << QByteArray() << "Completed!!";
   QTest::newRow("interlace, Direct3D and dashes")
       << "Chk_Interlace Chk_D3d Chk_AddDashes"
       << QByteArray("## gridrun ##\r\n\r\n-hwstretch 0\r\n-resolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
                     "-direct3d 1\r\n-d3dfilter none\r\n-d3deffect sharp\r\n"
                     "-resolution 640x480\r\n")
-      << false;
+      << QByteArray() << "Completed!!";
   QTest::newRow("no overwrite keeps an existing file")
       << "Chk_Overwrite" << QByteArray("old file\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
-      << true;
-  QTest::newRow("overwrite replaces an existing file")
+      << QByteArray("old file\r\n") << "Completed!!";
+  QTest::newRow("overwrite keeps the owner's lines after the tool's")
+      << ""
+      << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
+                    "old file\r\n")
+      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+                    "resolution 320x240\r\n")
+      << QByteArray("resolution 1x1\nold file\n")
+      << "Completed!!\n\n1 file kept lines of its own after the tool's.";
+  QTest::newRow("overwrite leaves an up-to-date file as it is")
       << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
-      << true;
+      << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << "Completed!!\n\n1 file was up to date and left as it was.";
 }
 
 void GoTest::wholeRun() {
   QFETCH(QString, clicks);
   QFETCH(QByteArray, gridrun);
   QFETCH(QByteArray, tallquest);
-  QFETCH(bool, old_gridrun);
+  QFETCH(QByteArray, old_gridrun);
+  QFETCH(QString, box);
   GoFixture fixture;
   WriteEmulator(fixture.emulator, kTwoGames);
-  if (old_gridrun) {
+  if (!old_gridrun.isEmpty()) {
     QFile old(fixture.Ini("gridrun"));
     QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old file\r\n");
+    old.write(old_gridrun);
   }
   QFile stale(fixture.emulator_folder + "/listinfo.txt");
   QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -206,7 +218,7 @@ void GoTest::wholeRun() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
-  QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+  QCOMPARE(fixture.boxes.shown[0].text, box);
   QVERIFY(fixture.boxes.parent_visible[0]);
   QCOMPARE(status_during_box, QString("Completed..."));
   // Locked while the run lasts; About stays live.

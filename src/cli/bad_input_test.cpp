@@ -209,6 +209,15 @@ bool IsWholeIni(const std::string& game, const std::string& bytes) {
          lines.back().find("resolution ") != std::string::npos;
 }
 
+// The tool's lines of a game INI file: up to the end of its resolution line.
+// What follows them is the owner's.
+std::string ToolsPart(const std::string& bytes) {
+  const std::size_t resolution = bytes.find("resolution ");
+  if (resolution == std::string::npos) return bytes;
+  const std::size_t end = bytes.find("\r\n", resolution);
+  return end == std::string::npos ? bytes : bytes.substr(0, end + 2);
+}
+
 // Every path under `root`, except those inside `skip`.
 std::set<std::string> PathsUnder(const std::string& root,
                                  const std::string& skip) {
@@ -305,10 +314,14 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
     if (!row.more_may_be_written) {
       EXPECT_TRUE(written.count(game)) << file << " was written or changed";
     }
-    EXPECT_TRUE(IsWholeIni(game, bytes)) << file << " is not whole:\n" << bytes;
+    // An existing file's own lines may follow the tool's.
+    EXPECT_TRUE(IsWholeIni(game, old == scene.existing.end() ? bytes
+                                                             : ToolsPart(bytes)))
+        << file << " is not whole:\n" << bytes;
   }
   for (const std::string& game : row.written) {
-    EXPECT_TRUE(IsWholeIni(game, ReadFile(scene.ini + "/" + game + ".ini")))
+    EXPECT_TRUE(
+        IsWholeIni(game, ToolsPart(ReadFile(scene.ini + "/" + game + ".ini"))))
         << game << ".ini was not written whole";
   }
   for (const auto& [game, bytes] : scene.existing) {
@@ -619,14 +632,15 @@ const Row kListingRows[] = {
      0, {"name: \"\"", "name: \"\"one\"\"", "2 passed over"}, {"beta"}},
     {"ListingSameNameTwice",
      [](Scene& s) {
-       // The later game replaces the earlier one's file whole: the file is
-       // the one a listing of the later game alone gives.
+       // The later game's file replaces the earlier one's: the file is the
+       // one a listing of the later game alone gives over the same old file.
        s.FromListing(Block("twin", "x 640 y 480") +
                      Block("twin", "x 256 y 224"));
        s.Existing("twin", "old\r\n");
        s.after = [](Scene& s) {
          TempFolder alone;
          WriteFile(alone / "listing", Block("twin", "x 256 y 224"));
+         WriteFile(alone / "twin.ini", "old\r\n");
          const CliRun run = RunCli({"--listing", alone / "listing", "--ini-dir",
                                     alone.path(), "--catalogue", s.catalogue});
          ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -833,6 +847,76 @@ const Row kRunRows[] = {
        return "";
      },
      0, {"2 files written"}, {"alpha", "beta"}},
+    {"GameIniIsALinkToAReadOnlyFile",
+     [](Scene& s) {
+       // Neither read nor written through: the link is replaced.
+       s.FromListing(TwoGames());
+       WriteFile(s.root / "elsewhere.txt", "precious\n");
+       chmod((s.root / "elsewhere.txt").c_str(), 0444);
+       fs::create_symlink(s.root / "elsewhere.txt", s.ini + "/alpha.ini");
+       s.existing["alpha"] = "[link]";
+       s.after = [](Scene& s) {
+         EXPECT_EQ(ReadFile(s.root / "elsewhere.txt"), "precious\n");
+         EXPECT_FALSE(fs::is_symlink(s.ini + "/alpha.ini"));
+       };
+       return "";
+     },
+     0, {"2 files written"}, {"alpha", "beta"}},
+    {"GameIniIsALinkToAFolder",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       fs::create_directory(s.root / "folder");
+       fs::create_symlink(s.root / "folder", s.ini + "/alpha.ini");
+       s.existing["alpha"] = "[link]";
+       s.after = [](Scene& s) {
+         EXPECT_TRUE(fs::is_directory(s.root / "folder"));
+         EXPECT_TRUE(fs::is_empty(s.root / "folder"));
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.ini + "/alpha.ini")));
+       };
+       return "";
+     },
+     0, {"2 files written"}, {"alpha", "beta"}},
+    {"OwnersLinesKeptAndARerunWritesNothing",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.Existing("alpha", "ctrlr mypad\r\nresolution 640x480\r\n");
+       s.after = [](Scene& s) {
+         const std::string alpha = s.ini + "/alpha.ini";
+         EXPECT_EQ(ReadFile(alpha),
+                   "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
+                   "ctrlr mypad\r\n");
+         // A file left as it is keeps its inode; a rename would bring a new one.
+         struct stat before {};
+         ASSERT_EQ(stat(alpha.c_str(), &before), 0);
+         const CliRun again = RunCli(s.args, 120, s.place);
+         EXPECT_EQ(again.exit_code, 0) << again.err;
+         EXPECT_THAT(again.err,
+                     HasSubstr("0 files written, 0 left alone, 0 passed over, "
+                               "2 up to date, 1 with lines of their own kept"));
+         struct stat after {};
+         ASSERT_EQ(stat(alpha.c_str(), &after), 0);
+         EXPECT_EQ(after.st_ino, before.st_ino);
+       };
+       return "";
+     },
+     0, {"2 files written", "1 with lines of their own kept"}, {"alpha", "beta"}},
+    {"GameIniTooLargeToUpdate",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.Existing("alpha", "# " + std::string(400 * 1024, 'x') + "\r\n");
+       return "";
+     },
+     0, {"quorvane-ini: {ini}/alpha.ini: larger than", "; left alone",
+         "1 files written", "1 too large to update"},
+     {"beta"}},
+    {"ReadOnlyGameIniAlreadyUpToDate",
+     [](Scene& s) {
+       s.FromListing(TwoGames());
+       s.Existing("alpha", "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+       chmod((s.ini + "/alpha.ini").c_str(), 0444);
+       return "";
+     },
+     0, {"1 files written", "1 up to date"}, {"beta"}},
     {"EntriesThatAreNotFilesLeftAloneWithoutOverwrite",
      [](Scene& s) -> std::string {
        // Without overwrite nothing of that name is touched or opened: not a

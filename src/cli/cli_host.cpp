@@ -8,6 +8,21 @@
 #include "text/printable.h"
 
 namespace qv {
+namespace {
+
+// What a dry run says of an existing file beside the game's line.
+std::string DryRunMark(const GameReport& r) {
+  switch (r.outcome) {
+    case WriteOutcome::kTooLarge:
+      return " (too large to update, left alone)";
+    case WriteOutcome::kUpToDate:
+      return r.owners_lines ? " (up to date, keeps own lines)" : " (up to date)";
+    default:
+      return r.owners_lines ? " (keeps own lines)" : "";
+  }
+}
+
+}  // namespace
 
 CliHost::CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress)
     : stop_(stop), dry_run_(dry_run), quiet_(quiet), progress_(progress && !quiet) {}
@@ -73,7 +88,8 @@ void CliHost::GameDone(const GameReport& r) {
         r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
         std::to_string(r.game.height) + ' ' + (r.game.vertical ? 'v' : 'h') +
         " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
-        ' ' + StretchKey(r.keys) + ' ' + (r.stretch ? '1' : '0') + '\n';
+        ' ' + StretchKey(r.keys) + ' ' + (r.stretch ? '1' : '0') +
+        DryRunMark(r) + '\n';
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
         output_error_.empty()) {
       output_error_ = std::strerror(errno);

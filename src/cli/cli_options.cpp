@@ -41,6 +41,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
       ->type_name("FILE");
   app.add_flag("--no-overwrite", o.no_overwrite,
                "Leave existing game INI files alone");
+  app.add_flag("--replace-whole", o.replace_whole,
+               "Replace an existing game INI file whole, the lines of your "
+               "own in it too (default: keep them after the tool's)");
   app.add_flag("--dashes", o.dashes, "Add dashes for DOS Mame");
   app.add_flag("--d3d", o.d3d, "Use Direct 3D for stretched games");
   app.add_flag("--vertical-monitor", o.vertical_monitor,
@@ -113,6 +116,7 @@ bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
   run.writer_thread = true;
   run.monitor_vertical = cli.vertical_monitor;
   run.ini.overwrite = !cli.no_overwrite;
+  run.ini.replace_whole = cli.replace_whole;
   run.ini.add_dashes = cli.dashes;
   run.ini.d3d = cli.d3d;
   run.stretch.interlace = cli.tall == "interlace";

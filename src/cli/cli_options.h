@@ -14,6 +14,7 @@ struct CliOptions {
   std::string ini_dir;
   std::string catalogue;  // "" means DaviriRUR.txt beside the program
   bool no_overwrite = false;
+  bool replace_whole = false;
   bool dashes = false;
   bool d3d = false;
   bool vertical_monitor = false;

@@ -195,8 +195,12 @@ TEST_F(CliTest, NoOverwriteLeavesAnExistingFileUntouched) {
   EXPECT_EQ(Ini("alpha"), kAlpha);
   EXPECT_THAT(run.err, HasSubstr("2 files written, 1 left alone"));
 
-  // Without the option the file is replaced whole.
+  // Without the option the file is updated: the tool's lines first, then
+  // the owner's, less the resolution the tool sets now.
   ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  EXPECT_EQ(Ini("beta"), std::string(kBeta) + "# my own settings\r\n");
+  // Replaced whole, on request.
+  ASSERT_EQ(RunCli(Args({"--replace-whole"})).exit_code, 0);
   EXPECT_EQ(Ini("beta"), kBeta);
 }
 

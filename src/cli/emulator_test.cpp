@@ -182,7 +182,8 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
   for (const std::string& game : row.written) {
     expected[game] = row.files->at(game);
   }
-  if (!expected.count("beta")) expected["beta"] = kept;
+  // beta's file of its own: its line stays, after the tool's when written.
+  expected["beta"] += kept;
   std::map<std::string, std::string> found;
   for (const auto& entry : fs::directory_iterator(FromUtf8(folder + "/ini"))) {
     const std::u8string name = entry.path().filename().u8string();

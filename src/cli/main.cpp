@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "generate/game_file.h"
 #include "generate/mode_report.h"
 #include "generate/run.h"
 #include "platform/console.h"
@@ -107,10 +108,20 @@ int main(int argc, char** argv) {
     std::cerr << "quorvane-ini: note: " << result.keys_note << '\n';
   }
   const qv::RunSummary& s = result.summary;
+  for (const std::string& path : s.too_large) {
+    std::cerr << "quorvane-ini: " << path
+              << ": larger than a game INI file of this tool's ("
+              << qv::kMaxGameIniBytes / 1024 << " KB); left alone\n";
+  }
   if (!cli.quiet || result.outcome != Outcome::kCompleted) {
     std::cerr << s.games << " games read, " << s.written << " files written, "
               << s.left_alone << " left alone, " << s.passed_over
-              << " passed over in " << std::fixed << std::setprecision(1)
+              << " passed over, " << s.up_to_date << " up to date, "
+              << s.owners_lines << " with lines of their own kept";
+    if (!s.too_large.empty()) {
+      std::cerr << ", " << s.too_large.size() << " too large to update";
+    }
+    std::cerr << " in " << std::fixed << std::setprecision(1)
               << seconds.count() << " s";
     if (result.keys) std::cerr << "; " << qv::KeySetName(*result.keys) << " keys";
     if (!cli.dry_run) std::cerr << "; INI files in " << result.ini_folder;

@@ -33,4 +33,35 @@ std::string CompletionText(const std::string& warning,
   return text;
 }
 
+std::string ExistingFilesText(const RunSummary& summary) {
+  std::string text;
+  if (summary.up_to_date > 0) {
+    text += "\n\n" + std::to_string(summary.up_to_date) +
+            (summary.up_to_date == 1
+                 ? " file was up to date and left as it was."
+                 : " files were up to date and left as they were.");
+  }
+  if (summary.owners_lines > 0) {
+    text += "\n\n" + std::to_string(summary.owners_lines) +
+            (summary.owners_lines == 1
+                 ? " file kept lines of its own after the tool's."
+                 : " files kept lines of their own after the tool's.");
+  }
+  const auto too_large = static_cast<std::int64_t>(summary.too_large.size());
+  if (too_large > 0) {
+    text += "\n\n" + std::to_string(too_large) +
+            (too_large == 1 ? " file was too large to update and was left alone:"
+                            : " files were too large to update and were left "
+                              "alone:");
+    for (std::size_t i = 0;
+         i < summary.too_large.size() && i < kPassedOverNamesShown; ++i) {
+      text += "\n" + Printable(summary.too_large[i]);
+    }
+    const auto unnamed =
+        too_large - static_cast<std::int64_t>(kPassedOverNamesShown);
+    if (unnamed > 0) text += "\nand " + std::to_string(unnamed) + " more.";
+  }
+  return text;
+}
+
 }  // namespace qv

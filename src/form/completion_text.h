@@ -9,6 +9,8 @@
 
 namespace qv {
 
+struct RunSummary;
+
 // How many of the passed-over names the box shows, and how much of each.
 inline constexpr std::size_t kPassedOverNamesShown = 5;
 inline constexpr std::size_t kPassedOverNameBytesShown = 64;
@@ -24,5 +26,12 @@ std::string ShownPassedOverName(const std::string& name);
 std::string CompletionText(const std::string& warning,
                            std::int64_t passed_over,
                            const std::vector<std::string>& shown_names);
+
+
+// What the box adds about existing files, or "": how many were already up
+// to date and left as they were, how many kept lines of the owner's after
+// the tool's, and which were too large to update (the first
+// kPassedOverNamesShown of them). Each part starts with an empty line.
+std::string ExistingFilesText(const RunSummary& summary);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "form/main_form_model.h"
+#include "generate/run.h"
 
 namespace qv {
 namespace {
@@ -40,6 +41,36 @@ TEST(CompletionTextTest, Texts) {
   }
 }
 
+TEST(CompletionTextTest, ExistingFiles) {
+  struct Row {
+    std::int64_t up_to_date;
+    std::int64_t owners_lines;
+    std::vector<std::string> too_large;
+    std::string want;
+  };
+  const Row rows[] = {
+      {0, 0, {}, ""},
+      {1, 1, {},
+       "\n\n1 file was up to date and left as it was.\n\n1 file kept lines "
+       "of its own after the tool's."},
+      {20000, 3, {},
+       "\n\n20000 files were up to date and left as they were.\n\n3 files "
+       "kept lines of their own after the tool's."},
+      {0, 0, {"/ini/a.ini"},
+       "\n\n1 file was too large to update and was left alone:\n/ini/a.ini"},
+      {0, 0, {"1", "2", "3", "4", "5", "6\x01"},
+       "\n\n6 files were too large to update and were left alone:\n1\n2\n3\n"
+       "4\n5\nand 1 more."},
+  };
+  for (const Row& row : rows) {
+    RunSummary summary;
+    summary.up_to_date = row.up_to_date;
+    summary.owners_lines = row.owners_lines;
+    summary.too_large = row.too_large;
+    EXPECT_EQ(ExistingFilesText(summary), row.want);
+  }
+}
+
 TEST(BoxAfterRunTest, OneBoxPerOutcome) {
   RunResult check;
   check.outcome = RunResult::Outcome::kCheckFailed;
@@ -55,6 +86,10 @@ TEST(BoxAfterRunTest, OneBoxPerOutcome) {
   EXPECT_EQ(BoxAfterRun(completed, {"\"nul\""}),
             (FormBox{BoxIcon::kNone, "Quorvane Tool",
                      CompletionText("", 1, {"\"nul\""})}));
+  completed.summary.up_to_date = 2;
+  EXPECT_EQ(BoxAfterRun(completed, {"\"nul\""})->text,
+            CompletionText("", 1, {"\"nul\""}) +
+                "\n\n2 files were up to date and left as they were.");
 
   RunResult stopped;
   stopped.outcome = RunResult::Outcome::kStopped;

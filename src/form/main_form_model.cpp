@@ -295,7 +295,8 @@ std::optional<FormBox> BoxAfterRun(
       return FormBox{BoxIcon::kNone, kApplicationTitle,
                      CompletionText(result.warning,
                                     result.summary.passed_over,
-                                    passed_over_names)};
+                                    passed_over_names) +
+                         ExistingFilesText(result.summary)};
     case RunResult::Outcome::kStopped:
       return std::nullopt;
     case RunResult::Outcome::kFailed:

@@ -1,23 +1,40 @@
 #include "generate/ini_sink.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/disk.h"
+#include "generate/game_file.h"
 
 namespace qv {
 namespace {
 
-// Writes one job; on failure `error` names the file and the cause.
-bool WriteJob(Disk& disk, const IniJob& job, std::string* error) {
-  std::string why;
-  if (disk.WriteFileAtomically(job.path, job.contents, &why)) return true;
-  *error = job.path + ": " + why;
-  return false;
+// Writes one job and counts it; on failure `error` names the file and the
+// cause.
+bool WriteJob(Disk& disk, const IniJob& job, IniTally& tally,
+              std::string* error) {
+  GameFileResult result;
+  if (!UpdateGameIni(disk, job.path, job.game_name, job.contents, job.options,
+                     /*dry_run=*/false, &result, error)) {
+    return false;
+  }
+  if (result.owners_lines) ++tally.owners_lines;
+  switch (result.outcome) {
+    case WriteOutcome::kWritten:
+      ++tally.written;
+      break;
+    case WriteOutcome::kUpToDate:
+      ++tally.up_to_date;
+      break;
+    case WriteOutcome::kTooLarge:
+      tally.too_large.push_back(job.path);
+      break;
+    case WriteOutcome::kLeftAlone:
+      break;
+  }
+  return true;
 }
 
 class ImmediateSink : public IniSink {
@@ -26,17 +43,16 @@ class ImmediateSink : public IniSink {
 
   bool Put(IniJob job, std::string* error) override {
     if (failed_) return Report(error);
-    if (!WriteJob(disk_, job, &error_)) {
+    if (!WriteJob(disk_, job, tally_, &error_)) {
       failed_ = true;
       failed_job_ = std::move(job);
       return Report(error);
     }
-    ++written_;
     return true;
   }
   bool Settle(std::string* error) override { return !failed_ || Report(error); }
   bool Finish(std::string* error) override { return Settle(error); }
-  std::int64_t Written() const override { return written_; }
+  IniTally Tally() const override { return tally_; }
   const IniJob& Failed() const override { return failed_job_; }
 
  private:
@@ -49,7 +65,7 @@ class ImmediateSink : public IniSink {
   bool failed_ = false;
   std::string error_;
   IniJob failed_job_;
-  std::int64_t written_ = 0;
+  IniTally tally_;
 };
 
 // The reader fills `queue_`; the writer takes all of it at once and writes
@@ -103,8 +119,9 @@ class WriterThreadSink : public IniSink {
     return !failed_ || Report(error);
   }
 
-  std::int64_t Written() const override {
-    return written_.load(std::memory_order_relaxed);
+  IniTally Tally() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tally_;
   }
   const IniJob& Failed() const override { return failed_job_; }
 
@@ -140,7 +157,18 @@ class WriterThreadSink : public IniSink {
       }
       for (IniJob& job : batch) {
         std::string error;
-        if (!WriteJob(disk_, job, &error)) {
+        IniTally tally;
+        const bool done = WriteJob(disk_, job, tally, &error);
+        if (done) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          tally_.written += tally.written;
+          tally_.up_to_date += tally.up_to_date;
+          tally_.owners_lines += tally.owners_lines;
+          for (std::string& path : tally.too_large) {
+            tally_.too_large.push_back(std::move(path));
+          }
+        }
+        if (!done) {
           {
             std::lock_guard<std::mutex> lock(mutex_);
             failed_ = true;
@@ -153,7 +181,6 @@ class WriterThreadSink : public IniSink {
           if (on_failure_) on_failure_();
           return;
         }
-        written_.fetch_add(1, std::memory_order_relaxed);
       }
       batch.clear();
     }
@@ -163,9 +190,8 @@ class WriterThreadSink : public IniSink {
   const std::size_t capacity_;
   const std::function<void()> on_failure_;
   std::thread thread_;
-  std::atomic<std::int64_t> written_{0};
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable work_;  // the writer waits here for jobs
   std::condition_variable room_;  // the reader waits here for room
   std::vector<IniJob> queue_;
@@ -178,6 +204,7 @@ class WriterThreadSink : public IniSink {
   bool failed_ = false;
   std::string error_;
   IniJob failed_job_;
+  IniTally tally_;  // under the lock
 };
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "generate/ini_writer.h"
 
 namespace qv {
 
@@ -17,16 +20,28 @@ class Disk;
 // after a failed write that tells how far the run got.
 struct IniJob {
   std::string path;
-  std::string contents;
+  std::string game_name;
+  std::string contents;  // the tool's lines (FormatGameIni)
+  IniOptions options;    // overwrite, and how
   std::int64_t games_read = 0;  // this game included
   std::int64_t left_alone = 0;
   std::int64_t passed_over = 0;
 };
 
+// What the files handed over came to.
+struct IniTally {
+  std::int64_t written = 0;
+  std::int64_t up_to_date = 0;    // already held their bytes: not written
+  std::int64_t owners_lines = 0;  // written or up to date, with lines of
+                                  // the owner's kept after the tool's
+  // Existing files too large to be the tool's, left alone.
+  std::vector<std::string> too_large;
+};
+
 class IniSink {
  public:
   virtual ~IniSink() = default;
-  // Takes the next file. Once a write has failed, every call returns false
+  // Takes the next file, to be brought up to date by UpdateGameIni. Once a write has failed, every call returns false
   // with that first error ("path: cause") and the job is dropped: no file is
   // written after a failure.
   virtual bool Put(IniJob job, std::string* error) = 0;
@@ -37,7 +52,9 @@ class IniSink {
   // error, when a write failed. Nothing may be put afterwards.
   virtual bool Finish(std::string* error) = 0;
   // Files written so far.
-  virtual std::int64_t Written() const = 0;
+  std::int64_t Written() const { return Tally().written; }
+  // What the files so far came to.
+  virtual IniTally Tally() const = 0;
   // The job whose write failed (meaningful once a call returned false).
   virtual const IniJob& Failed() const = 0;
 };

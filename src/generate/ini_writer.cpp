@@ -1,6 +1,6 @@
 #include "generate/ini_writer.h"
 
-#include "platform/disk.h"
+#include "generate/game_file.h"
 #include "platform/paths.h"
 #include "platform/video_method.h"
 
@@ -114,22 +114,13 @@ bool WriteGameIni(Disk& disk, const std::string& ini_folder,
                   std::string_view game_name, bool stretch, std::int32_t width,
                   std::int32_t height, const IniOptions& options,
                   WriteOutcome* outcome, std::string* error) {
-  const std::string path = GameIniPath(ini_folder, game_name);
-  // Without overwrite, whatever goes by that name (a folder, a link that
-  // leads nowhere, a FIFO) is left alone, and never opened.
-  if (!options.overwrite && disk.EntryExists(path)) {
-    *outcome = WriteOutcome::kLeftAlone;
-    return true;
-  }
-  std::string why;
-  if (!disk.WriteFileAtomically(
-          path, FormatGameIni(game_name, stretch, width, height, options),
-          &why)) {
-    if (error) *error = path + ": " + why;
-    return false;
-  }
-  *outcome = WriteOutcome::kWritten;
-  return true;
+  GameFileResult result;
+  const bool done = UpdateGameIni(
+      disk, GameIniPath(ini_folder, game_name), game_name,
+      FormatGameIni(game_name, stretch, width, height, options), options,
+      /*dry_run=*/false, &result, error);
+  *outcome = result.outcome;
+  return done;
 }
 
 }  // namespace qv

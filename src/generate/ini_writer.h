@@ -14,6 +14,9 @@ class Disk;
 
 struct IniOptions {
   bool overwrite = true;
+  // With overwrite: an existing file is replaced whole, the owner's own
+  // lines in it too, instead of keeping them after the tool's.
+  bool replace_whole = false;
   bool add_dashes = false;
   bool d3d = false;
   KeySet keys = KeySet::kClassic;
@@ -45,12 +48,16 @@ bool IsSafeGameName(std::string_view name);
 std::string GameIniPath(const std::string& ini_folder,
                         std::string_view game_name);
 
-enum class WriteOutcome { kWritten, kLeftAlone };
+enum class WriteOutcome {
+  kWritten,    // written (or, in a dry run, to be written)
+  kLeftAlone,  // overwrite off, and something goes by the file's name
+  kUpToDate,   // the file already holds the bytes it would get
+  kTooLarge,   // an existing file too large to be the tool's: left alone
+};
 
-// Writes `ini_folder`/`game_name`.ini whole, or, when overwrite is off,
-// leaves alone whatever already goes by that name (a file, a folder, a link,
-// a special file); `outcome` says which. On failure returns false and `error`
-// says which file and why.
+// Writes `ini_folder`/`game_name`.ini by the rule of UpdateGameIni
+// (game_file.h); `outcome` says what it did. On failure returns false and
+// `error` says which file and why.
 bool WriteGameIni(Disk& disk, const std::string& ini_folder,
                   std::string_view game_name, bool stretch, std::int32_t width,
                   std::int32_t height, const IniOptions& options,

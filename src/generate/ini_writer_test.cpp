@@ -316,9 +316,18 @@ TEST_F(WriteGameIniFakeTest, OverwriteOffStillWritesAMissingFile) {
   EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
 }
 
-TEST_F(WriteGameIniFakeTest, OverwriteOnReplacesTheFile) {
+TEST_F(WriteGameIniFakeTest, OverwriteOnKeepsTheOwnersLinesAfterTheTools) {
   disk_.files["/emu/ini/abc.ini"] = "old";
   ASSERT_TRUE(Write("abc", Ini(true, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old\r\n");
+}
+
+TEST_F(WriteGameIniFakeTest, ReplaceWholeReplacesTheFile) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  IniOptions options = Ini(true, false, false);
+  options.replace_whole = true;
+  ASSERT_TRUE(Write("abc", options));
   EXPECT_EQ(outcome_, WriteOutcome::kWritten);
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
 }
@@ -466,7 +475,13 @@ TEST_F(RealDiskTest, GameIniOverReadOnlyFileFails) {
 }
 
 // Entries other than files that go by a game's file name.
-enum class InTheWay { kFolder, kFifo, kLinkToNothing, kLinkToFolder };
+enum class InTheWay {
+  kFolder,
+  kFifo,
+  kLinkToNothing,
+  kLinkToFolder,
+  kLinkToReadOnlyFile,
+};
 
 struct InTheWayCase {
   const char* what;
@@ -499,6 +514,11 @@ TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
       ASSERT_EQ(mkdir(dir.Join("folder").c_str(), 0755), 0);
       ASSERT_EQ(symlink(dir.Join("folder").c_str(), path.c_str()), 0);
       break;
+    case InTheWay::kLinkToReadOnlyFile:
+      test::WriteFileBytes(dir.Join("target.ini"), "precious\r\n");
+      ASSERT_EQ(chmod(dir.Join("target.ini").c_str(), 0444), 0);
+      ASSERT_EQ(symlink(dir.Join("target.ini").c_str(), path.c_str()), 0);
+      break;
   }
   const fs::file_type before = fs::symlink_status(path).type();
   std::unique_ptr<Disk> disk = MakeRealDisk();
@@ -524,6 +544,14 @@ TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
   for (const std::string& name : dir.Names()) {
     EXPECT_NE(name.rfind(".qv-", 0), 0u) << "left behind: " << name;
   }
+  // What a link pointed to stays as it was.
+  if (c.entry == InTheWay::kLinkToFolder) {
+    EXPECT_TRUE(fs::is_directory(dir.Join("folder")));
+    EXPECT_TRUE(fs::is_empty(dir.Join("folder")));
+  }
+  if (c.entry == InTheWay::kLinkToReadOnlyFile) {
+    EXPECT_EQ(test::ReadFileBytes(dir.Join("target.ini")), "precious\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -541,9 +569,15 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteOutcome::kWritten, kIsAFolder},
         InTheWayCase{"FifoReported", InTheWay::kFifo, true,
                      WriteOutcome::kWritten, kNotAFile},
-        InTheWayCase{"LinkToFolderReported", InTheWay::kLinkToFolder, true,
-                     WriteOutcome::kWritten, kIsAFolder},
-        // A link is replaced, as a link to a file is.
+        InTheWayCase{"LinkToReadOnlyFileKept", InTheWay::kLinkToReadOnlyFile,
+                     false, WriteOutcome::kLeftAlone, ""},
+        // A link is replaced by a file of its own, never followed: neither
+        // its being read nor its write go through it.
+        InTheWayCase{"LinkToFolderReplaced", InTheWay::kLinkToFolder, true,
+                     WriteOutcome::kWritten, ""},
+        InTheWayCase{"LinkToReadOnlyFileReplaced",
+                     InTheWay::kLinkToReadOnlyFile, true,
+                     WriteOutcome::kWritten, ""},
         InTheWayCase{"LinkToNothingReplaced", InTheWay::kLinkToNothing, true,
                      WriteOutcome::kWritten, ""}),
     [](const ::testing::TestParamInfo<InTheWayCase>& info) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "generate/game_file.h"
 #include "generate/ini_sink.h"
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
@@ -182,6 +183,8 @@ class Runner {
   LoopEnd ReadGames(GameSource& games, std::string* read_error);
   // Ends the run with a failed write, counting the games up to its own.
   void WriteFailed(std::string error);
+  // Adds what the sink's files came to to the summary.
+  void TakeTally();
   // The result of a loop over the listing being read, when the listing was
   // its only source.
   RunResult AfterListing(LoopEnd end, const std::string& read_error);
@@ -211,7 +214,7 @@ class Runner {
   std::string reading_;  // the listing being read, for error messages
   std::unique_ptr<PendingOutput> option_list_;
   std::unique_ptr<IniSink> sink_;
-  std::int64_t written_before_ = 0;  // by an earlier sink of this run
+  RunSummary before_;  // as counted before the current sink
   RunningProcess* feeding_ = nullptr;  // the child whose output is read
 };
 
@@ -303,14 +306,14 @@ LoopEnd Runner::ProcessGames(GameSource& games, std::string* read_error) {
   } else {
     sink_ = MakeImmediateSink(disk_);
   }
-  written_before_ = result_.summary.written;
+  before_ = result_.summary;
   const LoopEnd end = ReadGames(games, read_error);
   // Every file handed to the writer is written, or has failed, before the
   // loop's end is acted on; a failed write comes first, as its game came
   // first in the listing.
   std::string error;
   const bool written = sink_->Finish(&error);
-  result_.summary.written = written_before_ + sink_->Written();
+  TakeTally();
   if (!written) {
     WriteFailed(std::move(error));
     return LoopEnd::kRunEnded;
@@ -325,8 +328,22 @@ void Runner::WriteFailed(std::string error) {
   result_.summary.games = job.games_read;
   result_.summary.left_alone = job.left_alone;
   result_.summary.passed_over = job.passed_over;
-  result_.summary.written = written_before_ + sink_->Written();
+  TakeTally();
   Failed(std::move(error));
+}
+
+void Runner::TakeTally() {
+  // A dry run hands the sink nothing: it counts as it goes.
+  if (options_.dry_run) return;
+  IniTally tally = sink_->Tally();
+  RunSummary& summary = result_.summary;
+  summary.written = before_.written + tally.written;
+  summary.up_to_date = before_.up_to_date + tally.up_to_date;
+  summary.owners_lines = before_.owners_lines + tally.owners_lines;
+  summary.too_large = before_.too_large;
+  for (std::string& path : tally.too_large) {
+    summary.too_large.push_back(std::move(path));
+  }
 }
 
 LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
@@ -384,7 +401,26 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
       Stopped();
       return LoopEnd::kRunEnded;
     }
-    if (!options_.dry_run) {
+    IniOptions ini = options_.ini;
+    ini.keys = report.keys;
+    if (options_.dry_run && ini.overwrite) {
+      // What the file on disk would come to; nothing is written.
+      GameFileResult would;
+      if (!UpdateGameIni(disk_, GameIniPath(ini_folder, game.name), game.name,
+                         FormatGameIni(game.name, choice.stretch, choice.width,
+                                       choice.height, ini),
+                         ini, /*dry_run=*/true, &would, &error)) {
+        Failed(error);
+        return LoopEnd::kRunEnded;
+      }
+      report.outcome = would.outcome;
+      report.owners_lines = would.owners_lines;
+      if (would.owners_lines) ++counted.owners_lines;
+      if (would.outcome == WriteOutcome::kUpToDate) ++counted.up_to_date;
+      if (would.outcome == WriteOutcome::kTooLarge) {
+        counted.too_large.push_back(GameIniPath(ini_folder, game.name));
+      }
+    } else if (!options_.dry_run) {
       std::string path = GameIniPath(ini_folder, game.name);
       bool keep = false;
       if (!options_.ini.overwrite && !(keep = disk_.EntryExists(path))) {
@@ -396,11 +432,11 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
         report.outcome = WriteOutcome::kLeftAlone;
         ++counted.left_alone;
       } else {
-        IniOptions ini = options_.ini;
-        ini.keys = report.keys;
         IniJob job;
         job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
                                      choice.height, ini);
+        job.game_name = game.name;
+        job.options = ini;
         job.path = std::move(path);
         job.games_read = counted.games;
         job.left_alone = counted.left_alone;

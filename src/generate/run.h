@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "generate/game.h"
@@ -71,7 +72,11 @@ struct GameReport {
   // (and then kept it, or was stretched).
   bool no_mode_fits = false;
   KeySet keys = KeySet::kClassic;  // the set the file is written with
-  WriteOutcome outcome = WriteOutcome::kWritten;  // kLeftAlone when skipped
+  // kLeftAlone when skipped. In a dry run with overwrite: also kUpToDate and
+  // kTooLarge, as the file on disk would come out.
+  WriteOutcome outcome = WriteOutcome::kWritten;
+  // In a dry run with overwrite: the file keeps lines of the owner's.
+  bool owners_lines = false;
   // How far the listing has been read, and its size when known (else -1).
   std::int64_t listing_position = 0;
   std::int64_t listing_size = -1;
@@ -100,6 +105,12 @@ struct RunSummary {
   std::int64_t written = 0;
   std::int64_t left_alone = 0;   // existing files kept (overwrite off)
   std::int64_t passed_over = 0;  // names that cannot be file names
+  // With overwrite (also in a dry run): files that already held their
+  // bytes, and files that keep lines of the owner's after the tool's.
+  std::int64_t up_to_date = 0;
+  std::int64_t owners_lines = 0;
+  // Existing files too large to be the tool's, left alone.
+  std::vector<std::string> too_large;
 };
 
 struct RunResult {

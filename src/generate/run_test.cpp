@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "generate/game_file.h"
 #include "platform/paths.h"
 #include "test_support.h"
 
@@ -230,6 +232,73 @@ TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
   EXPECT_EQ(result.summary.games, 3);
   EXPECT_EQ(result.summary.written, 2);
   EXPECT_EQ(result.summary.left_alone, 1);
+}
+
+// A re-run with the same options finds every file up to date: nothing is
+// written, nothing flushed; the owner's lines stay, counted apart.
+class RerunTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RerunTest, SameOptionsWriteNoFile) {
+  options_.writer_thread = GetParam();
+  disk_.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+  const RunResult first = Go();
+  ASSERT_EQ(first.outcome, RunResult::Outcome::kCompleted) << first.message;
+  EXPECT_EQ(first.summary.written, 3);
+  EXPECT_EQ(first.summary.owners_lines, 1);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB + "cheat 1\r\n");
+
+  const std::map<std::string, std::string> before = disk_.files;
+  disk_.written.clear();
+  disk_.flushed.clear();
+  const RunResult again = Go();
+  ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
+  EXPECT_THAT(disk_.written, IsEmpty());
+  EXPECT_THAT(disk_.flushed, IsEmpty());
+  EXPECT_EQ(disk_.files, before);
+  EXPECT_EQ(again.summary.written, 0);
+  EXPECT_EQ(again.summary.up_to_date, 3);
+  EXPECT_EQ(again.summary.owners_lines, 1);
+
+  // Other options: every file changes, the owner's line stays.
+  options_.ini.add_dashes = true;
+  const RunResult other = Go();
+  ASSERT_EQ(other.outcome, RunResult::Outcome::kCompleted) << other.message;
+  EXPECT_EQ(other.summary.written, 3);
+  EXPECT_EQ(other.summary.up_to_date, 0);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"],
+            "## b ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
+            "-resolution 320x240\r\ncheat 1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, RerunTest, ::testing::Bool());
+
+TEST_F(RunTest, DryRunTellsWhatExistingFilesWouldComeTo) {
+  options_.dry_run = true;
+  disk_.files["/emu/ini/a.ini"] = kA;
+  disk_.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+  disk_.files["/emu/ini/c.ini"] = std::string(kMaxGameIniBytes + 1, '#');
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_THAT(disk_.written, IsEmpty());
+  ASSERT_EQ(host_.reports.size(), 3u);
+  EXPECT_EQ(host_.reports[0].outcome, WriteOutcome::kUpToDate);
+  EXPECT_EQ(host_.reports[1].outcome, WriteOutcome::kWritten);
+  EXPECT_TRUE(host_.reports[1].owners_lines);
+  EXPECT_EQ(host_.reports[2].outcome, WriteOutcome::kTooLarge);
+  EXPECT_EQ(result.summary.up_to_date, 1);
+  EXPECT_EQ(result.summary.owners_lines, 1);
+  EXPECT_THAT(result.summary.too_large, ElementsAre("/emu/ini/c.ini"));
+}
+
+TEST_F(RunTest, FileTooLargeIsLeftAloneAndNamed) {
+  options_.writer_thread = true;
+  const std::string big = std::string(kMaxGameIniBytes + 1, '#');
+  disk_.files["/emu/ini/b.ini"] = big;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], big);
+  EXPECT_EQ(result.summary.written, 2);
+  EXPECT_THAT(result.summary.too_large, ElementsAre("/emu/ini/b.ini"));
 }
 
 TEST_F(RunTest, OptionsReachTheMatcherAndTheWriter) {
@@ -972,13 +1041,14 @@ TEST_P(RunWriterTest, AFailedWriteComesBeforeALaterReadError) {
   EXPECT_EQ(IniFiles(), NumberedFiles(0, 10));
 
   // Without the failed write, the read error is the run's end, and every
-  // game before it has its file.
+  // game before it has its file (the first ten already had theirs).
   disk_.failing_writes.clear();
   const RunResult read = Go();
   ASSERT_EQ(read.outcome, RunResult::Outcome::kFailed);
   EXPECT_THAT(read.message, HasSubstr("Read error"));
   EXPECT_EQ(IniFiles(), NumberedFiles(0, 100));
-  EXPECT_EQ(read.summary.written, 100);
+  EXPECT_EQ(read.summary.written, 90);
+  EXPECT_EQ(read.summary.up_to_date, 10);
 }
 
 TEST_P(RunWriterTest, NoOverwriteLeavesAFileOfThisRunAlone) {

@@ -2,6 +2,7 @@
 // The disk as the run sees it. The real implementation talks to the operating
 // system; tests hand the run a fake.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,15 @@
 #include "platform/byte_source.h"
 
 namespace qv {
+
+// What ReadExistingFile found at a path.
+enum class ExistingFile {
+  kNone,        // nothing goes by that name
+  kFile,        // a regular file, read whole
+  kTooLarge,    // a regular file of more than the bytes asked for
+  kNotAFile,    // a link (also one that leads nowhere), a folder, a FIFO...
+  kUnreadable,  // a regular file that could not be read
+};
 
 class Disk {
  public:
@@ -29,12 +39,22 @@ class Disk {
   // "File access denied", or the system's text) on failure.
   virtual std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                                      std::string* error) = 0;
+  // Reads the regular file at `path` into `bytes` when it holds at most
+  // `max_bytes`. Never follows a link and never opens anything but a regular
+  // file, nor in a way that could wait (a FIFO is not opened at all). On
+  // kUnreadable, `error` says why ("File access denied", or the system's
+  // text); `bytes` is set only with kFile.
+  virtual ExistingFile ReadExistingFile(const std::string& path,
+                                        std::size_t max_bytes,
+                                        std::string* bytes,
+                                        std::string* error) = 0;
   // Writes `contents` to `path` whole or not at all: the bytes go to a
   // temporary file in the same folder, which is then renamed over `path`.
   // A file that is replaced keeps its permission bits, and its owner and
   // group as far as the process may set them. An existing `path` that is
   // read-only, a folder ("Is a directory") or another kind of entry that is
-  // not a file is not replaced. On failure returns false, sets `error` and
+  // not a file is not replaced. A link is replaced by a file of its own,
+  // never followed: what it points to stays as it was. On failure returns false, sets `error` and
   // leaves no temporary file and the old entry intact.
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,

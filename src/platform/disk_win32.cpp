@@ -8,6 +8,7 @@
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
 #include "platform/paths.h"
+#include "platform/read_within.h"
 #include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
@@ -18,6 +19,36 @@ DWORD AttributesOf(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !Widen(path, &wide)) return INVALID_FILE_ATTRIBUTES;
   return GetFileAttributesW(wide.c_str());
+}
+
+// True when `wide`, whose attributes are `attributes`, is a symbolic link or
+// a junction itself. Other reparse points (a file kept in the cloud, say)
+// are the files or folders they look like.
+bool IsLink(const std::wstring& wide, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  const HANDLE handle = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  const bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo,
+                                                  &tag, sizeof tag);
+  CloseHandle(handle);
+  // Whatever cannot be told apart counts as a link: it is not read.
+  return !known || tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+         tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+// What ReadExistingFile reports for a name it could not look at or open.
+ExistingFile Missing(std::string* error) {
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+    return ExistingFile::kNone;
+  }
+  if (error) *error = Win32ErrorText(failure);
+  return ExistingFile::kUnreadable;
 }
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
@@ -87,6 +118,57 @@ class Win32Disk : public Disk {
     return MakeHandleSource(handle, size);
   }
 
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes,
+                                std::string* error) override {
+    std::wstring wide;
+    if (!Widen(path, &wide)) {
+      if (error) *error = kInvalidPathText;
+      return ExistingFile::kUnreadable;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(error);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(wide, attributes)) {
+      return ExistingFile::kNotAFile;
+    }
+    // An entry that is no reparse point is opened as itself: a link that
+    // took its name in between is not followed.
+    const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+            (reparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Missing(error);
+    ExistingFile found = ExistingFile::kNotAFile;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (reparse || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+      found = info.nFileSizeHigh != 0
+                  ? ExistingFile::kTooLarge
+                  : ReadWithin(
+                        info.nFileSizeLow, max_bytes,
+                        [handle](char* buffer, std::size_t size,
+                                 std::string* why) -> std::ptrdiff_t {
+                          DWORD n = 0;
+                          const DWORD want = static_cast<DWORD>(
+                              size < (1u << 30) ? size : (1u << 30));
+                          if (!ReadFile(handle, buffer, want, &n, nullptr)) {
+                            *why = Win32ErrorText(GetLastError());
+                            return -1;
+                          }
+                          return static_cast<std::ptrdiff_t>(n);
+                        },
+                        bytes, error);
+    }
+    CloseHandle(handle);
+    return found;
+  }
+
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
     std::wstring wide;
@@ -94,9 +176,12 @@ class Win32Disk : public Disk {
       if (error) *error = kInvalidPathText;
       return false;
     }
-    // A read-only file is kept; so is a folder in the way.
+    // A read-only file is kept; so is a folder in the way. A link is
+    // replaced, whatever it points to.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
+    const bool link =
+        attributes != INVALID_FILE_ATTRIBUTES && IsLink(wide, attributes);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !link &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
       if (error) {
         *error = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
@@ -125,6 +210,12 @@ class Win32Disk : public Disk {
       failure = GetLastError();
     }
     if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
+    // A move does not replace a link to a folder: the link goes first (the
+    // link alone, never what it points to).
+    if (failure == 0 && link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        !RemoveDirectoryW(wide.c_str())) {
+      failure = GetLastError();
+    }
     if (failure == 0 &&
         !MoveFileExW(temp.c_str(), wide.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

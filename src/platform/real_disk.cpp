@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,10 +12,22 @@
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
 #include "platform/paths.h"
+#include "platform/read_within.h"
 #include "platform/temp_file.h"
 
 namespace qv {
 namespace {
+
+std::string ErrorText(int error);
+
+// What ReadExistingFile reports for a failed lstat or open.
+ExistingFile Missing(int error_number, std::string* error) {
+  if (error_number == ENOENT || error_number == ENOTDIR) {
+    return ExistingFile::kNone;
+  }
+  if (error) *error = ErrorText(error_number);
+  return ExistingFile::kUnreadable;
+}
 
 std::string ErrorText(int error) {
   switch (error) {
@@ -106,10 +119,40 @@ class RealDisk : public Disk {
     return MakeFdSource(fd, size);
   }
 
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes,
+                                std::string* error) override {
+    // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
+    // when something else has taken its name in between.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return Missing(errno, error);
+    if (!S_ISREG(st.st_mode)) return ExistingFile::kNotAFile;
+    const int fd = open(path.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) return ExistingFile::kNotAFile;
+      return Missing(errno, error);
+    }
+    ExistingFile found = ExistingFile::kNotAFile;
+    if (fstat(fd, &st) != 0) {
+      found = Missing(errno, error);
+    } else if (S_ISREG(st.st_mode)) {
+      found = ReadWithin(
+          static_cast<std::size_t>(st.st_size), max_bytes,
+          [fd](char* buffer, std::size_t size, std::string* why) {
+            return ReadFromFd(fd, buffer, size, why);
+          },
+          bytes, error);
+    }
+    close(fd);
+    return found;
+  }
+
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
+    // The entry itself, never what a link points to: a link is replaced.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
       const char* refused = nullptr;
       if (S_ISDIR(st.st_mode)) {
         refused = kIsAFolder;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -13,6 +16,8 @@
 
 namespace qv {
 namespace {
+
+using namespace std::string_literals;
 
 // A real disk operation that can fail; it returns "ok" or the disk's error.
 struct FailureCase {
@@ -69,6 +74,74 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string error;
                       return Outcome(disk.FlushFolder(dir.path(), &error), error);
                     }}));
+
+// What ReadExistingFile finds, for each kind of entry: only a regular file
+// is read, and nothing is followed or waited on.
+struct ExistingCase {
+  const char* what;
+  std::function<void(const test::TempDir&, const std::string&)> make;
+  std::size_t max_bytes;
+  ExistingFile want;
+  std::string bytes;  // with kFile
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadExistingFileTest : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ReadExistingFileTest, ReadsOnlyARegularFile) {
+  const ExistingCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir.Join("abc.ini");
+  c.make(dir, path);
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string bytes = "untouched";
+  std::string error;
+  // A FIFO that were opened would block here.
+  EXPECT_EQ(disk->ReadExistingFile(path, c.max_bytes, &bytes, &error), c.want)
+      << error;
+  EXPECT_EQ(bytes, c.want == ExistingFile::kFile ? c.bytes : "untouched");
+}
+
+const std::string kOddBytes = "a\0b\rc\r\n\xff no end"s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadExistingFileTest,
+    ::testing::Values(
+        ExistingCase{"Bytes", [](const test::TempDir&, const std::string& p) {
+                       test::WriteFileBytes(p, kOddBytes);
+                     }, 100, ExistingFile::kFile, kOddBytes},
+        ExistingCase{"AtTheLimit", [](const test::TempDir&, const std::string& p) {
+                       test::WriteFileBytes(p, std::string(4096, 'x'));
+                     }, 4096, ExistingFile::kFile, std::string(4096, 'x')},
+        ExistingCase{"OverTheLimit", [](const test::TempDir&, const std::string& p) {
+                       test::WriteFileBytes(p, std::string(4097, 'x'));
+                     }, 4096, ExistingFile::kTooLarge, ""},
+        ExistingCase{"Empty", [](const test::TempDir&, const std::string& p) {
+                       test::WriteFileBytes(p, "");
+                     }, 100, ExistingFile::kFile, ""},
+        ExistingCase{"Nothing", [](const test::TempDir&, const std::string&) {},
+                     100, ExistingFile::kNone, ""},
+        ExistingCase{"Folder", [](const test::TempDir&, const std::string& p) {
+                       ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+                     }, 100, ExistingFile::kNotAFile, ""},
+        ExistingCase{"Fifo", [](const test::TempDir&, const std::string& p) {
+                       ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+                     }, 100, ExistingFile::kNotAFile, ""},
+        ExistingCase{"LinkToAFile", [](const test::TempDir& d, const std::string& p) {
+                       test::WriteFileBytes(d.Join("target"), "target\n");
+                       ASSERT_EQ(symlink(d.Join("target").c_str(), p.c_str()), 0);
+                     }, 100, ExistingFile::kNotAFile, ""},
+        ExistingCase{"LinkToAFifo", [](const test::TempDir& d, const std::string& p) {
+                       ASSERT_EQ(mkfifo(d.Join("fifo").c_str(), 0600), 0);
+                       ASSERT_EQ(symlink(d.Join("fifo").c_str(), p.c_str()), 0);
+                     }, 100, ExistingFile::kNotAFile, ""},
+        ExistingCase{"LinkToNothing", [](const test::TempDir& d, const std::string& p) {
+                       ASSERT_EQ(symlink(d.Join("nowhere").c_str(), p.c_str()), 0);
+                     }, 100, ExistingFile::kNotAFile, ""}),
+    [](const ::testing::TestParamInfo<ExistingCase>& info) {
+      return std::string(info.param.what);
+    });
 
 TEST(RealDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
   test::TempDir dir;

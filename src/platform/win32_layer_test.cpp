@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "generate/game_file.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/win32_text.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::TempFolder;
+using namespace std::string_literals;
 
 fs::path FromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
@@ -277,6 +279,106 @@ TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
   EXPECT_FALSE(disk_->RemoveFile(Path("nothing.ini"), &error_));
   EXPECT_EQ(error_, kFileNotFound);
   EXPECT_THAT(Names(), ElementsAre("folder.ini", "locked.ini"));
+}
+
+// An existing file is read as bytes within a limit; anything else is not
+// read; a read-only file that already holds the bytes is left as it is, and
+// one file's update keeps the owner's lines, as on every system.
+TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
+  const std::string odd = "a\0b\rc\r\n\xff no end"s;
+  const std::string path = Path("odd.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, odd, &error_)) << error_;
+  std::string bytes;
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size(), &bytes, &error_),
+            ExistingFile::kFile)
+      << error_;
+  EXPECT_EQ(bytes, odd);
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size() - 1, &bytes, &error_),
+            ExistingFile::kTooLarge);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("nothing.ini"), 100, &bytes, &error_),
+            ExistingFile::kNone);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("missing folder\\x.ini"), 100, &bytes,
+                                    &error_),
+            ExistingFile::kNone);
+  std::wstring wide;
+  ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
+            ExistingFile::kNotAFile);
+
+  const std::string fresh = "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
+  const std::string sf2 = Path("sf2.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
+  GameFileResult result;
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
+                            &result, &error_))
+      << error_;
+  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+            ExistingFile::kFile);
+  EXPECT_EQ(bytes, fresh + "cheat 1\r\n");
+  ASSERT_TRUE(Widen(sf2, &wide));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
+                            &result, &error_))
+      << error_;
+  EXPECT_EQ(result.outcome, WriteOutcome::kUpToDate);
+  EXPECT_TRUE(result.owners_lines);
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A link named like a game's file is neither read nor written through: it
+// is replaced by a file of its own, and a read-only file or a folder it
+// points to stays as it was.
+TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
+  std::wstring file_target;
+  std::wstring folder_target;
+  ASSERT_TRUE(Widen(Path("target.txt"), &file_target));
+  ASSERT_TRUE(Widen(Path("target folder"), &folder_target));
+  ASSERT_TRUE(disk_->WriteFileAtomically(Path("target.txt"), "precious\r\n",
+                                         &error_));
+  ASSERT_TRUE(SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(folder_target.c_str(), nullptr));
+  struct Link {
+    const char* name;
+    const std::wstring* target;
+    DWORD flags;
+  };
+  const Link links[] = {{"to file.ini", &file_target, 0},
+                        {"to folder.ini", &folder_target,
+                         SYMBOLIC_LINK_FLAG_DIRECTORY}};
+  for (const Link& link : links) {
+    std::wstring wide;
+    ASSERT_TRUE(Widen(Path(link.name), &wide));
+    if (!CreateSymbolicLinkW(wide.c_str(), link.target->c_str(),
+                             link.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      GTEST_SKIP() << "no symbolic links here";
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      GTEST_SKIP() << "links here look like what they point to, or nothing ("
+                   << attributes << ", " << GetLastError() << ")";
+    }
+    std::string bytes;
+    EXPECT_EQ(disk_->ReadExistingFile(Path(link.name), 100, &bytes, &error_),
+              ExistingFile::kNotAFile)
+        << link.name;
+    ASSERT_TRUE(disk_->WriteFileAtomically(Path(link.name), "new\r\n", &error_))
+        << link.name << ": " << error_;
+    EXPECT_EQ(GetFileAttributesW(wide.c_str()) &
+                  (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+              0u)
+        << link.name;
+  }
+  std::unique_ptr<ByteSource> source =
+      disk_->OpenForReading(Path("target.txt"), &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "precious\r\n");
+  source.reset();
+  EXPECT_NE(GetFileAttributesW(folder_target.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            0u);
+  SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 INSTANTIATE_TEST_SUITE_P(

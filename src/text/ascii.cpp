@@ -16,6 +16,14 @@ void LowerAsciiInPlace(std::string& text) {
   for (char& c : text) c = LowerAscii(c);
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 std::string_view TrimControl(std::string_view text) {
   auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);

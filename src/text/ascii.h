@@ -10,6 +10,8 @@ namespace qv {
 char LowerAscii(char c);
 std::string LowerAscii(std::string_view text);
 void LowerAsciiInPlace(std::string& text);
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Removes characters with codes up to and including 32 from both ends.
 std::string_view TrimControl(std::string_view text);

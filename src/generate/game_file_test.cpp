@@ -1,0 +1,253 @@
+#include "generate/game_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace qv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using test::FakeDisk;
+
+using namespace std::string_literals;
+
+// sf2 as this run writes it: the current keys, not stretched.
+const std::string kFresh =
+    "## sf2 ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\nresolution 384x224\r\n";
+
+struct MergeCase {
+  const char* name;
+  std::string old_file;
+  std::string want;  // the file after the run
+  bool owners_lines;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+const MergeCase kMergeCases[] = {
+    {"EmptyFile", "", kFresh, false},
+    {"ToolsOwnCurrentFile", kFresh, kFresh, false},
+    {"ToolsOwnClassicFileStretchedWithDirect3d",
+     "## sf2 ##\r\n\r\nhwstretch 1\r\neffect sharp\r\ndirect3d 1\r\n"
+     "d3dfilter none\r\nd3deffect sharp\r\nresolution 640x240\r\n",
+     kFresh, false},
+    {"ToolsOwnCurrentFileStretchedOnTheOtherSystem",
+     "## sf2 ##\r\n\r\nswitchres 1\r\nunevenstretch 1\r\nfilter 0\r\n"
+     "video d3d\r\nresolution 640x240\r\n",
+     kFresh, false},
+    {"ToolsOwnFileWithDashes",
+     "## sf2 ##\r\n\r\n-hwstretch 0\r\n-resolution 384x224\r\n", kFresh, false},
+    {"OwnersExtraKeysAndComments",
+     "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n\r\n"
+     "# tuned by hand\r\nvideo bgfx\r\nbgfx_screen_chains crt-geom\r\n"
+     "ctrlr arcadestick   # the cabinet's\r\ncheat 1\r\n",
+     kFresh + "\r\n# tuned by hand\r\nvideo bgfx\r\nbgfx_screen_chains crt-geom\r\n"
+              "ctrlr arcadestick   # the cabinet's\r\ncheat 1\r\n",
+     true},
+    {"OwnerSetsResolutionItself",
+     "resolution 320x240\nctrlr pad\n", kFresh + "ctrlr pad\r\n", true},
+    {"OwnersKeysInAnyCaseWithDashesAndBlanks",
+     "-Resolution 1x1\r\n  SWITCHRES 0\r\n\t-unevenStretch 1\r\n-ctrlr pad\r\n",
+     kFresh + "-ctrlr pad\r\n", true},
+    {"KeyWithoutValueAndCommentedKeyAreTheOwners",
+     "resolution\r\n# resolution 320x240\r\n",
+     kFresh + "resolution\r\n# resolution 320x240\r\n", true},
+    {"LineEndsOnlyCr",
+     "## sf2 ##\r\rhwstretch 0\rresolution 384x224\rcheat 1\rmouse 1\r",
+     kFresh + "cheat 1\r\nmouse 1\r\n", true},
+    {"NulBytesAndNoLineEndAtTheEnd",
+     "cheat 1\r\nbytes\0here\r\nlast line"s,
+     kFresh + "cheat 1\r\nbytes\0here\r\nlast line\r\n"s, true},
+    {"LongLineKeptWhole", "# " + std::string(100000, 'x') + "\n",
+     kFresh + "# " + std::string(100000, 'x') + "\r\n", true},
+    {"OtherEncodingKeepsItsBytes", "# caf\xE9 \xFF\xFE\r\n",
+     kFresh + "# caf\xE9 \xFF\xFE\r\n", true},
+    {"ByteOrderMarkDropped", "\xEF\xBB\xBF" "cheat 1\r\n", kFresh + "cheat 1\r\n",
+     true},
+    {"HeadingOfAnotherGameIsTheOwners",
+     "## ken ##\r\n\r\nhwstretch 1\r\nresolution 320x240\r\n",
+     kFresh + "## ken ##\r\n\r\nhwstretch 1\r\n", true},
+    {"EditedToolLineIsTheOwners",
+     "## sf2 ##\r\n\r\nhwstretch 1\r\neffect crt\r\nresolution 640x240\r\n",
+     kFresh + "effect crt\r\n", true},
+    {"ToolsBlockAfterTheOwnersLines",
+     "cheat 1\r\n## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n",
+     kFresh + "cheat 1\r\n", true},
+    {"OwnersLineShapedLikeTheToolsRightAfterItsBlock",
+     "video opengl\r\ncheat 1\r\n", kFresh + "video opengl\r\ncheat 1\r\n",
+     true},
+    {"ToolsBlockEndsAtItsResolutionLine",
+     "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\nvideo opengl\r\n",
+     kFresh + "video opengl\r\n", true},
+    {"OnlyBlankLinesLeft", "## sf2 ##\r\n\r\nhwstretch 0\r\n\r\n  \r\n",
+     kFresh, false},
+};
+
+class MergeTest : public ::testing::TestWithParam<MergeCase> {
+ protected:
+  MergeTest() { disk_.folders.insert("/ini"); }
+
+  FakeDisk disk_;
+  GameFileResult result_;
+  std::string error_;
+};
+
+TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
+  const MergeCase& c = GetParam();
+  disk_.files["/ini/sf2.ini"] = c.old_file;
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+                            /*dry_run=*/false, &result_, &error_))
+      << error_;
+  EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.want);
+  EXPECT_EQ(result_.owners_lines, c.owners_lines);
+  EXPECT_EQ(result_.outcome, c.old_file == c.want ? WriteOutcome::kUpToDate
+                                                  : WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.written.size(), c.old_file == c.want ? 0u : 1u);
+
+  // A second run finds the file up to date and writes nothing.
+  disk_.written.clear();
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+                            /*dry_run=*/false, &result_, &error_))
+      << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
+  EXPECT_EQ(result_.owners_lines, c.owners_lines);
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
+  const MergeCase& c = GetParam();
+  disk_.files["/ini/sf2.ini"] = c.old_file;
+  IniOptions options;
+  options.replace_whole = true;
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, options,
+                            /*dry_run=*/false, &result_, &error_))
+      << error_;
+  EXPECT_EQ(disk_.files["/ini/sf2.ini"], kFresh);
+  EXPECT_FALSE(result_.owners_lines);
+}
+
+TEST_P(MergeTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
+  const MergeCase& c = GetParam();
+  disk_.files["/ini/sf2.ini"] = c.old_file;
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+                            /*dry_run=*/true, &result_, &error_))
+      << error_;
+  EXPECT_THAT(disk_.written, IsEmpty());
+  EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.old_file);
+  EXPECT_EQ(result_.owners_lines, c.owners_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeTest, ::testing::ValuesIn(kMergeCases),
+    [](const ::testing::TestParamInfo<MergeCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// ------------------------------------------------ the rule around the merge
+
+class UpdateGameIniTest : public ::testing::Test {
+ protected:
+  UpdateGameIniTest() { disk_.folders.insert("/ini"); }
+
+  bool Update(const IniOptions& options = {}) {
+    error_.clear();
+    return UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+                         /*dry_run=*/false, &result_, &error_);
+  }
+
+  const std::string kPath = "/ini/sf2.ini";
+  FakeDisk disk_;
+  GameFileResult result_;
+  std::string error_;
+};
+
+TEST_F(UpdateGameIniTest, ReadOnlyFileAlreadyUpToDateIsNoFailure) {
+  disk_.files[kPath] = kFresh + "cheat 1\r\n";
+  disk_.read_only.insert(kPath);
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(UpdateGameIniTest, ReadOnlyFileThatDiffersStillFails) {
+  disk_.files[kPath] = "cheat 1\r\n";
+  disk_.read_only.insert(kPath);
+  EXPECT_FALSE(Update());
+  EXPECT_EQ(error_, kPath + ": " + kFileAccessDenied);
+  EXPECT_EQ(disk_.files[kPath], "cheat 1\r\n");
+}
+
+TEST_F(UpdateGameIniTest, FileOverTheLimitIsLeftAlone) {
+  const std::string big = "# " + std::string(kMaxGameIniBytes, 'x') + "\r\n";
+  disk_.files[kPath] = big;
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kTooLarge);
+  EXPECT_EQ(disk_.files[kPath], big);
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(UpdateGameIniTest, FileAtTheLimitIsUpdated) {
+  const std::string owners = std::string(kMaxGameIniBytes - 2, 'x') + "\r\n";
+  disk_.files[kPath] = owners;
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(disk_.files[kPath], kFresh + owners);
+}
+
+TEST_F(UpdateGameIniTest, FileOverTheLimitIsReplacedWhole) {
+  disk_.files[kPath] = std::string(kMaxGameIniBytes + 1, 'x');
+  IniOptions options;
+  options.replace_whole = true;
+  ASSERT_TRUE(Update(options)) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files[kPath], kFresh);
+}
+
+TEST_F(UpdateGameIniTest, UnreadableFileIsAFailureAndKept) {
+  disk_.files[kPath] = "cheat 1\r\n";
+  disk_.unreadable.insert(kPath);
+  EXPECT_FALSE(Update());
+  EXPECT_EQ(error_, kPath + ": " + kFileAccessDenied);
+  EXPECT_EQ(disk_.files[kPath], "cheat 1\r\n");
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(UpdateGameIniTest, UnreadableFileIsReplacedWhole) {
+  disk_.files[kPath] = "cheat 1\r\n";
+  disk_.unreadable.insert(kPath);
+  IniOptions options;
+  options.replace_whole = true;
+  ASSERT_TRUE(Update(options)) << error_;
+  EXPECT_EQ(disk_.files[kPath], kFresh);
+}
+
+TEST_F(UpdateGameIniTest, WithoutOverwriteNothingIsRead) {
+  disk_.files[kPath] = "cheat 1\r\n";
+  IniOptions options;
+  options.overwrite = false;
+  ASSERT_TRUE(Update(options)) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kLeftAlone);
+  EXPECT_THAT(disk_.read_existing, IsEmpty());
+  EXPECT_THAT(disk_.opened, IsEmpty());
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(UpdateGameIniTest, FolderInTheWayIsNamed) {
+  disk_.folders.insert(kPath);
+  EXPECT_FALSE(Update());
+  EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
+}
+
+TEST_F(UpdateGameIniTest, MissingFileIsWritten) {
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kWritten);
+  EXPECT_THAT(disk_.written, ElementsAre(kPath));
+  EXPECT_EQ(disk_.files[kPath], kFresh);
+}
+
+}  // namespace
+}  // namespace qv
