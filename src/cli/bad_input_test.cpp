@@ -1362,7 +1362,7 @@ const Row kStopRows[] = {
        };
        return "";
      },
-     130, {}, {}},
+     130, {"quorvane-ini: stopped"}, {}},
     {"TerminationWhileTheXmlEmulatorHangs",
      [](Scene& s) {
        s.FromEmulator(XmlOnly(HangsAfterStoppingTheTool(

@@ -1,5 +1,6 @@
 // quorvane-ini: the generation run from the command line.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
@@ -32,9 +33,15 @@ int main(int argc, char** argv) {
   // going away and Ctrl-\ become a stop that the run sees at its next check.
   // The emulator is ended with it; a second one ends the program at once.
   qv::StopSignals stop_signals;
+  // "stopped" is said once, by the run's end or by the end at once.
+  std::atomic<bool> said_stopped{false};
+  const auto say_stopped = [&said_stopped] {
+    if (!said_stopped.exchange(true)) std::fputs("quorvane-ini: stopped\n", stderr);
+  };
   stop_signals.Watch([&runner] { runner->Stop(/*at_once=*/false); },
-                     [&runner, &stop_signals] {
+                     [&runner, &stop_signals, &say_stopped] {
                        runner->Stop(/*at_once=*/true);
+                       say_stopped();
                        stop_signals.EndProgram();
                      });
 
@@ -145,7 +152,7 @@ int main(int argc, char** argv) {
     case Outcome::kCompleted:
       return 0;
     case Outcome::kStopped:
-      std::cerr << "quorvane-ini: stopped\n";
+      say_stopped();
       return qv::kStoppedExitStatus;
     default:
       if (options.stretch.non_interlace_entry.empty() &&
