@@ -5,18 +5,20 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "win32/dialog_window.h"
 #include "win32/form_controls.h"
+#include "win32/scaled_picture.h"
 
 namespace qv {
 
 class AboutWindow : public DialogWindow {
  public:
-  AboutWindow(HINSTANCE instance, HWND owner, const FormFonts& fonts,
-              QuitState& quit);
+  // At the scale of a screen of `dpi` dots per inch, that of its owner.
+  AboutWindow(HINSTANCE instance, HWND owner, int dpi, QuitState& quit);
   ~AboutWindow() override;
 
   // Shows the dialog modally over its owner and returns when it has been
@@ -28,12 +30,15 @@ class AboutWindow : public DialogWindow {
               INT_PTR& result) override;
   void PaintBackground(HDC dc);
   void Close();
+  // The dialog has moved to a screen of `dpi` dots per inch.
+  void Rescale(int dpi, const RECT& suggested);
 
+  HINSTANCE instance_;
   HWND owner_;
-  const FormFonts& fonts_;
+  std::unique_ptr<FormFonts> fonts_;
   QuitState& quit_;
   std::vector<HWND> controls_;
-  HBITMAP banner_ = nullptr;
+  ScaledPicture banner_;
   HICON icon_ = nullptr;
   bool open_ = false;
   // Where the dialog was, and how large, when it was last closed.
