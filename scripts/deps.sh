@@ -3,7 +3,7 @@
 set -e
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libcli11-dev
   libexpat1-dev libgtest-dev libgmock-dev xvfb xauth imagemagick clang
-  libclang-rt-dev fonts-dejavu-core fonts-dejavu-extra x11-utils
+  libclang-rt-dev fonts-dejavu-core fonts-dejavu-extra x11-utils xdotool
   help2man dpkg-dev fakeroot file lintian desktop-file-utils appstream"
 missing=""
 for p in $packages; do
