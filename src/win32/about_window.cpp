@@ -19,9 +19,6 @@ std::size_t IndexOf(const char* name) {
   return 0;
 }
 
-// Windows sends this when a window moves to a screen of another scale.
-constexpr UINT kDpiChanged = 0x02E0;
-
 }  // namespace
 
 AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
@@ -143,7 +140,7 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
       }
       return false;
     }
-    case kDpiChanged:
+    case kDpiChangedMessage:
       Rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       result = 0;
       return true;

@@ -16,6 +16,11 @@
 
 namespace qv {
 
+// What Windows sends a window that has moved to a screen of another scale
+// (WM_DPICHANGED): the new dots per inch in both words of wparam, and the
+// place it suggests in lparam.
+inline constexpr UINT kDpiChangedMessage = 0x02E0;
+
 class FormFonts {
  public:
   // At the screen's dots per inch.

@@ -21,8 +21,6 @@ std::array<std::size_t, std::size(main_form::kTabOrder)> CreationOrder() {
   return order;
 }
 
-// Windows sends this when a window moves to a screen of another scale.
-constexpr UINT kDpiChanged = 0x02E0;
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
@@ -341,7 +339,7 @@ bool MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
                         : GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }
-    case kDpiChanged:
+    case kDpiChangedMessage:
       Rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       result = 0;
       return true;
