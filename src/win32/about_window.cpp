@@ -49,11 +49,20 @@ AboutWindow::~AboutWindow() {
   if (icon_) DestroyIcon(icon_);
 }
 
-void AboutWindow::ShowModal() {
+void AboutWindow::ShowModal(int dpi) {
   RECT place{};
   if (last_closed_) {
     place = *last_closed_;
-  } else {
+    if (dpi != fonts_->dpi()) {
+      // Where it was, at the owner's scale now.
+      place.right = place.left + MulDiv(place.right - place.left, dpi,
+                                        fonts_->dpi());
+      place.bottom = place.top + MulDiv(place.bottom - place.top, dpi,
+                                        fonts_->dpi());
+    }
+  }
+  if (dpi != fonts_->dpi()) Rescale(dpi);
+  if (!last_closed_) {
     place = CentredOnDesktop(fonts_->Scale(about_form::kOuterWidth),
                              fonts_->Scale(about_form::kOuterHeight));
   }
@@ -92,16 +101,12 @@ void AboutWindow::PaintBackground(HDC dc) {
                     fonts_->Scale(row.top + row.height)});
 }
 
-void AboutWindow::Rescale(int dpi, const RECT& suggested) {
+void AboutWindow::Rescale(int dpi) {
   auto fonts = std::make_unique<FormFonts>(dpi);
   PlaceFormControls(about_form::kControls, controls_, *fonts);
+  // The controls hold the new fonts now: the old ones may go.
   fonts_ = std::move(fonts);
   banner_.Load(instance_, kBannerResources, dpi);
-  // The dialog can be resized: the system's suggestion is its new place.
-  SetWindowPos(handle(), nullptr, suggested.left, suggested.top,
-               suggested.right - suggested.left,
-               suggested.bottom - suggested.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(handle(), nullptr, TRUE);
 }
 
@@ -140,10 +145,17 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
       }
       return false;
     }
-    case kDpiChangedMessage:
-      Rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    case kDpiChangedMessage: {
+      Rescale(HIWORD(wparam));
+      // The dialog can be resized: the system's suggestion is its place.
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(handle(), nullptr, suggested.left, suggested.top,
+                   suggested.right - suggested.left,
+                   suggested.bottom - suggested.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       result = 0;
       return true;
+    }
     case WM_CLOSE:
       Close();
       result = 0;

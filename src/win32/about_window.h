@@ -21,17 +21,18 @@ class AboutWindow : public DialogWindow {
   AboutWindow(HINSTANCE instance, HWND owner, int dpi, QuitState& quit);
   ~AboutWindow() override;
 
-  // Shows the dialog modally over its owner and returns when it has been
-  // closed (or the program has been asked to end).
-  void ShowModal();
+  // Shows the dialog modally over its owner, at the owner's scale (`dpi`
+  // dots per inch), and returns when it has been closed (or the program has
+  // been asked to end).
+  void ShowModal(int dpi);
 
  private:
   bool Handle(UINT message, WPARAM wparam, LPARAM lparam,
               INT_PTR& result) override;
   void PaintBackground(HDC dc);
   void Close();
-  // The dialog has moved to a screen of `dpi` dots per inch.
-  void Rescale(int dpi, const RECT& suggested);
+  // Controls, fonts and banner at the scale of `dpi` dots per inch.
+  void Rescale(int dpi);
 
   HINSTANCE instance_;
   HWND owner_;

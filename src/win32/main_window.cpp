@@ -21,7 +21,6 @@ std::array<std::size_t, std::size(main_form::kTabOrder)> CreationOrder() {
   return order;
 }
 
-
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
@@ -186,7 +185,7 @@ void MainWindow::ShowBox(const FormBox& box) {
   MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | icon);
 }
 
-void MainWindow::ShowAbout() { about_->ShowModal(); }
+void MainWindow::ShowAbout() { about_->ShowModal(fonts_->dpi()); }
 
 void MainWindow::RunPicker(PickerRequest& request) {
   // Room for a long path; the name starts as the request gives it.
