@@ -1,48 +1,92 @@
 #!/bin/sh
-# Takes a screenshot of the Windows window (quorvane-tool.exe) under wine and
-# a virtual X display, frame and title bar as wine draws them, and writes it
-# to docs/window-windows.png. Uses the program in build-windows/bin (or in
-# the Windows build folder given), cross-building it first when it is
-# missing. Needs xvfb-run, xdotool, ImageMagick's import and wine.
+# Takes screenshots of the Windows window (quorvane-tool.exe) under wine and
+# a virtual X display, frame and title bar as wine draws them, into docs/:
+# window-windows.png at 96 dots per inch (100 %), window-windows-120.png,
+# -144.png and -192.png at 125, 150 and 200 %, and window-windows-running.png
+# at 96 during a run (the status line while the emulator works). Uses the
+# programs in build-windows/bin (or in the Windows build folder given),
+# cross-building them first when they are missing. Needs xvfb-run, xdotool,
+# ImageMagick's import and wine.
 set -e
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
-if [ ! -f "$dir/bin/quorvane-tool.exe" ]; then
+if [ ! -f "$dir/bin/quorvane-tool.exe" ] || [ ! -f "$dir/bin/fake_emulator.exe" ]; then
   scripts/build-windows.sh "$dir"
 fi
 dir="$(cd "$dir" && pwd)"
 mkdir -p docs
-out="$(pwd)/docs/window-windows.png"
+docs="$(pwd)/docs"
 export WINEPREFIX="$dir/wine" WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
 [ -f "$WINEPREFIX/system.reg" ] || DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
 # The form's face: Debian's wine fonts hold it, the prefix may not.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 [ -f /usr/share/wine/fonts/sserife.fon ] && [ -d "$fonts" ] &&
   cp /usr/share/wine/fonts/sserife.fon "$fonts/"
+
+# A stand-in emulator that takes its time over the listing: the run stays
+# at "Creating Mame - ListInfo Data" meanwhile.
+work="$(mktemp -d)"
+mkdir -p "$work/ini"
+cp "$dir/bin/fake_emulator.exe" "$work/mame.exe"
+printf -- '-listinfo sleep 20000\n' >"$work/mame.exe.script"
+emulator="$(printf 'Z:%s' "$work/mame.exe" | tr / '\\')"
+
+# The screen's scale, as wine reads it: the prefix's LogPixels.
+set_dpi() {
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+  DISPLAY= "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+}
+cleanup() {
+  set_dpi 96
+  rm -rf "$work"
+}
+trap cleanup EXIT
 # With no window manager, wine draws the frame and the title bar itself.
 DISPLAY= "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
   >/dev/null 2>&1
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-/usr/lib/wine/wineserver -w 2>/dev/null || true
 
-xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-  sh -c '
-    "$1" "$2" >/dev/null 2>&1 &
-    pid=$!
-    tries=0
-    until window="$(xdotool search --onlyvisible --name "^Quorvane Tool - Version 3.08\$" 2>/dev/null)"; do
-      tries=$((tries + 1))
-      if [ $tries -gt 240 ]; then
-        echo "the window did not appear" >&2
-        kill $pid
-        exit 1
+# shoot DPI FILE [EMULATOR]: with an emulator, Go is pressed first and the
+# picture taken during the run.
+shoot() {
+  set_dpi "$1"
+  xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi $1" \
+    sh -c '
+      "$1" "$2" $5 >/dev/null 2>&1 &
+      pid=$!
+      tries=0
+      until window="$(xdotool search --onlyvisible --name "^Quorvane Tool - Version 3.08\$" 2>/dev/null)"; do
+        tries=$((tries + 1))
+        if [ $tries -gt 240 ]; then
+          echo "the window did not appear" >&2
+          kill $pid
+          exit 1
+        fi
+        sleep 0.5
+      done
+      sleep 2  # let it paint
+      if [ -n "$5" ]; then
+        # The keyboard goes to the window under the pointer; Exit has the
+        # focus, then About, then Go.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+        sleep 0.3
+        xdotool key Tab Tab space
+        sleep 4  # the run at the emulator, the status line shown
       fi
-      sleep 0.5
-    done
-    sleep 2  # let it paint
-    import -window "$window" "$3"
-    kill $pid
-  ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$out"
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-echo "wrote $out"
+      import -window "$window" "$3"
+      kill $pid
+    ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$2" "$1" "$3"
+  echo "wrote $2"
+}
+
+shoot 96 "$docs/window-windows.png"
+for dpi in 120 144 192; do
+  shoot "$dpi" "$docs/window-windows-$dpi.png"
+done
+shoot 96 "$docs/window-windows-running.png" "$emulator"

@@ -1,40 +1,57 @@
 #!/bin/sh
-# Takes a screenshot of the window under a virtual X display and writes it to
-# docs/window.png. Uses the program in build/bin (or in the build folder given
-# as the first argument), building it first when it is missing.
-# Needs xvfb-run, xwininfo and ImageMagick's import.
+# Takes screenshots of the window under a virtual X display and writes them
+# to docs/: window.png as it opens, and window-running.png during a run (the
+# status line while a stand-in emulator takes its time over the listing).
+# Uses the programs in build/bin (or in the build folder given as the first
+# argument), building them first when they are missing. Needs xvfb-run,
+# xwininfo, xdotool and ImageMagick's import.
 set -e
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
-if [ ! -x "$dir/bin/quorvane-tool" ]; then
+if [ ! -x "$dir/bin/quorvane-tool" ] || [ ! -x "$dir/bin/fake_emulator" ]; then
   scripts/build.sh "$dir" -DQV_BUILD_BENCH=OFF
 fi
 mkdir -p docs
-out="$(pwd)/docs/window.png"
 program="$(pwd)/$dir/bin/quorvane-tool"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/ini"
+cp "$dir/bin/fake_emulator" "$work/mame"
+printf -- '-listinfo sleep 20000\n' >"$work/mame.script"
 
-xvfb-run --auto-servernum --server-args="-screen 0 640x480x24 -dpi 96" \
-  sh -c '
-    "$1" &
-    pid=$!
-    title="Quorvane Tool - Version 3.08"
-    tries=0
-    until xwininfo -name "$title" >/dev/null 2>&1; do
-      tries=$((tries + 1))
-      if [ $tries -gt 100 ]; then
-        echo "the window did not appear" >&2
-        kill $pid
-        exit 1
+# shoot FILE [EMULATOR]: with an emulator, Go (312,304, 89 x 33) is clicked
+# first and the picture taken during the run.
+shoot() {
+  xvfb-run --auto-servernum --server-args="-screen 0 640x480x24 -dpi 96" \
+    sh -c '
+      "$1" $3 &
+      pid=$!
+      title="Quorvane Tool - Version 3.08"
+      tries=0
+      until xwininfo -name "$title" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ $tries -gt 100 ]; then
+          echo "the window did not appear" >&2
+          kill $pid
+          exit 1
+        fi
+        sleep 0.1
+      done
+      sleep 1  # let it paint
+      info="$(xwininfo -name "$title")"
+      x=$(echo "$info" | sed -n "s/.*Absolute upper-left X: *//p")
+      y=$(echo "$info" | sed -n "s/.*Absolute upper-left Y: *//p")
+      w=$(echo "$info" | sed -n "s/.*Width: *//p")
+      h=$(echo "$info" | sed -n "s/.*Height: *//p")
+      if [ -n "$3" ]; then
+        xdotool mousemove $((x + 356)) $((y + 320)) click 1
+        sleep 3  # the run at the emulator, the status line shown
       fi
-      sleep 0.1
-    done
-    sleep 1  # let it paint
-    info="$(xwininfo -name "$title")"
-    x=$(echo "$info" | sed -n "s/.*Absolute upper-left X: *//p")
-    y=$(echo "$info" | sed -n "s/.*Absolute upper-left Y: *//p")
-    w=$(echo "$info" | sed -n "s/.*Width: *//p")
-    h=$(echo "$info" | sed -n "s/.*Height: *//p")
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
-    kill $pid
-  ' sh "$program" "$out"
-echo "wrote $out"
+      import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
+      kill $pid
+    ' sh "$program" "$1" "$2"
+  echo "wrote $1"
+}
+
+shoot "$(pwd)/docs/window.png"
+shoot "$(pwd)/docs/window-running.png" "$work/mame"

@@ -18,6 +18,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     exit 1
   }
 fi
+# The form's face, a bitmap font: Debian's wine fonts hold it, the prefix
+# may not. The window's fonts, and the test that its captions fit, are
+# those that Windows has.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/sserife.fon ] && [ -d "$fonts" ]; then
+  cp /usr/share/wine/fonts/sserife.fon "$fonts/"
+fi
 # One wine server for the whole run, ended afterwards (one that is still
 # running, from the prefix's first start, is kept), and wine's own services
 # started before the tests: started by a test, they would hold its output

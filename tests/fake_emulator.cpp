@@ -62,9 +62,23 @@ std::string Joined(const std::vector<std::string>& args) {
   return out;
 }
 
+// Appends `text` to the file. Two emulators of one run (the listing and
+// the option list) may log at the same moment, and an append is not one
+// step on every system: a folder beside the file, which only one of them
+// can make at a time, keeps their lines whole.
 void Append(const std::string& path, const std::string& text) {
-  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::app);
-  out << text;
+  const std::filesystem::path lock = FromUtf8(path + ".lock");
+  std::error_code error;
+  for (int tries = 0; !std::filesystem::create_directory(lock, error) &&
+                      tries < 5000;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  {
+    std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::app);
+    out << text;
+  }
+  std::filesystem::remove(lock, error);
 }
 
 // Starts `self` with the one argument -linger, sharing this program's

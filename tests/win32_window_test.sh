@@ -1,6 +1,7 @@
 #!/bin/sh
 # Drives the Windows window (quorvane-tool.exe) under wine and a virtual X
-# display as a person would: types a path where no emulator is and clicks
+# display as a person would: tells it that it moved to a screen of 150 %
+# and back (its size follows), types a path where no emulator is and clicks
 # Go (the "File not found" box), types the emulator's path, clicks Go,
 # answers the box that names the 256 x 264 game and the "Completed!!" box,
 # and clicks Exit; then starts it again with the emulator's path as its
@@ -67,6 +68,20 @@ if [ "${1:-}" = --inside ]; then
   }
 
   start_window
+  # Moved to a screen of 150 % and back (WM_DPICHANGED): the form at that
+  # scale, then as it was; the run below goes on in the window re-laid out.
+  title='Quorvane Tool - Version 3.08'
+  for dpi in 144 96; do
+    "$wine" "$win/bin/send_dpi_change.exe" "$title" "$dpi" >>"$work/wine.log" 2>&1 ||
+      fail "the window could not be told of $dpi dots per inch"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    want="$((419 * dpi / 96 + (419 * dpi % 96 * 2 >= 96)))x$((346 * dpi / 96))"
+    echo "at $dpi: ${WIDTH}x$HEIGHT" >>"$log"
+    [ "${WIDTH}x$HEIGHT" = "$want" ] ||
+      fail "at $dpi dots per inch the window is ${WIDTH}x$HEIGHT, not $want"
+  done
+  wx=$X wy=$Y
   # Answers, with Enter, each box that shows over the window, until one
   # captioned "$1" has been answered; `answered` lists their captions.
   answer_boxes() {
@@ -171,6 +186,7 @@ for tool in xvfb-run xdotool xprop /usr/lib/wine/wine64; do
   }
 done
 for program in "$win/bin/quorvane-tool.exe" "$win/bin/fake_emulator.exe" \
+    "$win/bin/send_dpi_change.exe" \
     "$lin/bin/quorvane-ini" "$lin/bin/fake_emulator"; do
   [ -x "$program" ] || [ -f "$program" ] || {
     echo "win32_window_test: $program is missing" >&2

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +50,12 @@ void AboutDialogTest::form() {
   QVERIFY(credit->text().contains("Quorvane Tool"));
   QVERIFY(credit->font().bold());
   QVERIFY(credit->wordWrap());
+  // The whole credit line in the label, in the label's font.
+  const QRect needs = QFontMetrics(credit->font())
+                          .boundingRect(QRect(0, 0, 185, 0),
+                                        Qt::TextWordWrap, credit->text());
+  QVERIFY2(needs.width() <= 185 && needs.height() <= 39,
+           qPrintable(QString("%1 x %2").arg(needs.width()).arg(needs.height())));
 
   auto* contact = about.findChild<QLabel*>("Label1");
   QVERIFY(contact);

@@ -93,16 +93,19 @@ QImage IconImage(bool fine, int size = 32) {
 
 }  // namespace
 
-QImage BannerPicture() {
-  QImage image(kBannerWidth, kBannerHeight, QImage::Format_RGB32);
+QImage BannerPicture(qreal scale) {
+  QImage image(qRound(kBannerWidth * scale), qRound(kBannerHeight * scale),
+               QImage::Format_RGB32);
+  image.fill(Qt::white);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
 
   QLinearGradient sky(0, 0, kBannerWidth, 0);
   sky.setColorAt(0.0, QColor(0xc9, 0xd8, 0xe8));
   sky.setColorAt(0.55, QColor(0xee, 0xf3, 0xf8));
   sky.setColorAt(1.0, QColor(0xd6, 0xe2, 0xee));
-  painter.fillRect(image.rect(), sky);
+  painter.fillRect(QRectF(0, 0, kBannerWidth, kBannerHeight), sky);
 
   // Faint scan lines over the whole banner.
   painter.setPen(QColor(0x9f, 0xb4, 0xcc, 46));
@@ -132,9 +135,12 @@ QImage BannerPicture() {
   return image;
 }
 
-QImage SeparatorStrip() {
-  QImage image(kStripWidth, kStripHeight, QImage::Format_RGB32);
+QImage SeparatorStrip(qreal scale) {
+  QImage image(qRound(kStripWidth * scale), qRound(kStripHeight * scale),
+               QImage::Format_RGB32);
+  image.fill(Qt::white);
   QPainter painter(&image);
+  painter.scale(scale, scale);
   painter.fillRect(QRect(0, 0, kStripWidth, 1), QColor(0x7d, 0x88, 0x98));
   QLinearGradient accent(0, 0, kStripWidth, 0);
   accent.setColorAt(0.0, QColor(0x2b, 0x8f, 0x9e));

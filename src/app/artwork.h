@@ -13,11 +13,14 @@ inline constexpr int kStripHeight = 3;
 
 // The banner across the top of the main window and the About dialog. Its
 // left part lies outside both windows, and its middle carries their title
-// texts, so the emblem sits at the right and the rest is calm.
-QImage BannerPicture();
+// texts, so the emblem sits at the right and the rest is calm. Painted
+// afresh at `scale` times its size (rounded), for screens of more dots per
+// inch.
+QImage BannerPicture(qreal scale = 1.0);
 
-// The separator strip above the main window's buttons.
-QImage SeparatorStrip();
+// The separator strip above the main window's buttons, at `scale` times its
+// size.
+QImage SeparatorStrip(qreal scale = 1.0);
 
 // The main window's icon and the program's: one 32 x 32 picture in 16 and
 // in 256 colours.

@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/artwork.h"
 #include "app/form.h"
+#include "app/input_stop.h"
 #include "app/file_picker.h"
 #include "app/modal_cursor.h"
 
@@ -75,6 +76,7 @@ TMain::TMain(Application& application, const WindowServices& services,
   // The first control in the keyboard order has the focus at the start.
   Widget(main_form::kTabOrder[0])->setFocus();
   ForwardUserInput();
+  panel_input_ = new InputStop(Widget(MainControl::Frame1));
 
   About = new TAbout(this);
   model_.Create(services_.program_folder());
@@ -105,6 +107,12 @@ void TMain::ForwardUserInput() {
 
 void TMain::ControlChanged(MainControl id) {
   QWidget* widget = Widget(id);
+  if (id == MainControl::Frame1) {
+    // Disabled, the panel stops the user's input to its controls; their
+    // own flags and look stay, so the status line stays readable.
+    panel_input_->SetStopped(!model_.Enabled(id));
+    return;
+  }
   // What the model holds is drawn, not forwarded back to it.
   const QSignalBlocker blocker(widget);
   widget->setEnabled(model_.Enabled(id));

@@ -17,6 +17,7 @@ class QCloseEvent;
 namespace qv {
 
 class Application;
+class InputStop;
 class TAbout;
 
 class TMain : public QDialog, private FormView {
@@ -62,6 +63,8 @@ class TMain : public QDialog, private FormView {
   MainFormModel model_;
   std::array<QWidget*, main_form::kControlCount> widgets_{};
   bool busy_ = false;
+  // The panel Frame1 disabled: its controls take no input, look as before.
+  InputStop* panel_input_ = nullptr;
   TAbout* About = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -44,7 +45,9 @@ constexpr char kTwoGames[] =
 struct Look {
   bool go = false;
   bool exit = false;
-  bool panel = false;
+  bool panel = false;  // a click on a control of the panel reaches it
+  // The panel's controls drawn by their own flags (not greyed by the lock).
+  bool panel_look_kept = false;
   bool about = false;
   bool hourglass = false;
 };
@@ -64,7 +67,17 @@ class GoFixture : public WindowFixture {
     Look look;
     look.go = control<QPushButton>("Command1")->isEnabled();
     look.exit = control<QPushButton>("Cmd_Exit")->isEnabled();
-    look.panel = control<QWidget>("Frame1")->isEnabled();
+    // A click on "Monitor is Vertical" (which has no interlock) toggles its
+    // mark when it reaches the box; a second one puts the mark back.
+    auto* vertical = control<QCheckBox>("Chk_vert");
+    const bool ticked = vertical->isChecked();
+    QTest::mouseClick(vertical, Qt::LeftButton);
+    look.panel = vertical->isChecked() != ticked;
+    if (look.panel) QTest::mouseClick(vertical, Qt::LeftButton);
+    look.panel_look_kept = control<QLineEdit>("lbl_prog")->isEnabled() &&
+                           control<QLabel>("Label5")->isEnabled() &&
+                           control<QLineEdit>("Txt_Mame")->isEnabled() &&
+                           vertical->isEnabled();
     look.about = control<QPushButton>("Command6")->isEnabled();
     look.hourglass = QApplication::overrideCursor() != nullptr &&
                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -110,6 +123,7 @@ void VerifyUnlocked(GoFixture& fixture) {
   QVERIFY(look.go);
   QVERIFY(look.exit);
   QVERIFY(look.panel);
+  QVERIFY(look.panel_look_kept);
   QVERIFY(look.about);
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -225,6 +239,7 @@ void GoTest::wholeRun() {
   QVERIFY(!during_box.go);
   QVERIFY(!during_box.exit);
   QVERIFY(!during_box.panel);
+  QVERIFY(during_box.panel_look_kept);
   QVERIFY(during_box.about);
   QVERIFY(during_box.hourglass);
   // The window's own sleeps served the run.

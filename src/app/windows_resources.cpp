@@ -149,11 +149,26 @@ QByteArray BitmapFile(const QImage& image) {
   return out;
 }
 
+QString AtDpi(const char* file, int dpi) {
+  QString name = QString::fromLatin1(file);
+  const qsizetype dot = name.lastIndexOf('.');
+  return name.left(dot) + '-' + QString::number(dpi) + name.mid(dot);
+}
+
 bool WriteWindowsResources(const QString& folder, QString* error) {
   const QDir dir(folder);
   auto indexed = [](const QImage& image) {
     return image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
   };
+  for (int dpi : kPictureDpis) {
+    const qreal scale = dpi / 96.0;
+    if (!WriteFile(dir.filePath(AtDpi(kBannerFile, dpi)),
+                   BitmapFile(indexed(BannerPicture(scale))), error) ||
+        !WriteFile(dir.filePath(AtDpi(kStripFile, dpi)),
+                   BitmapFile(indexed(SeparatorStrip(scale))), error)) {
+      return false;
+    }
+  }
   return WriteFile(dir.filePath(kProgramIconFile),
                    IconFile({WindowIconSixteenColours(),
                              WindowIconTwoHundredFiftySixColours()}),

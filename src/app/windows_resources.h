@@ -17,6 +17,12 @@ inline constexpr const char kAboutIconFile[] = "about.ico";
 inline constexpr const char kBannerFile[] = "banner.bmp";
 inline constexpr const char kStripFile[] = "strip.bmp";
 
+// The screens' dots per inch that the banner and the strip are painted for
+// besides 96 (100 %): 125 %, 150 % and 200 %. Their files are named
+// "banner-120.bmp" and so on.
+inline constexpr int kPictureDpis[] = {120, 144, 192};
+QString AtDpi(const char* file, int dpi);
+
 // An icon file holding `images` (each indexed, at most 256 colours, at most
 // 256 pixels square), in order. A colour with no opacity is see-through.
 QByteArray IconFile(const std::vector<QImage>& images);
@@ -24,7 +30,8 @@ QByteArray IconFile(const std::vector<QImage>& images);
 // A bitmap file of `image` (indexed, at most 256 colours), with its palette.
 QByteArray BitmapFile(const QImage& image);
 
-// Writes the four files into `folder`; false, with `error` set, when one
+// Writes the files into `folder` (the four, and the banner and the strip
+// for each of kPictureDpis); false, with `error` set, when one
 // cannot be written.
 bool WriteWindowsResources(const QString& folder, QString* error);
 

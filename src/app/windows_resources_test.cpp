@@ -28,6 +28,12 @@ void WindowsResourcesTest::committedFilesAreTheCurrentPainting_data() {
        {kProgramIconFile, kAboutIconFile, kBannerFile, kStripFile}) {
     QTest::newRow(name) << QString::fromLatin1(name);
   }
+  for (int dpi : kPictureDpis) {
+    for (const char* name : {kBannerFile, kStripFile}) {
+      const QString file = AtDpi(name, dpi);
+      QTest::newRow(qPrintable(file)) << file;
+    }
+  }
 }
 
 void WindowsResourcesTest::committedFilesAreTheCurrentPainting() {
@@ -86,8 +92,15 @@ void WindowsResourcesTest::bitmapsReadBackAtTheirSizes() {
     QImage picture;
     QSize size;
   };
-  const Row rows[] = {{BannerPicture(), QSize(kBannerWidth, kBannerHeight)},
-                      {SeparatorStrip(), QSize(kStripWidth, kStripHeight)}};
+  // At 96 dots per inch, and at 150 % as the window at 144 draws them (the
+  // sizes it scales the form's measures to, rounded as it rounds them).
+  const Row rows[] = {
+      {BannerPicture(), QSize(kBannerWidth, kBannerHeight)},
+      {SeparatorStrip(), QSize(kStripWidth, kStripHeight)},
+      {BannerPicture(1.5), QSize(738, 92)},
+      {SeparatorStrip(1.5), QSize(737, 5)},
+      {BannerPicture(1.25), QSize(615, 76)},
+      {SeparatorStrip(2.0), QSize(982, 6)}};
   for (const Row& row : rows) {
     const QImage indexed =
         row.picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);

@@ -528,6 +528,11 @@ RunResult Runner::GoUnguarded() {
   const std::string& executable = options_.executable_path;
   std::string emulator_folder;
   if (from_emulator || !executable.empty()) {
+    // A path the system cannot be handed is named as such, never as a file
+    // that is not there.
+    if (std::string problem = disk_.PathProblem(executable); !problem.empty()) {
+      return Failed(executable + ": " + problem);
+    }
     if (!disk_.FileExists(executable)) {
       return CheckFailed(RunResult::Check::kExecutable, kMissingExecutable,
                          kMissingExecutableCaption, executable);
@@ -537,6 +542,10 @@ RunResult Runner::GoUnguarded() {
   result_.ini_folder = options_.ini_folder.empty()
                            ? JoinPath(emulator_folder, "ini")
                            : options_.ini_folder;
+  if (std::string problem = disk_.PathProblem(result_.ini_folder);
+      !problem.empty()) {
+    return Failed(result_.ini_folder + ": " + problem);
+  }
   if (!options_.dry_run && !disk_.FolderExists(result_.ini_folder)) {
     return CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
                        kMissingIniFolderCaption, result_.ini_folder);

@@ -33,6 +33,9 @@ class Disk {
   virtual bool EntryExists(const std::string& path) {
     return FileExists(path) || FolderExists(path);
   }
+  // Why the system cannot be handed `path` at all (longer than it allows,
+  // or a character it refuses in a name), "" when it can. Touches nothing.
+  virtual std::string PathProblem(const std::string& /*path*/) { return {}; }
   // Deletes a file. Returns false and sets `error` on failure.
   virtual bool RemoveFile(const std::string& path, std::string* error) = 0;
   // Opens a file for reading. Returns null and sets `error` ("File not found",

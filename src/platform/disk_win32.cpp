@@ -17,7 +17,9 @@ namespace {
 
 DWORD AttributesOf(const std::string& path) {
   std::wstring wide;
-  if (path.empty() || !Widen(path, &wide)) return INVALID_FILE_ATTRIBUTES;
+  if (path.empty() || !WidenPath(path, &wide, nullptr)) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
   return GetFileAttributesW(wide.c_str());
 }
 
@@ -76,12 +78,15 @@ class Win32Disk : public Disk {
            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
+  std::string PathProblem(const std::string& path) override {
+    std::wstring wide;
+    std::string error;
+    return WidenPath(path, &wide, &error) ? std::string() : error;
+  }
+
   bool RemoveFile(const std::string& path, std::string* error) override {
     std::wstring wide;
-    if (!Widen(path, &wide)) {
-      if (error) *error = kInvalidPathText;
-      return false;
-    }
+    if (!WidenPath(path, &wide, error)) return false;
     if (DeleteFileW(wide.c_str())) return true;
     if (error) *error = Win32ErrorText(GetLastError());
     return false;
@@ -90,10 +95,7 @@ class Win32Disk : public Disk {
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override {
     std::wstring wide;
-    if (!Widen(path, &wide)) {
-      if (error) *error = kInvalidPathText;
-      return nullptr;
-    }
+    if (!WidenPath(path, &wide, error)) return nullptr;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -122,10 +124,7 @@ class Win32Disk : public Disk {
                                 std::string* bytes,
                                 std::string* error) override {
     std::wstring wide;
-    if (!Widen(path, &wide)) {
-      if (error) *error = kInvalidPathText;
-      return ExistingFile::kUnreadable;
-    }
+    if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(error);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(wide, attributes)) {
@@ -172,10 +171,7 @@ class Win32Disk : public Disk {
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
     std::wstring wide;
-    if (!Widen(path, &wide)) {
-      if (error) *error = kInvalidPathText;
-      return false;
-    }
+    if (!WidenPath(path, &wide, error)) return false;
     // A read-only file is kept; so is a folder in the way. A link is
     // replaced, whatever it points to.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -202,7 +198,7 @@ class Win32Disk : public Disk {
       return false;
     }
     std::wstring temp;
-    Widen(temp_path, &temp);
+    WidenPath(temp_path, &temp, nullptr);
     // Each file's bytes reach the disk before its name does: a power cut
     // leaves the old file or the whole new one.
     DWORD failure = 0;
@@ -233,10 +229,7 @@ class Win32Disk : public Disk {
   // left is the folder's own entries.
   bool FlushFolder(const std::string& folder, std::string* error) override {
     std::wstring wide;
-    if (!Widen(folder, &wide)) {
-      if (error) *error = kInvalidPathText;
-      return false;
-    }
+    if (!WidenPath(folder, &wide, error)) return false;
     HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -278,6 +278,27 @@ class ErrorCapture {
   MessageTail tail_;
 };
 
+// The path of a program to start, as CreateProcess takes it: that takes no
+// more than the classic 260 characters for the program itself (Windows
+// without long paths, and wine, whatever the prefix), so a longer path goes
+// in its short form (8.3 names) where that fits. Else it goes as it is, in
+// the extended form, for a system that takes it.
+std::wstring ProgramPathToStart(const std::wstring& path) {
+  if (path.size() < MAX_PATH) return path;
+  std::wstring shorter(path.size() + 1, L'\0');
+  const DWORD n = GetShortPathNameW(path.c_str(), shorter.data(),
+                                    static_cast<DWORD>(shorter.size()));
+  if (n == 0 || n >= shorter.size()) return path;
+  shorter.resize(n);
+  // Without the extended-length prefix, which counts against the limit.
+  if (shorter.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    shorter = L"\\\\" + shorter.substr(8);
+  } else if (shorter.rfind(L"\\\\?\\", 0) == 0) {
+    shorter = shorter.substr(4);
+  }
+  return shorter.size() < MAX_PATH ? shorter : path;
+}
+
 // Starts `program` with `output` as its standard output, `errors` as its
 // standard error (both inheritable) and an empty standard input. Returns the
 // process handle, or null with the reason in `error`. With `job`, the child
@@ -291,8 +312,10 @@ HANDLE SpawnChild(const std::string& program,
   }
   std::wstring application;
   std::wstring command;
-  if (!Widen(program, &application) ||
-      !Widen(WindowsCommandLine(program, args), &command)) {
+  std::wstring full_path;
+  if (!WidenPath(program, &full_path, error)) return nullptr;
+  application = ProgramPathToStart(full_path);
+  if (!Widen(WindowsCommandLine(program, args), &command)) {
     *error = kInvalidPathText;
     return nullptr;
   }
@@ -339,7 +362,16 @@ HANDLE SpawnChild(const std::string& program,
   const DWORD code = started ? 0 : GetLastError();
   DeleteProcThreadAttributeList(attributes);
   if (!started) {
-    *error = Win32ErrorText(code);
+    // A program that is there, on a path too long for the system to start
+    // it from, is named as such, never as missing.
+    const DWORD attributes = GetFileAttributesW(full_path.c_str());
+    if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) &&
+        full_path.size() >= MAX_PATH && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *error = kPathTooLongToStart;
+    } else {
+      *error = Win32ErrorText(code);
+    }
     return nullptr;
   }
   // A system that cannot put it in the job still runs it.
@@ -701,8 +733,8 @@ class Win32ProcessRunner : public ProcessRunner {
     }
     std::wstring temp;
     std::wstring target;
-    Widen(temp_path, &temp);
-    const bool target_valid = Widen(output_path, &target);
+    WidenPath(temp_path, &temp, nullptr);
+    const bool target_valid = WidenPath(output_path, &target, nullptr);
     // The child writes through a copy of the handle of its own; ours reads
     // the file back from its start.
     HANDLE child_file = nullptr;

@@ -12,10 +12,7 @@ void* CreateTemporaryHandle(const std::string& folder, std::uint64_t& counter,
     *path = JoinPath(folder, ".qv-" + std::to_string(GetCurrentProcessId()) +
                                  "-" + std::to_string(counter++) + ".tmp");
     std::wstring wide;
-    if (!Widen(*path, &wide)) {
-      *error = kInvalidPathText;
-      return nullptr;
-    }
+    if (!WidenPath(*path, &wide, error)) return nullptr;
     const HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/disk.h"
+#include "platform/long_path.h"
 
 namespace qv {
 
@@ -22,6 +23,45 @@ bool Widen(std::string_view utf8, std::wstring* wide) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+std::string CurrentFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
+                                         folder.data());
+    if (n == 0) return {};
+    if (n < folder.size()) {
+      folder.resize(n);
+      return Narrow(folder);
+    }
+    folder.resize(n);
+  }
+}
+
+}  // namespace
+
+bool WidenPath(std::string_view path, std::wstring* wide, std::string* error) {
+  std::wstring checked;
+  if (!Widen(path, &checked)) {
+    if (error) *error = kInvalidPathText;
+    wide->clear();
+    return false;
+  }
+  std::string call_path;
+  const PathFault fault = WindowsCallPath(path, CurrentFolder(), &call_path);
+  if (fault != PathFault::kNone) {
+    if (error) *error = PathFaultText(fault);
+    wide->clear();
+    return false;
+  }
+  if (call_path == path) {
+    *wide = std::move(checked);
+    return true;
+  }
+  return Widen(call_path, wide);
 }
 
 std::string Narrow(std::wstring_view wide) {

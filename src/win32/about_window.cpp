@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "form/about_form.h"
+#include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
 
 namespace qv {
@@ -20,9 +21,12 @@ std::size_t IndexOf(const char* name) {
 
 }  // namespace
 
-AboutWindow::AboutWindow(HINSTANCE instance, HWND owner,
-                         const FormFonts& fonts, QuitState& quit)
-    : owner_(owner), fonts_(fonts), quit_(quit) {
+AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
+                         QuitState& quit)
+    : instance_(instance),
+      owner_(owner),
+      fonts_(std::make_unique<FormFonts>(dpi)),
+      quit_(quit) {
   // The toolkit's ordinary sizeable frame, only the system menu's close box.
   CreateDialogWindow(instance, owner,
                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
@@ -33,27 +37,34 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner,
   SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(handle(), WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(icon_));
-  banner_ = static_cast<HBITMAP>(LoadImageW(
-      instance, MAKEINTRESOURCEW(QV_BITMAP_BANNER), IMAGE_BITMAP, 0, 0, 0));
+  banner_.Load(instance, kBannerResources, fonts_->dpi());
   // Close is the only control that takes the focus.
   const std::size_t close = IndexOf(about_form::kCloseButton);
   controls_ = CreateFormControls(handle(), instance, about_form::kControls,
                                  std::span<const std::size_t>(&close, 1),
-                                 fonts_);
+                                 *fonts_);
 }
 
 AboutWindow::~AboutWindow() {
-  if (banner_) DeleteObject(banner_);
   if (icon_) DestroyIcon(icon_);
 }
 
-void AboutWindow::ShowModal() {
+void AboutWindow::ShowModal(int dpi) {
   RECT place{};
   if (last_closed_) {
     place = *last_closed_;
-  } else {
-    place = CentredOnDesktop(fonts_.Scale(about_form::kOuterWidth),
-                             fonts_.Scale(about_form::kOuterHeight));
+    if (dpi != fonts_->dpi()) {
+      // Where it was, at the owner's scale now.
+      place.right = place.left + MulDiv(place.right - place.left, dpi,
+                                        fonts_->dpi());
+      place.bottom = place.top + MulDiv(place.bottom - place.top, dpi,
+                                        fonts_->dpi());
+    }
+  }
+  if (dpi != fonts_->dpi()) Rescale(dpi);
+  if (!last_closed_) {
+    place = CentredOnDesktop(fonts_->Scale(about_form::kOuterWidth),
+                             fonts_->Scale(about_form::kOuterHeight));
   }
   SetWindowPos(handle(), nullptr, place.left, place.top,
                place.right - place.left, place.bottom - place.top,
@@ -85,17 +96,18 @@ void AboutWindow::PaintBackground(HDC dc) {
   GetClientRect(handle(), &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   const ControlRow& row = about_form::kControls[IndexOf("Image1")];
-  HDC pictures = CreateCompatibleDC(dc);
-  HGDIOBJ before = SelectObject(pictures, banner_);
-  BITMAP size{};
-  GetObjectW(banner_, sizeof(size), &size);
-  // Unscaled from the control's top-left corner, clipped to the control.
-  BitBlt(dc, fonts_.Scale(row.left), fonts_.Scale(row.top),
-         std::min<int>(size.bmWidth, fonts_.Scale(row.width)),
-         std::min<int>(size.bmHeight, fonts_.Scale(row.height)), pictures, 0,
-         0, SRCCOPY);
-  SelectObject(pictures, before);
-  DeleteDC(pictures);
+  banner_.Draw(dc, {fonts_->Scale(row.left), fonts_->Scale(row.top),
+                    fonts_->Scale(row.left + row.width),
+                    fonts_->Scale(row.top + row.height)});
+}
+
+void AboutWindow::Rescale(int dpi) {
+  auto fonts = std::make_unique<FormFonts>(dpi);
+  PlaceFormControls(about_form::kControls, controls_, *fonts);
+  // The controls hold the new fonts now: the old ones may go.
+  fonts_ = std::move(fonts);
+  banner_.Load(instance_, kBannerResources, dpi);
+  InvalidateRect(handle(), nullptr, TRUE);
 }
 
 bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
@@ -132,6 +144,17 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
         return true;
       }
       return false;
+    }
+    case kDpiChangedMessage: {
+      Rescale(HIWORD(wparam));
+      // The dialog can be resized: the system's suggestion is its place.
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(handle(), nullptr, suggested.left, suggested.top,
+                   suggested.right - suggested.left,
+                   suggested.bottom - suggested.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      result = 0;
+      return true;
     }
     case WM_CLOSE:
       Close();

@@ -5,35 +5,41 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "win32/dialog_window.h"
 #include "win32/form_controls.h"
+#include "win32/scaled_picture.h"
 
 namespace qv {
 
 class AboutWindow : public DialogWindow {
  public:
-  AboutWindow(HINSTANCE instance, HWND owner, const FormFonts& fonts,
-              QuitState& quit);
+  // At the scale of a screen of `dpi` dots per inch, that of its owner.
+  AboutWindow(HINSTANCE instance, HWND owner, int dpi, QuitState& quit);
   ~AboutWindow() override;
 
-  // Shows the dialog modally over its owner and returns when it has been
-  // closed (or the program has been asked to end).
-  void ShowModal();
+  // Shows the dialog modally over its owner, at the owner's scale (`dpi`
+  // dots per inch), and returns when it has been closed (or the program has
+  // been asked to end).
+  void ShowModal(int dpi);
 
  private:
   bool Handle(UINT message, WPARAM wparam, LPARAM lparam,
               INT_PTR& result) override;
   void PaintBackground(HDC dc);
   void Close();
+  // Controls, fonts and banner at the scale of `dpi` dots per inch.
+  void Rescale(int dpi);
 
+  HINSTANCE instance_;
   HWND owner_;
-  const FormFonts& fonts_;
+  std::unique_ptr<FormFonts> fonts_;
   QuitState& quit_;
   std::vector<HWND> controls_;
-  HBITMAP banner_ = nullptr;
+  ScaledPicture banner_;
   HICON icon_ = nullptr;
   bool open_ = false;
   // Where the dialog was, and how large, when it was last closed.

@@ -1,40 +1,11 @@
 #include "win32/form_controls.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "platform/win32_text.h"
 
 namespace qv {
 namespace {
-
-int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD,
-                      LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
-// The form's face where the system has it, else the dialogs' own.
-const wchar_t* FaceOnThisSystem() {
-  static constexpr wchar_t kForm[] = L"MS Sans Serif";
-  static_assert(sizeof(kForm) / sizeof(wchar_t) == sizeof(kFontFace));
-  LOGFONTW wanted{};
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  std::memcpy(wanted.lfFaceName, kForm, sizeof(kForm));
-  bool found = false;
-  HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExW(screen, &wanted, NoteFace,
-                      reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, screen);
-  return found ? kForm : L"MS Shell Dlg";
-}
-
-HFONT MakeFont(int height, bool bold, bool underlined, const wchar_t* face) {
-  return CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
-                     underlined ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, face);
-}
 
 struct WindowClassAndStyle {
   const wchar_t* window_class;
@@ -94,30 +65,107 @@ POINT ParentOffset(std::span<const ControlRow> rows, const ControlRow& row) {
 constexpr int kListItemHeight = 13;
 constexpr int kListItemsShown = 8;
 
-}  // namespace
+constexpr wchar_t kFormerProcedure[] = L"qv.form.procedure";
+constexpr wchar_t kInputStopped[] = L"qv.form.stopped";
 
-FormFonts::FormFonts() {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
-  const int height = MulDiv(kFontPoints, dpi_, 72);
-  const wchar_t* face = FaceOnThisSystem();
-  plain_ = MakeFont(height, false, false, face);
-  bold_ = MakeFont(height, true, false, face);
-  bold_underlined_ = MakeFont(height, true, true, face);
-}
-
-FormFonts::~FormFonts() {
-  for (HFONT font : {plain_, bold_, bold_underlined_}) {
-    if (font) DeleteObject(font);
+// What the user does to a control: keys (but Alt with another key, which
+// the window's system menu and Alt+F4 need, apart from Alt+arrows, which
+// drop a list down) and the mouse.
+bool IsUserInput(UINT message, WPARAM wparam) {
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return true;
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_UNICHAR:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case WM_CONTEXTMENU:
+      return true;
+    case WM_SYSKEYDOWN:
+      return wparam == VK_DOWN || wparam == VK_UP;
+    default:
+      return false;
   }
 }
 
-HFONT FormFonts::For(unsigned look) const {
-  if (look & look::kUnderlined) return bold_underlined_;
-  return (look & look::kBold) ? bold_ : plain_;
+LRESULT CALLBACK InputStopProcedure(HWND window, UINT message, WPARAM wparam,
+                                    LPARAM lparam) {
+  const auto former =
+      reinterpret_cast<WNDPROC>(GetPropW(window, kFormerProcedure));
+  const auto* stopped =
+      static_cast<const bool*>(GetPropW(window, kInputStopped));
+  if (IsUserInput(message, wparam) && stopped != nullptr && *stopped) {
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(former));
+    RemovePropW(window, kFormerProcedure);
+    RemovePropW(window, kInputStopped);
+  }
+  return CallWindowProcW(former, window, message, wparam, lparam);
 }
+
+BOOL CALLBACK StopInputOfChild(HWND child, LPARAM stopped) {
+  StopInputWhile(child, reinterpret_cast<const bool*>(stopped));
+  return TRUE;
+}
+
+}  // namespace
+
+void StopInputWhile(HWND control, const bool* stopped) {
+  if (control == nullptr || GetPropW(control, kFormerProcedure) != nullptr) {
+    return;
+  }
+  SetPropW(control, kInputStopped,
+           const_cast<void*>(static_cast<const void*>(stopped)));
+  SetPropW(control, kFormerProcedure,
+           reinterpret_cast<HANDLE>(SetWindowLongPtrW(
+               control, GWLP_WNDPROC,
+               reinterpret_cast<LONG_PTR>(&InputStopProcedure))));
+  EnumChildWindows(control, StopInputOfChild,
+                   reinterpret_cast<LPARAM>(stopped));
+}
+
+bool TakesFocus(const ControlRow& row) {
+  return (ClassOf(row).style & WS_TABSTOP) != 0;
+}
+
+namespace {
+
+// Puts the control of `rows[index]` at the form's measures at the scale of
+// `fonts`, in its font.
+void PlaceControl(HWND control, std::span<const ControlRow> rows,
+                  std::size_t index, const FormFonts& fonts) {
+  const ControlRow& row = rows[index];
+  const POINT offset = ParentOffset(rows, row);
+  int height = row.height;
+  if (row.kind == ControlKind::kComboBox) {
+    height += kListItemHeight * kListItemsShown;
+  }
+  SendMessageW(control, WM_SETFONT,
+               reinterpret_cast<WPARAM>(fonts.For(row.look)), FALSE);
+  SetWindowPos(control, nullptr, fonts.Scale(offset.x + row.left),
+               fonts.Scale(offset.y + row.top), fonts.Scale(row.width),
+               fonts.Scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (row.kind == ControlKind::kComboBox) {
+    // The box as high as the form has it, the list's items 13 pixels.
+    const int box_height = static_cast<int>(
+        SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    RECT outside{};
+    GetWindowRect(control, &outside);
+    const int frame = (outside.bottom - outside.top) - box_height;
+    SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 fonts.Scale(row.height) - frame);
+    SendMessageW(control, CB_SETITEMHEIGHT, 0, fonts.Scale(kListItemHeight));
+  }
+}
+
+}  // namespace
 
 std::vector<HWND> CreateFormControls(HWND window, HINSTANCE instance,
                                      std::span<const ControlRow> rows,
@@ -131,40 +179,29 @@ std::vector<HWND> CreateFormControls(HWND window, HINSTANCE instance,
     const ControlRow& row = rows[index];
     const WindowClassAndStyle kind = ClassOf(row);
     if (kind.window_class == nullptr) return;
-    const POINT offset = ParentOffset(rows, row);
-    int height = row.height;
-    if (row.kind == ControlKind::kComboBox) {
-      height += kListItemHeight * kListItemsShown;
-    }
     const std::wstring text =
         row.kind == ControlKind::kEdit ? std::wstring() : WideFromText(row.text);
     HWND control = CreateWindowExW(
         kind.extended_style, kind.window_class, text.c_str(),
-        WS_CHILD | WS_VISIBLE | kind.style, fonts.Scale(offset.x + row.left),
-        fonts.Scale(offset.y + row.top), fonts.Scale(row.width),
-        fonts.Scale(height), window,
+        WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, window,
         reinterpret_cast<HMENU>(
             static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index))),
         instance, nullptr);
-    SendMessageW(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(fonts.For(row.look)), FALSE);
-    if (row.kind == ControlKind::kComboBox) {
-      // The box as high as the form has it, the list's items 13 pixels.
-      const int box_height =
-          static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT,
-                                        static_cast<WPARAM>(-1), 0));
-      RECT outside{};
-      GetWindowRect(control, &outside);
-      const int frame = (outside.bottom - outside.top) - box_height;
-      SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                   fonts.Scale(row.height) - frame);
-      SendMessageW(control, CB_SETITEMHEIGHT, 0, fonts.Scale(kListItemHeight));
-    }
+    PlaceControl(control, rows, index, fonts);
     controls[index] = control;
   };
   for (std::size_t index : creation) make(index);
   for (std::size_t index = 0; index < rows.size(); ++index) make(index);
   return controls;
+}
+
+void PlaceFormControls(std::span<const ControlRow> rows,
+                       std::span<const HWND> controls, const FormFonts& fonts) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (controls[index] != nullptr) {
+      PlaceControl(controls[index], rows, index, fonts);
+    }
+  }
 }
 
 std::wstring WideFromText(const std::string& text) {

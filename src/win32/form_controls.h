@@ -12,30 +12,13 @@
 #include <vector>
 
 #include "form/form_table.h"
+#include "win32/form_fonts.h"
 
 namespace qv {
 
 // The first control number; a row's number is this plus its index, well
 // clear of the dialog's own IDOK and IDCANCEL.
 inline constexpr int kFirstControlId = 100;
-
-class FormFonts {
- public:
-  FormFonts();
-  ~FormFonts();
-  FormFonts(const FormFonts&) = delete;
-  FormFonts& operator=(const FormFonts&) = delete;
-
-  HFONT For(unsigned look) const;
-  // Measures at 96 dots per inch to the screen's.
-  int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
-
- private:
-  int dpi_ = 96;
-  HFONT plain_ = nullptr;
-  HFONT bold_ = nullptr;
-  HFONT bold_underlined_ = nullptr;
-};
 
 // Creates the controls of `rows` in `window`, in the order of `creation`
 // (indexes into `rows`; on Windows the keyboard order is the order in
@@ -45,6 +28,20 @@ std::vector<HWND> CreateFormControls(HWND window, HINSTANCE instance,
                                      std::span<const ControlRow> rows,
                                      std::span<const std::size_t> creation,
                                      const FormFonts& fonts);
+
+// Places the controls made by CreateFormControls again, at the scale of
+// `fonts` and in its fonts (the window has moved to a screen of another
+// scale). The old fonts may be released afterwards.
+void PlaceFormControls(std::span<const ControlRow> rows,
+                       std::span<const HWND> controls, const FormFonts& fonts);
+
+// While `*stopped` holds, the user's clicks and keys no longer reach
+// `control` or the windows inside it (a list's edit box); its look stays as
+// it is, unlike a disabled window's. `stopped` must outlive the control.
+void StopInputWhile(HWND control, const bool* stopped);
+
+// Whether a control of this row takes the focus by the keyboard.
+bool TakesFocus(const ControlRow& row);
 
 // Texts at the edge: the program's own text is UTF-8; bytes that the
 // listing gives (and list items) are shown one character each.

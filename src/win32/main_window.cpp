@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
 
 namespace qv {
@@ -20,51 +21,25 @@ std::array<std::size_t, std::size(main_form::kTabOrder)> CreationOrder() {
   return order;
 }
 
-HBITMAP LoadBitmapResource(HINSTANCE instance, int id) {
-  return static_cast<HBITMAP>(
-      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
-}
-
-void DrawPicture(HDC dc, HDC pictures, HBITMAP picture, RECT place) {
-  if (picture == nullptr) return;
-  BITMAP size{};
-  GetObjectW(picture, sizeof(size), &size);
-  HGDIOBJ before = SelectObject(pictures, picture);
-  // Unscaled from the control's top-left corner, clipped to the control.
-  BitBlt(dc, place.left, place.top,
-         std::min<int>(size.bmWidth, place.right - place.left),
-         std::min<int>(size.bmHeight, place.bottom - place.top), pictures, 0,
-         0, SRCCOPY);
-  SelectObject(pictures, before);
-}
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                        const std::string& program_folder)
-    : instance_(instance), model_(*this, disk, runner) {
+    : instance_(instance),
+      fonts_(std::make_unique<FormFonts>()),
+      model_(*this, disk, runner) {
   // A fixed single border; only the system menu with its close box.
-  CreateDialogWindow(instance, nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                     WS_EX_APPWINDOW);
+  CreateDialogWindow(instance, nullptr, kStyle, kExtendedStyle);
   SetWindowTextW(handle(), WideFromText(main_form::kCaption).c_str());
-  RECT outside{0, 0, fonts_.Scale(main_form::kClientWidth),
-               fonts_.Scale(main_form::kClientHeight)};
-  AdjustWindowRectEx(&outside, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
-                     WS_EX_APPWINDOW);
+  RECT outside{0, 0, fonts_->Scale(main_form::kClientWidth),
+               fonts_->Scale(main_form::kClientHeight)};
+  AdjustWindowRectEx(&outside, kStyle, FALSE, kExtendedStyle);
   const RECT place = CentredOnDesktop(outside.right - outside.left,
                                       outside.bottom - outside.top);
-  SetWindowPos(handle(), nullptr, place.left, place.top,
-               place.right - place.left, place.bottom - place.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  // Measured again: the frame the system gave the window decides.
-  RECT client{};
-  GetClientRect(handle(), &client);
-  SetWindowPos(handle(), nullptr, 0, 0,
-               place.right - place.left + fonts_.Scale(main_form::kClientWidth) -
-                   client.right,
-               place.bottom - place.top +
-                   fonts_.Scale(main_form::kClientHeight) - client.bottom,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  SizeToForm(place.left, place.top);
 
   icon_ = static_cast<HICON>(LoadImageW(
       instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
@@ -75,12 +50,15 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(handle(), WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(small_icon_));
-  banner_ = LoadBitmapResource(instance, QV_BITMAP_BANNER);
-  strip_ = LoadBitmapResource(instance, QV_BITMAP_STRIP);
+  banner_.Load(instance, kBannerResources, fonts_->dpi());
+  strip_.Load(instance, kStripResources, fonts_->dpi());
 
   const auto order = CreationOrder();
   controls_ = CreateFormControls(handle(), instance, main_form::kControls,
-                                 order, fonts_);
+                                 order, *fonts_);
+  for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+    if (InPanel(MainControlAt(i))) StopInputWhile(controls_[i], &panel_stopped_);
+  }
   // Enter on a control that is not a button clicks About.
   SendMessageW(handle(), DM_SETDEFID,
                kFirstControlId + static_cast<int>(MainControl::Command6), 0);
@@ -88,16 +66,13 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
     ControlChanged(MainControlAt(i));
   }
 
-  about_ = std::make_unique<AboutWindow>(instance, handle(), fonts_, quit_);
+  about_ = std::make_unique<AboutWindow>(instance, handle(), fonts_->dpi(),
+                                         quit_);
   model_.Create(program_folder);
 }
 
 MainWindow::~MainWindow() {
   about_.reset();
-  for (HGDIOBJ picture : {static_cast<HGDIOBJ>(banner_),
-                          static_cast<HGDIOBJ>(strip_)}) {
-    if (picture) DeleteObject(picture);
-  }
   if (icon_) DestroyIcon(icon_);
   if (small_icon_) DestroyIcon(small_icon_);
 }
@@ -121,19 +96,27 @@ int MainWindow::Run() {
 
 void MainWindow::ControlChanged(MainControl id) {
   if (id == MainControl::Frame1) {
-    // The panel is no window: its controls follow its flag.
+    // The panel is no window. Disabled, it stops the user's input to its
+    // controls and takes them out of the keyboard order; their own flags
+    // and their look stay, so the status line stays readable during a run.
+    panel_stopped_ = !model_.Enabled(MainControl::Frame1);
     for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
       const MainControl child = MainControlAt(i);
-      if (InPanel(child) && Control(child) != nullptr) {
-        EnableWindow(Control(child), model_.Usable(child) ? TRUE : FALSE);
+      HWND control = Control(child);
+      if (!InPanel(child) || control == nullptr || !TakesFocus(Row(child))) {
+        continue;
       }
+      LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+      style = panel_stopped_ ? (style & ~static_cast<LONG_PTR>(WS_TABSTOP))
+                             : (style | WS_TABSTOP);
+      SetWindowLongPtrW(control, GWL_STYLE, style);
     }
     return;
   }
   HWND control = Control(id);
   if (control == nullptr) return;
   drawing_ = true;
-  EnableWindow(control, model_.Usable(id) ? TRUE : FALSE);
+  EnableWindow(control, model_.Enabled(id) ? TRUE : FALSE);
   switch (Row(id).kind) {
     case ControlKind::kCheckBox:
       SendMessageW(control, BM_SETCHECK,
@@ -202,7 +185,7 @@ void MainWindow::ShowBox(const FormBox& box) {
   MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | icon);
 }
 
-void MainWindow::ShowAbout() { about_->ShowModal(); }
+void MainWindow::ShowAbout() { about_->ShowModal(fonts_->dpi()); }
 
 void MainWindow::RunPicker(PickerRequest& request) {
   // Room for a long path; the name starts as the request gives it.
@@ -252,17 +235,43 @@ void MainWindow::PaintBackground(HDC dc) {
   RECT client{};
   GetClientRect(handle(), &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-  HDC pictures = CreateCompatibleDC(dc);
-  const std::pair<MainControl, HBITMAP> shown[] = {
-      {MainControl::Image1, banner_}, {MainControl::Image2, strip_}};
+  const std::pair<MainControl, const ScaledPicture*> shown[] = {
+      {MainControl::Image1, &banner_}, {MainControl::Image2, &strip_}};
   for (const auto& [id, picture] : shown) {
     const ControlRow& row = Row(id);
-    DrawPicture(dc, pictures, picture,
-                {fonts_.Scale(row.left), fonts_.Scale(row.top),
-                 fonts_.Scale(row.left + row.width),
-                 fonts_.Scale(row.top + row.height)});
+    picture->Draw(dc, {fonts_->Scale(row.left), fonts_->Scale(row.top),
+                       fonts_->Scale(row.left + row.width),
+                       fonts_->Scale(row.top + row.height)});
   }
-  DeleteDC(pictures);
+}
+
+void MainWindow::SizeToForm(int left, int top) {
+  const int width = fonts_->Scale(main_form::kClientWidth);
+  const int height = fonts_->Scale(main_form::kClientHeight);
+  RECT outside{0, 0, width, height};
+  AdjustWindowRectEx(&outside, kStyle, FALSE, kExtendedStyle);
+  SetWindowPos(handle(), nullptr, left, top, outside.right - outside.left,
+               outside.bottom - outside.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Measured again: the frame the system gave the window decides.
+  RECT client{};
+  GetClientRect(handle(), &client);
+  RECT now{};
+  GetWindowRect(handle(), &now);
+  SetWindowPos(handle(), nullptr, 0, 0,
+               now.right - now.left + width - client.right,
+               now.bottom - now.top + height - client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+void MainWindow::Rescale(int dpi, const RECT& suggested) {
+  auto fonts = std::make_unique<FormFonts>(dpi);
+  PlaceFormControls(main_form::kControls, controls_, *fonts);
+  // The controls hold the new fonts now: the old ones may go.
+  fonts_ = std::move(fonts);
+  banner_.Load(instance_, kBannerResources, dpi);
+  strip_.Load(instance_, kStripResources, dpi);
+  SizeToForm(suggested.left, suggested.top);
+  InvalidateRect(handle(), nullptr, TRUE);
 }
 
 void MainWindow::Command(int id, int code, HWND control) {
@@ -329,6 +338,10 @@ bool MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
                         : GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }
+    case kDpiChangedMessage:
+      Rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      result = 0;
+      return true;
     case WM_SETCURSOR:
       // The hourglass over the whole window while a run works, but not
       // while a modal box or About has disabled it.

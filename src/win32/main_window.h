@@ -14,6 +14,7 @@
 #include "win32/about_window.h"
 #include "win32/dialog_window.h"
 #include "win32/form_controls.h"
+#include "win32/scaled_picture.h"
 
 namespace qv {
 
@@ -52,21 +53,29 @@ class MainWindow : public DialogWindow, private FormView {
 
   void Command(int id, int code, HWND control);
   void PaintBackground(HDC dc);
+  // Gives the window's client area the form's size at the current scale,
+  // its outside placed at `left`, `top`.
+  void SizeToForm(int left, int top);
+  // The window has moved to a screen of `dpi` dots per inch: controls,
+  // fonts and pictures at that scale, the window where the system suggests.
+  void Rescale(int dpi, const RECT& suggested);
   HWND Control(MainControl id) const {
     return controls_[static_cast<std::size_t>(id)];
   }
 
   HINSTANCE instance_;
-  FormFonts fonts_;
+  std::unique_ptr<FormFonts> fonts_;
   QuitState quit_;
   MainFormModel model_;
   std::vector<HWND> controls_;
   std::unique_ptr<AboutWindow> about_;
-  HBITMAP banner_ = nullptr;
-  HBITMAP strip_ = nullptr;
+  ScaledPicture banner_;
+  ScaledPicture strip_;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
   bool busy_ = false;
+  // The panel is disabled: its controls take no input.
+  bool panel_stopped_ = false;
   // Set while the window draws the model, so that it forwards nothing.
   bool drawing_ = false;
 };

@@ -1,0 +1,138 @@
+// Both Windows programs carry their manifest and their version resource, as
+// Windows reads them from the built files.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generate/run.h"
+#include "platform/win32_text.h"
+#include "version.h"
+
+namespace qv {
+namespace {
+
+std::wstring ProgramPath(const char* name) {
+  std::wstring path;
+  EXPECT_TRUE(Widen(std::string(QV_BIN_DIR) + "/" + name, &path));
+  return path;
+}
+
+class Module {
+ public:
+  explicit Module(const std::wstring& path)
+      : module_(LoadLibraryExW(path.c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE |
+                                   LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+  ~Module() {
+    if (module_) FreeLibrary(module_);
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// The first figures of kVersion: "3.08" is 3 and 8.
+std::pair<int, int> VersionFigures() {
+  const std::string version = kVersion;
+  const std::size_t dot = version.find('.');
+  return {std::stoi(version.substr(0, dot)), std::stoi(version.substr(dot + 1))};
+}
+
+class ProgramResourcesTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramResourcesTest, CarriesItsManifest) {
+  const Module module(ProgramPath(GetParam()));
+  ASSERT_NE(module.get(), nullptr);
+  int manifests = 0;
+  EnumResourceNamesW(module.get(), RT_MANIFEST, CountName,
+                     reinterpret_cast<LONG_PTR>(&manifests));
+  EXPECT_EQ(manifests, 1) << "one manifest, the program's own";
+  HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const char*>(
+      LockResource(LoadResource(module.get(), found)));
+  ASSERT_NE(bytes, nullptr);
+  const std::string manifest(bytes, SizeofResource(module.get(), found));
+
+  const auto [major, minor] = VersionFigures();
+  const std::string wanted[] = {
+      "version=\"" + std::to_string(major) + "." + std::to_string(minor) +
+          ".0.0\"",
+      "<requestedExecutionLevel level=\"asInvoker\"",
+      // Windows 7, 8, 8.1, 10 and 11.
+      "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+      "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",
+      "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",
+      "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+      "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+      "WindowsSettings\">true/pm</dpiAware>",
+      "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+      "WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>",
+      "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+      "WindowsSettings\">true</longPathAware>",
+  };
+  for (const std::string& part : wanted) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+  // The classic controls: no dependency on the common controls' version 6.
+  EXPECT_EQ(manifest.find("<dependency"), std::string::npos);
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+}
+
+TEST_P(ProgramResourcesTest, CarriesItsVersion) {
+  const std::wstring path = ProgramPath(GetParam());
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\",
+                             reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const auto [major, minor] = VersionFigures();
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), major);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), minor);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  auto value = [&](const wchar_t* name) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* text = nullptr;
+    UINT chars = 0;
+    if (!VerQueryValueW(info.data(), key.c_str(),
+                        reinterpret_cast<void**>(&text), &chars) ||
+        text == nullptr) {
+      return std::string("(none)");
+    }
+    return Narrow(std::wstring(text));
+  };
+  EXPECT_EQ(value(L"FileVersion"), kVersion);
+  EXPECT_EQ(value(L"ProductVersion"), kVersion);
+  EXPECT_EQ(value(L"ProductName"), kApplicationTitle);
+  EXPECT_EQ(value(L"OriginalFilename"), GetParam());
+  EXPECT_EQ(value(L"FileDescription").rfind(kApplicationTitle, 0), 0u)
+      << value(L"FileDescription");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramResourcesTest,
+                         testing::Values("quorvane-tool.exe",
+                                         "quorvane-ini.exe"));
+
+}  // namespace
+}  // namespace qv
