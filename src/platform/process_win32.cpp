@@ -712,6 +712,31 @@ class Win32CaptureChild : public CaptureChild {
   char buffer_[16384];
 };
 
+// Opens the file a child wrote to be read and deleted as it is closed.
+// The child's copy of the handle is closed by the system as the child ends,
+// which may come a moment after the child is seen to have ended: a handle
+// open for us alone, once the child has let go, lets the name go the moment
+// we close it. A file still held after the grace is opened beside its
+// holder, and goes when the holder lets go.
+HANDLE OpenToReadAndDelete(const std::wstring& path) {
+  const auto until = std::chrono::steady_clock::now() + kGrace;
+  for (;;) {
+    const HANDLE alone = CreateFileW(
+        path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (alone != INVALID_HANDLE_VALUE ||
+        GetLastError() != ERROR_SHARING_VIOLATION ||
+        std::chrono::steady_clock::now() >= until) {
+      if (alone != INVALID_HANDLE_VALUE) return alone;
+      break;
+    }
+    Sleep(10);
+  }
+  return CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 class Win32ProcessRunner : public ProcessRunner {
  public:
   ProcessOutcome RunToFile(const std::string& program,
@@ -779,10 +804,8 @@ class Win32ProcessRunner : public ProcessRunner {
     if (!target_valid || refused ||
         !MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const HANDLE reader = CreateFileW(
-          temp.c_str(), GENERIC_READ | DELETE,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-          OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      file.Reset();
+      const HANDLE reader = OpenToReadAndDelete(temp);
       if (reader == INVALID_HANDLE_VALUE) {
         file.Reset();
         DeleteFileW(temp.c_str());
