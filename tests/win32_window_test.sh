@@ -119,6 +119,12 @@ if [ "${1:-}" = --inside ]; then
   }
   # Go: 312,304, 89 x 33.
   click_go() { xdotool mousemove $((wx + 356)) $((wy + 320)) click 1; }
+  # Exit: 8,304, 89 x 33; the program ends.
+  click_exit() {
+    sleep 0.5
+    xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
+    wait_for_end "$1"
+  }
 
   # The keyboard goes to the window under the pointer. Exit has the focus:
   # About, Go, Overwrite, then the path box, whose text Tab selects.
@@ -145,10 +151,7 @@ if [ "${1:-}" = --inside ]; then
   # the completion, captioned with the program's title.
   [ "$answered" = "[][Quorvane Tool]" ] || fail "boxes shown: $answered"
 
-  # Exit: 8,304, 89 x 33; the program ends.
-  sleep 0.5
-  xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
-  wait_for_end "Exit"
+  click_exit "Exit"
 
   # An emulator of today: it refuses -listinfo, lists switchres among its
   # options and gives its listing as XML. The window waits after the
@@ -157,9 +160,7 @@ if [ "${1:-}" = --inside ]; then
   click_go
   answer_boxes "Quorvane Tool"
   [ "$answered" = "[Quorvane Tool]" ] || fail "boxes shown: $answered"
-  sleep 0.5
-  xdotool mousemove $((wx + 52)) $((wy + 320)) click 1
-  wait_for_end "Exit after today's emulator"
+  click_exit "Exit after today's emulator"
 
   # Closing during a run: the emulator's path given on the command line, Go,
   # and Alt+F4 while the run waits for the listing. The window stays until
