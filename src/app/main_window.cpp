@@ -14,7 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
 #include "app/artwork.h"
-#include "app/form.h"
+#include "app/widget_builder.h"
 #include "app/input_stop.h"
 #include "app/file_picker.h"
 #include "app/modal_cursor.h"

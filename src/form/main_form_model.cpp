@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "form/completion_text.h"
+#include "form/window_texts.h"
 
 namespace qv {
 

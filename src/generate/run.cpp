@@ -140,8 +140,10 @@ class Runner {
     result_.caption = caption;
     return result_;
   }
-  RunResult Failed(std::string message) {
+  RunResult Failed(std::string message,
+                   RunResult::Failure failure = RunResult::Failure::kOther) {
     result_.outcome = RunResult::Outcome::kFailed;
+    result_.failure = failure;
     result_.message = std::move(message);
     return result_;
   }
@@ -383,7 +385,7 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
                   modes_);
     StretchChoice choice;
     if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
-      Failed(error);
+      Failed(error, RunResult::Failure::kStretchEntry);
       return LoopEnd::kRunEnded;
     }
     if (choice.notice_256x264) {
