@@ -201,6 +201,7 @@ void MainFormModel::Button3Click() {
   request.file_name = kPickerFileName;
   request.title = kPickerTitle;
   request.filter = kPickerFilter;
+  request.pattern = kPickerPattern;
   view_.RunPicker(request);
   if (request.file_name != kPickerFileName) {
     SetText(MainControl::Txt_Mame, request.file_name);

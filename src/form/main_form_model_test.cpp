@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "test_support.h"
 
 namespace qv {
@@ -76,13 +77,7 @@ class RecordingView : public FormView {
   int end_requests = 0;
 };
 
-constexpr char kSmallCatalogue[] =
-    "H width height\r\n"
-    "256 240\r\n"
-    "320 240\r\n"
-    "384 288\r\n"
-    "640 480\r\n"
-    "800 600 vert\r\n";
+using test::kSmallCatalogue;
 
 std::string Game(const std::string& name, const std::string& size) {
   return "game (\n\tname " + name + "\n\tvideo ( screen raster " + size +
@@ -672,6 +667,7 @@ TEST_P(PickerTest, ChoiceReplacesThePathCancelLeavesIt) {
     EXPECT_EQ(request.file_name, "*.exe");
     EXPECT_EQ(request.title, "Select Mame.exe");
     EXPECT_EQ(request.filter, "EXE Files (*.exe)");
+    EXPECT_EQ(request.pattern, "*.exe");
   }
 }
 
