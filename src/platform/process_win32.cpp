@@ -20,32 +20,28 @@
 #include "platform/held_end.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_end.h"
 #include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
 namespace qv {
 
-std::string ProcessOutcome::Describe() const {
-  switch (kind) {
-    case Kind::kExited: {
-      const auto status = static_cast<std::uint32_t>(code);
-      // Codes from 0xC0000000 up are the system's: a crash, or Ctrl-C.
-      if (status >= 0xC0000000u) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
-        std::string text = std::string("exit status ") + hex;
-        if (status == 0xC000013Au) text += " (ended by Ctrl-C)";
-        return text;
-      }
-      return "exit status " + std::to_string(code);
-    }
-    case Kind::kSignalled:
-      // Windows has no signals: the only such end is the runner's own.
-      return "a forced termination";
-    case Kind::kCouldNotStart:
-      return "could not be started: " + error;
+std::string ExitCodeText(int code) {
+  const auto status = static_cast<std::uint32_t>(code);
+  // Codes from 0xC0000000 up are the system's: a crash, or Ctrl-C.
+  if (status >= 0xC0000000u) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
+    std::string text = hex;
+    if (status == 0xC000013Au) text += " (ended by Ctrl-C)";
+    return text;
   }
-  return {};
+  return std::to_string(code);
+}
+
+std::string ForcedEndText(int /*code*/) {
+  // Windows has no signals: the only such end is the runner's own.
+  return "a forced termination";
 }
 
 namespace {
