@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run_options_cases.h"
 #include "sample_data.h"
 #include "test_support.h"
 
@@ -361,16 +362,10 @@ TEST_F(MainFormModelTest, MissingCatalogueNamesBothPlaces) {
   }
 }
 
-struct OptionsCase {
-  const char* name;
-  std::vector<MainControl> clicks;
-  bool overwrite, dashes, interlace, non_interlace, cap_256, d3d, vertical;
-};
-
-class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+class OptionsTest : public ::testing::TestWithParam<test::RunOptionsCase> {};
 
 TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
-  const OptionsCase& c = GetParam();
+  const test::RunOptionsCase& c = GetParam();
   FakeDisk disk;
   FakeProcessRunner runner(disk);
   RecordingView view;
@@ -399,20 +394,11 @@ TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
   EXPECT_FALSE(options.dry_run);
 }
 
+INSTANTIATE_TEST_SUITE_P(Clicks, OptionsTest,
+                         ::testing::ValuesIn(test::kRunOptionsCases),
+                         [](const auto& info) { return info.param.name; });
+
 using M = MainControl;
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, OptionsTest,
-    ::testing::Values(
-        OptionsCase{"start_state", {}, true, false, false, true, false, false,
-                    false},
-        OptionsCase{"every_box_changed",
-                    {M::Chk_Overwrite, M::Chk_AddDashes, M::Chk_Interlace,
-                     M::Chk_240, M::Chk_D3d, M::Chk_vert},
-                    false, true, true, false, true, true, true},
-        OptionsCase{"d3d_ticked_then_disabled_still_counts",
-                    {M::Chk_D3d, M::Chk_NonInterlace},
-                    true, false, false, false, false, true, false}),
-    [](const auto& info) { return info.param.name; });
 
 TEST_F(MainFormModelTest, ListEntryIsTheSelectedItemNeverTypedText) {
   Create();
