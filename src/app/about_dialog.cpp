@@ -11,7 +11,7 @@
 
 #include "form/about_form.h"
 #include "app/artwork.h"
-#include "app/form.h"
+#include "app/widget_builder.h"
 
 namespace qv {
 

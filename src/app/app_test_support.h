@@ -21,6 +21,7 @@
 #include "app/message_boxes.h"
 #include "platform/disk.h"
 #include "platform/process.h"
+#include "sample_data.h"
 
 namespace qv::apptest {
 
@@ -44,14 +45,7 @@ class ScriptedPicker : public FilePicker {
   std::vector<FilePickerRequest> requests;  // as each use set them up
 };
 
-// A catalogue of five modes: three up to 288 lines, two taller.
-inline constexpr const char kSmallCatalogue[] =
-    "H width height\r\n"
-    "256 240\r\n"
-    "320 240\r\n"
-    "384 288\r\n"
-    "640 480\r\n"
-    "800 600 vert\r\n";
+using test::kSmallCatalogue;
 
 // Where a fixture puts its catalogue: beside the program, or where an
 // installation puts it.

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/artwork.h"
 #include "form/window_command.h"
+#include "form/window_texts.h"
 #include "app/file_picker.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"

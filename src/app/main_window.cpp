@@ -14,10 +14,10 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
 #include "app/artwork.h"
-#include "app/form.h"
-#include "app/input_stop.h"
 #include "app/file_picker.h"
+#include "app/input_stop.h"
 #include "app/modal_cursor.h"
+#include "app/widget_builder.h"
 
 namespace qv {
 namespace {
@@ -41,6 +41,15 @@ QString FromText(const std::string& text) {
 
 std::string ToText(const QString& text) {
   return QFile::encodeName(text).toStdString();
+}
+
+// A control's text as the model holds it, and as the widget shows it.
+QString Shown(MainControl id, const std::string& text) {
+  return TextOf(id) == ControlText::kBytes ? FromBytes(text) : FromText(text);
+}
+
+std::string Held(MainControl id, const QString& text) {
+  return TextOf(id) == ControlText::kBytes ? ToBytes(text) : ToText(text);
 }
 
 }  // namespace
@@ -93,11 +102,11 @@ void TMain::ForwardUserInput() {
               [this, id] { model_.Click(id); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       connect(edit, &QLineEdit::textChanged, this,
-              [this, id](const QString& text) { model_.Edit(id, ToText(text)); });
+              [this, id](const QString& text) { model_.Edit(id, Held(id, text)); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       connect(combo, &QComboBox::editTextChanged, this,
               [this, id](const QString& text) {
-                model_.Edit(id, ToBytes(text));
+                model_.Edit(id, Held(id, text));
               });
       connect(combo, &QComboBox::currentIndexChanged, this,
               [this, id](int index) { model_.Select(id, index); });
@@ -119,24 +128,22 @@ void TMain::ControlChanged(MainControl id) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     box->setChecked(model_.Ticked(id));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    // The status line shows fixed texts and game names, byte for byte.
-    const QString text = id == MainControl::lbl_prog
-                             ? FromBytes(model_.Text(id))
-                             : FromText(model_.Text(id));
+    const QString text = Shown(id, model_.Text(id));
     if (edit->text() != text) edit->setText(text);
     if (id == MainControl::lbl_prog) edit->setCursorPosition(0);
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     const std::vector<std::string>& items = model_.Items(id);
-    bool same = combo->count() == static_cast<int>(items.size());
-    for (int i = 0; same && i < combo->count(); ++i) {
-      same = combo->itemText(i) == FromBytes(items[i]);
-    }
+    const bool same = ListShows(
+        items, static_cast<std::size_t>(combo->count()),
+        [&](std::size_t i, const std::string& item) {
+          return combo->itemText(static_cast<int>(i)) == Shown(id, item);
+        });
     if (!same) {
       combo->clear();
-      for (const std::string& item : items) combo->addItem(FromBytes(item));
+      for (const std::string& item : items) combo->addItem(Shown(id, item));
     }
     combo->setCurrentIndex(model_.Selected(id));
-    const QString text = FromBytes(model_.Text(id));
+    const QString text = Shown(id, model_.Text(id));
     if (combo->currentText() != text) combo->setEditText(text);
   }
 }
@@ -168,9 +175,7 @@ void TMain::RunPicker(PickerRequest& request) {
   picker.file_name = FromText(request.file_name);
   picker.title = FromText(request.title);
   picker.filters << FromText(request.filter);
-#ifndef _WIN32
   picker.filters << QString::fromLatin1(kPickerAllFiles);
-#endif
   services_.file_picker->Run(this, picker);
   request.file_name = ToText(picker.file_name);
 }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/app_test_support.h"
+#include "run_options_cases.h"
 
 namespace qv::apptest {
 namespace {
@@ -558,50 +559,31 @@ void GoTest::closingAsTheEmulatorEnds() {
 }
 
 void GoTest::optionsFromControls_data() {
-  QTest::addColumn<QString>("clicks");
-  QTest::addColumn<bool>("overwrite");
-  QTest::addColumn<bool>("dashes");
-  QTest::addColumn<bool>("interlace");
-  QTest::addColumn<bool>("non_interlace");
-  QTest::addColumn<bool>("cap_256");
-  QTest::addColumn<bool>("d3d");
-  QTest::addColumn<bool>("vertical");
-
-  QTest::newRow("start state") << "" << true << false << false << true
-                               << false << false << false;
-  QTest::newRow("every box changed")
-      << "Chk_Overwrite Chk_AddDashes Chk_Interlace Chk_240 Chk_D3d Chk_vert"
-      << false << true << true << false << true << true << true;
-  QTest::newRow("Direct3D ticked, then disabled, still counts")
-      << "Chk_D3d Chk_NonInterlace" << true << false << false << false << false
-      << true << false;
+  QTest::addColumn<int>("row");
+  for (std::size_t i = 0; i < std::size(test::kRunOptionsCases); ++i) {
+    QTest::newRow(test::kRunOptionsCases[i].name) << static_cast<int>(i);
+  }
 }
 
 void GoTest::optionsFromControls() {
-  QFETCH(QString, clicks);
-  QFETCH(bool, overwrite);
-  QFETCH(bool, dashes);
-  QFETCH(bool, interlace);
-  QFETCH(bool, non_interlace);
-  QFETCH(bool, cap_256);
-  QFETCH(bool, d3d);
-  QFETCH(bool, vertical);
+  QFETCH(int, row);
+  const test::RunOptionsCase& c =
+      test::kRunOptionsCases[static_cast<std::size_t>(row)];
   GoFixture fixture(kSmallCatalogue);
-  for (const QString& name : clicks.split(' ', Qt::SkipEmptyParts)) {
-    fixture.Click(name.toLatin1().constData());
-  }
+  // Each click goes to the widget, as the user's would.
+  for (const MainControl id : c.clicks) fixture.Click(Row(id).name);
   // The path exactly as typed, spaces and all.
   fixture.control<QLineEdit>("Txt_Mame")->setText(" /opt/emu dir/mame ");
 
   const RunOptions options = fixture.window().model().Options();
   QCOMPARE(options.executable_path, std::string(" /opt/emu dir/mame "));
-  QCOMPARE(options.ini.overwrite, overwrite);
-  QCOMPARE(options.ini.add_dashes, dashes);
-  QCOMPARE(options.stretch.interlace, interlace);
-  QCOMPARE(options.stretch.non_interlace, non_interlace);
-  QCOMPARE(options.stretch.cap_256, cap_256);
-  QCOMPARE(options.ini.d3d, d3d);
-  QCOMPARE(options.monitor_vertical, vertical);
+  QCOMPARE(options.ini.overwrite, c.overwrite);
+  QCOMPARE(options.ini.add_dashes, c.dashes);
+  QCOMPARE(options.stretch.interlace, c.interlace);
+  QCOMPARE(options.stretch.non_interlace, c.non_interlace);
+  QCOMPARE(options.stretch.cap_256, c.cap_256);
+  QCOMPARE(options.ini.d3d, c.d3d);
+  QCOMPARE(options.monitor_vertical, c.vertical);
   // The lists are read whether enabled or not.
   QCOMPARE(options.stretch.non_interlace_entry, std::string("256x240"));
   QCOMPARE(options.stretch.interlace_entry, std::string("Auto"));

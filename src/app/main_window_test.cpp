@@ -13,6 +13,7 @@
 
 #include "app/about_dialog.h"
 #include "app/app_test_support.h"
+#include "expected_main_form.h"
 
 namespace qv::apptest {
 
@@ -47,65 +48,31 @@ void MainWindowTest::controlsAsTheFormDescribes_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("bold");
 
-  struct Row {
-    const char* name;
-    const char* kind;
-    const char* parent;
-    QRect geometry;
-    const char* text;
-    bool bold;
+  // The widget class that draws each kind of control.
+  auto widget_class = [](ControlKind kind) -> QString {
+    switch (kind) {
+      case ControlKind::kPicture:
+      case ControlKind::kLabel:
+        return "QLabel";
+      case ControlKind::kButton:
+        return "QPushButton";
+      case ControlKind::kPanel:
+        return "QWidget";
+      case ControlKind::kCheckBox:
+        return "QCheckBox";
+      case ControlKind::kEdit:
+        return "QLineEdit";
+      case ControlKind::kComboBox:
+        return "QComboBox";
+    }
+    return "?";
   };
-  const Row rows[] = {
-      {"Image1", "QLabel", "Main", {-72, 0, 513, 65}, "", false},
-      {"Image2", "QLabel", "Main", {0, 296, 505, 9}, "", false},
-      {"Label1", "QLabel", "Main", {8, 8, 169, 13}, "Quorvane Tool", true},
-      {"Label2", "QLabel", "Main", {24, 24, 201, 26},
-       "Change the options and Click Go to create MAME Configuration INI "
-       "Files.",
-       false},
-      {"Cmd_Exit", "QPushButton", "Main", {8, 304, 89, 33}, "Exit", true},
-      {"Command6", "QPushButton", "Main", {104, 304, 89, 33}, "About", true},
-      {"Command1", "QPushButton", "Main", {312, 304, 89, 33}, "Go", true},
-      {"Frame1", "QWidget", "Main", {0, 64, 481, 225}, "", false},
-      {"Label5", "QLabel", "Frame1", {8, 16, 69, 26}, "Location of MAME.EXE",
-       true},
-      {"Label8", "QLabel", "Frame1", {8, 64, 44, 13}, "Options", true},
-      {"Label10", "QLabel", "Frame1", {8, 204, 55, 13}, "Processing:", false},
-      {"Label11", "QLabel", "Frame1", {136, 56, 86, 26},
-       "Overwrite existing INI Files", false},
-      {"Label12", "QLabel", "Frame1", {256, 56, 137, 26},
-       "Stretch and use Interlace for games >288 pixels high", false},
-      {"Label13", "QLabel", "Frame1", {136, 87, 100, 26},
-       "Add dashes for DOS Mame", false},
-      {"Label14", "QLabel", "Frame1", {256, 88, 145, 26},
-       "Stretch and use Non-Interlace for games>288 pixels high", false},
-      {"Chk_Overwrite", "QCheckBox", "Frame1", {120, 56, 17, 25}, "", false},
-      {"Txt_Mame", "QLineEdit", "Frame1", {112, 16, 265, 21},
-       "g:\\mame32\\mame32.exe", false},
-      {"lbl_prog", "QLineEdit", "Frame1", {72, 200, 329, 21}, "Waiting...",
-       false},
-      {"Chk_Interlace", "QCheckBox", "Frame1", {240, 56, 17, 25}, "", false},
-      {"Chk_AddDashes", "QCheckBox", "Frame1", {120, 88, 15, 25}, "", false},
-      {"Chk_NonInterlace", "QCheckBox", "Frame1", {240, 88, 17, 25}, "", false},
-      {"Button3", "QPushButton", "Frame1", {376, 16, 25, 21}, "...", false},
-      {"ComboBox1", "QComboBox", "Frame1", {112, 160, 81, 21}, "", false},
-      {"Label3", "QLabel", "Frame1", {8, 160, 100, 26},
-       "Resolution to use for Non-Interlace stretch", false},
-      {"ComboBox2", "QComboBox", "Frame1", {320, 160, 81, 21}, "", false},
-      {"Label4", "QLabel", "Frame1", {216, 160, 100, 26},
-       "Resolution to use for Interlace stretch", false},
-      {"Chk_D3d", "QCheckBox", "Frame1", {120, 120, 17, 25}, "", false},
-      {"Label6", "QLabel", "Frame1", {136, 120, 85, 26},
-       "Use Direct 3D for stretched games", false},
-      {"Chk_240", "QCheckBox", "Frame1", {240, 120, 17, 25}, "", false},
-      {"Label7", "QLabel", "Frame1", {256, 120, 153, 41},
-       "Try first to Stretch games > 256 to 256", false},
-      {"Chk_vert", "QCheckBox", "Frame1", {8, 104, 105, 17},
-       "Monitor is Vertical", false},
-  };
-  for (const Row& row : rows) {
-    QTest::newRow(row.name) << row.kind << row.parent << row.geometry
-                            << row.text << row.bold;
+  for (const test::ExpectedControl& row : test::kExpectedMainForm) {
+    QTest::newRow(row.name)
+        << widget_class(row.kind)
+        << (row.parent[0] == '\0' ? QString("Main") : QString(row.parent))
+        << QRect(row.left, row.top, row.width, row.height) << row.text
+        << row.bold;
   }
 }
 

@@ -91,10 +91,15 @@ bool LoadCatalogueFromPlaces(Disk& disk, const std::vector<std::string>& places,
   for (const std::string& place : places) {
     std::string why;
     std::unique_ptr<ByteSource> source = disk.OpenForReading(place, &why);
-    if (!source && (why.empty() || why == kFileNotFound)) continue;
+    // A place where no file is (nor anything a link there leads to) is
+    // passed over; one that holds something that cannot be read stops the
+    // search with the disk's reason.
+    if (!source && !disk.FileExists(place) && !disk.FolderExists(place)) {
+      continue;
+    }
     if (loaded_from) *loaded_from = place;
     if (!source) {
-      if (error) *error = why;
+      if (error) *error = why.empty() ? kFileNotFound : why;
       return false;
     }
     LineReader reader(std::move(source));

@@ -23,9 +23,6 @@ inline constexpr const char kCatalogueFileName[] = "DaviriRUR.txt";
 // The catalogue's folder in an installed layout, below the data folder that
 // sits beside the programs' folder.
 inline constexpr const char kInstalledDataFolder[] = "share/quorvane-tool";
-inline constexpr const char kStatusAccessing[] =
-    "Accessing Duzude VOR Resolutions";
-inline constexpr const char kStatusWaiting[] = "Waiting...";
 inline constexpr const char kAutoEntry[] = "Auto";
 // A line or list entry that lacks its second field.
 inline constexpr const char kListIndexError[] = "List index out of bounds (1)";

@@ -20,6 +20,7 @@
 
 #include "cli_runner.h"
 #include "failing_syscalls.h"
+#include "sample_data.h"
 
 namespace qv::testing {
 namespace {
@@ -28,38 +29,11 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Non-interlace list: 256x240 (the default: fewer than 23 items), 320x240,
-// 384x288. Interlace list: Auto, 640x480.
-constexpr char kCatalogue[] =
-    "h width height\n"
-    "256 240\n"
-    "320 240\n"
-    "384 288\n"
-    "640 480\n";
-
-constexpr char kListing[] =
-    "game (\n"
-    "\tname alpha\n"
-    "\tdescription \"Alpha\"\n"
-    "\tvideo ( screen raster orientation horizontal x 256 y 224 freq 60 )\n"
-    ")\n"
-    "game (\n"
-    "\tname beta\n"
-    "\tvideo ( screen raster orientation horizontal x 640 y 480 freq 60 )\n"
-    ")\n"
-    "game (\n"
-    "\tname gamma\n"
-    "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
-    ")\n";
-
-// alpha: the refinement pass picks 320x240 (the first entry is never
-// refined to). beta: taller than 288, stretched into the non-interlace
-// entry. gamma: vertical, no "vert" modes, so the search drops the
-// orientation rule and settles on 384x288.
-constexpr char kAlpha[] = "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
-constexpr char kBeta[] =
-    "## beta ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 256x240\r\n";
-constexpr char kGamma[] = "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
+constexpr const auto& kCatalogue = test::kFourModeCatalogue;
+constexpr const auto& kListing = test::kThreeGameListing;
+constexpr const auto& kAlpha = test::kAlphaIni;
+constexpr const auto& kBeta = test::kBetaIni;
+constexpr const auto& kGamma = test::kGammaIni;
 
 // The same three games as the emulator's XML listing gives them: the screen
 // before rotation, so gamma's size is swapped.

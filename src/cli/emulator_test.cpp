@@ -14,6 +14,7 @@
 
 #include "cli_runner.h"
 #include "emulator_fixture.h"
+#include "sample_data.h"
 
 namespace qv::testing {
 namespace {
@@ -26,26 +27,8 @@ fs::path FromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-constexpr char kCatalogue[] =
-    "h width height\n"
-    "256 240\n"
-    "320 240\n"
-    "384 288\n"
-    "640 480\n";
-
-constexpr char kListing[] =
-    "game (\n"
-    "\tname alpha\n"
-    "\tvideo ( screen raster orientation horizontal x 256 y 224 freq 60 )\n"
-    ")\n"
-    "game (\n"
-    "\tname beta\n"
-    "\tvideo ( screen raster orientation horizontal x 640 y 480 freq 60 )\n"
-    ")\n"
-    "game (\n"
-    "\tname gamma\n"
-    "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
-    ")\n";
+constexpr const auto& kCatalogue = test::kFourModeCatalogue;
+constexpr const auto& kListing = test::kThreeGameListing;
 
 // The same games as XML: the screen before rotation.
 constexpr char kXmlListing[] =
@@ -60,10 +43,9 @@ constexpr char kXmlListing[] =
     "</mame>\n";
 
 const std::map<std::string, std::string> kFiles = {
-    {"alpha", "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"},
-    {"beta",
-     "## beta ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 256x240\r\n"},
-    {"gamma", "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n"},
+    {"alpha", test::kAlphaIni},
+    {"beta", test::kBetaIni},
+    {"gamma", test::kGammaIni},
 };
 
 // The same games for an emulator that knows switchres and not hwstretch.

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       return qv::kStoppedExitStatus;
     default:
       if (options.stretch.non_interlace_entry.empty() &&
-          result.message == qv::kListIndexError) {
+          result.failure == qv::RunResult::Failure::kStretchEntry) {
         // The only way to that error here: a game to stretch with the
         // non-interlace resolution, and none to be had.
         std::cerr << "quorvane-ini: " << catalogue_path

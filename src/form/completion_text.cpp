@@ -1,5 +1,6 @@
 #include "form/completion_text.h"
 
+#include "form/window_texts.h"
 #include "generate/run.h"
 #include "text/printable.h"
 

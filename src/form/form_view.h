@@ -3,7 +3,9 @@
 // draws the controls as the model holds them and forwards the user's clicks
 // and typing; it decides nothing itself.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "form/main_form.h"
 
@@ -30,11 +32,28 @@ struct FormBox {
 // The open-file dialog behind "...".
 struct PickerRequest {
   std::string title;
-  std::string filter;  // the one entry, as "EXE Files (*.exe)"
+  // The one entry of the file-type list: its text, as "EXE Files (*.exe)",
+  // and the pattern that it stands for, "*.exe".
+  std::string filter;
+  std::string pattern;
   // In: the name shown in the dialog's file-name box. Out: the full path of
   // the chosen file; unchanged when the user cancels.
   std::string file_name;
 };
+
+// True when a list that shows `count` items already shows `items`, item for
+// item in their order; `shows(i, item)` tells whether its item i is `item`.
+// A view fills its list again only when it does not, so that drawing an
+// unchanged list leaves its selection and scroll position alone.
+template <typename Shows>
+bool ListShows(const std::vector<std::string>& items, std::size_t count,
+               Shows shows) {
+  if (count != items.size()) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!shows(i, items[i])) return false;
+  }
+  return true;
+}
 
 class FormView {
  public:

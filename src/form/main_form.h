@@ -92,8 +92,8 @@ constexpr MainControl MainControlAt(std::size_t index) {
   return static_cast<MainControl>(index);
 }
 
-// The control whose panel holds `id`, or `id` itself for a control of the
-// window's client area.
+// True when `id` sits in the panel Frame1 rather than on the window's client
+// area.
 constexpr bool InPanel(MainControl id) {
   return std::string_view(Row(id).parent) != kWindow;
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "form/completion_text.h"
+#include "form/window_texts.h"
 
 namespace qv {
 
@@ -200,6 +201,7 @@ void MainFormModel::Button3Click() {
   request.file_name = kPickerFileName;
   request.title = kPickerTitle;
   request.filter = kPickerFilter;
+  request.pattern = kPickerPattern;
   view_.RunPicker(request);
   if (request.file_name != kPickerFileName) {
     SetText(MainControl::Txt_Mame, request.file_name);

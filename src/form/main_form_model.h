@@ -24,6 +24,24 @@ class ProcessRunner;
 inline constexpr const char kPickerFileName[] = "*.exe";
 inline constexpr const char kPickerTitle[] = "Select Mame.exe";
 inline constexpr const char kPickerFilter[] = "EXE Files (*.exe)";
+inline constexpr const char kPickerPattern[] = "*.exe";
+
+// What a control's text and items are made of. The status line shows fixed
+// texts and game names as the listing gives them, and the stretch lists
+// hold the catalogue's entries: bytes, each shown as one character,
+// whatever they are. The path box holds text in the program's own encoding
+// (UTF-8), as the system names files.
+enum class ControlText { kBytes, kUtf8 };
+constexpr ControlText TextOf(MainControl id) {
+  switch (id) {
+    case MainControl::lbl_prog:
+    case MainControl::ComboBox1:
+    case MainControl::ComboBox2:
+      return ControlText::kBytes;
+    default:
+      return ControlText::kUtf8;
+  }
+}
 
 class MainFormModel {
  public:

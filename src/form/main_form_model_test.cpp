@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "run_options_cases.h"
+#include "sample_data.h"
 #include "test_support.h"
 
 namespace qv {
@@ -76,13 +78,7 @@ class RecordingView : public FormView {
   int end_requests = 0;
 };
 
-constexpr char kSmallCatalogue[] =
-    "H width height\r\n"
-    "256 240\r\n"
-    "320 240\r\n"
-    "384 288\r\n"
-    "640 480\r\n"
-    "800 600 vert\r\n";
+using test::kSmallCatalogue;
 
 std::string Game(const std::string& name, const std::string& size) {
   return "game (\n\tname " + name + "\n\tvideo ( screen raster " + size +
@@ -366,16 +362,10 @@ TEST_F(MainFormModelTest, MissingCatalogueNamesBothPlaces) {
   }
 }
 
-struct OptionsCase {
-  const char* name;
-  std::vector<MainControl> clicks;
-  bool overwrite, dashes, interlace, non_interlace, cap_256, d3d, vertical;
-};
-
-class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+class OptionsTest : public ::testing::TestWithParam<test::RunOptionsCase> {};
 
 TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
-  const OptionsCase& c = GetParam();
+  const test::RunOptionsCase& c = GetParam();
   FakeDisk disk;
   FakeProcessRunner runner(disk);
   RecordingView view;
@@ -404,20 +394,11 @@ TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
   EXPECT_FALSE(options.dry_run);
 }
 
+INSTANTIATE_TEST_SUITE_P(Clicks, OptionsTest,
+                         ::testing::ValuesIn(test::kRunOptionsCases),
+                         [](const auto& info) { return info.param.name; });
+
 using M = MainControl;
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, OptionsTest,
-    ::testing::Values(
-        OptionsCase{"start_state", {}, true, false, false, true, false, false,
-                    false},
-        OptionsCase{"every_box_changed",
-                    {M::Chk_Overwrite, M::Chk_AddDashes, M::Chk_Interlace,
-                     M::Chk_240, M::Chk_D3d, M::Chk_vert},
-                    false, true, true, false, true, true, true},
-        OptionsCase{"d3d_ticked_then_disabled_still_counts",
-                    {M::Chk_D3d, M::Chk_NonInterlace},
-                    true, false, false, false, false, true, false}),
-    [](const auto& info) { return info.param.name; });
 
 TEST_F(MainFormModelTest, ListEntryIsTheSelectedItemNeverTypedText) {
   Create();
@@ -672,6 +653,7 @@ TEST_P(PickerTest, ChoiceReplacesThePathCancelLeavesIt) {
     EXPECT_EQ(request.file_name, "*.exe");
     EXPECT_EQ(request.title, "Select Mame.exe");
     EXPECT_EQ(request.filter, "EXE Files (*.exe)");
+    EXPECT_EQ(request.pattern, "*.exe");
   }
 }
 

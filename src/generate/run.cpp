@@ -8,6 +8,7 @@
 #include "generate/game_file.h"
 #include "generate/ini_sink.h"
 #include "generate/listing_parser.h"
+#include "generate/listing_source.h"
 #include "generate/mode_match.h"
 #include "generate/xml_listing.h"
 #include "platform/disk.h"
@@ -27,69 +28,6 @@ constexpr char kStatusCreatingXml[] = "Creating Mame - ListXML Data";
 
 void PumpTimes(RunHost& host, int times) {
   for (int i = 0; i < times; ++i) host.Pump();
-}
-
-// Replays the bytes read to tell a listing's format, then the rest.
-class PrefixedSource : public ByteSource {
- public:
-  PrefixedSource(std::string prefix, std::unique_ptr<ByteSource> rest)
-      : prefix_(std::move(prefix)), rest_(std::move(rest)) {}
-  std::ptrdiff_t Read(char* buffer, std::size_t size,
-                      std::string* error) override {
-    if (at_ < prefix_.size()) {
-      const std::size_t n = std::min(size, prefix_.size() - at_);
-      std::memcpy(buffer, prefix_.data() + at_, n);
-      at_ += n;
-      return static_cast<std::ptrdiff_t>(n);
-    }
-    return rest_->Read(buffer, size, error);
-  }
-  std::int64_t SizeHint() const override { return rest_->SizeHint(); }
-
- private:
-  std::string prefix_;
-  std::size_t at_ = 0;
-  std::unique_ptr<ByteSource> rest_;
-};
-
-// A child's output, read through a LineReader that does not own it.
-class BorrowedSource : public ByteSource {
- public:
-  explicit BorrowedSource(ByteSource& source) : source_(source) {}
-  std::ptrdiff_t Read(char* buffer, std::size_t size,
-                      std::string* error) override {
-    return source_.Read(buffer, size, error);
-  }
-
- private:
-  ByteSource& source_;
-};
-
-// Reads from `source` up to its first character that is not blank and sets
-// `xml` when it opens an XML document. The source then starts over. Returns
-// false and sets `error` when the source fails.
-bool LooksLikeXml(std::unique_ptr<ByteSource>& source, bool* xml,
-                  std::string* error) {
-  std::string seen;
-  char buffer[4096];
-  char first = 0;
-  while (first == 0 && seen.size() < (1u << 20)) {
-    const std::ptrdiff_t n = source->Read(buffer, sizeof buffer, error);
-    if (n < 0) return false;
-    if (n == 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t i = seen.size() - static_cast<std::size_t>(n);
-         i < seen.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(seen[i]);
-      // Skip blanks and a UTF-8 byte order mark.
-      if (c <= 32 || c == 0xEF || c == 0xBB || c == 0xBF) continue;
-      first = seen[i];
-      break;
-    }
-  }
-  source = std::make_unique<PrefixedSource>(std::move(seen), std::move(source));
-  *xml = first == '<';
-  return true;
 }
 
 // " Its last message: "..."" for a message the emulator gave; "" for none.
@@ -140,8 +78,10 @@ class Runner {
     result_.caption = caption;
     return result_;
   }
-  RunResult Failed(std::string message) {
+  RunResult Failed(std::string message,
+                   RunResult::Failure failure = RunResult::Failure::kOther) {
     result_.outcome = RunResult::Outcome::kFailed;
+    result_.failure = failure;
     result_.message = std::move(message);
     return result_;
   }
@@ -383,7 +323,7 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
                   modes_);
     StretchChoice choice;
     if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
-      Failed(error);
+      Failed(error, RunResult::Failure::kStretchEntry);
       return LoopEnd::kRunEnded;
     }
     if (choice.notice_256x264) {
@@ -624,7 +564,7 @@ RunResult Runner::FromListInfoOutput() {
     return Failed(EmulatorFailure("-listinfo", outcome));
   }
   {
-    LineReader reader(std::make_unique<BorrowedSource>(child->Output()));
+    LineReader reader(BorrowSource(child->Output()));
     ListingParser parser(reader, host_);
     std::string error;
     feeding_ = child.get();

@@ -29,8 +29,6 @@ inline constexpr const char kStatusCreatingListing[] =
 inline constexpr const char kStatusOpeningListing[] =
     "Opening/Creating - MAME Listinfo DAT File";
 inline constexpr const char kStatusCompleted[] = "Completed...";
-inline constexpr const char kCompletedText[] = "Completed!!";
-inline constexpr const char kApplicationTitle[] = "Quorvane Tool";
 inline constexpr const char kListingFileName[] = "listinfo2.txt";
 inline constexpr const char kOldListingFileName[] = "listinfo.txt";
 // How long, and for how many bytes, the emulator's option list is awaited.
@@ -121,6 +119,14 @@ struct RunResult {
     kFailed,       // message: the error's text
   };
   Outcome outcome = Outcome::kCompleted;
+  // What failed, with kFailed, for a host that words one failure its own
+  // way; the message stays the error's text either way.
+  enum class Failure {
+    kNone,
+    kStretchEntry,  // a selected stretch resolution is not a "WxH" entry
+    kOther,
+  };
+  Failure failure = Failure::kNone;
   // Which check failed, with kCheckFailed.
   enum class Check { kNone, kExecutable, kIniFolder };
   Check failed_check = Check::kNone;

@@ -449,6 +449,7 @@ TEST_F(RunTest, ReadOnlyIniFileEndsTheRun) {
   const RunResult result = Go();
   EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
   EXPECT_THAT(result.message, HasSubstr("b.ini"));
+  EXPECT_EQ(result.failure, RunResult::Failure::kOther);
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "locked");
   EXPECT_EQ(disk_.files.count("/emu/ini/c.ini"), 0u);
 }
@@ -458,6 +459,7 @@ TEST_F(RunTest, MissingStretchEntryEndsTheRun) {
   const RunResult result = Go();
   EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
   EXPECT_THAT(result.message, HasSubstr("List index out of bounds (1)"));
+  EXPECT_EQ(result.failure, RunResult::Failure::kStretchEntry);
   EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
   EXPECT_EQ(disk_.files.count("/emu/ini/b.ini"), 0u);
 }

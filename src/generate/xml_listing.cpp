@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "generate/xml_line_filter.h"
 #include "platform/line_reader.h"
 #include "text/ascii.h"
 #include "text/number.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr std::size_t kChunkSize = 256 * 1024;
 // The most handed to the parser at once, which takes a length of type int.
 constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
-// Lines up to this length are held back until they are complete, so each is
-// judged whole whatever pieces the source hands over; longer lines go to the
-// parser as they come.
-constexpr std::size_t kMaxDroppedLine = 4096;
 constexpr std::size_t kBufferSize = kChunkSize + kMaxDroppedLine;
 
 bool Is(const XML_Char* text, const char* word) {
@@ -48,181 +45,6 @@ bool IsCutShort(XML_Error code) {
   return code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
          code == XML_ERROR_PARTIAL_CHAR ||
          code == XML_ERROR_UNCLOSED_CDATA_SECTION;
-}
-
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
-// True for a line that holds one complete empty element and nothing else,
-// such as `<rom name="a" size="1"/>`, other than one the reader looks at.
-// Dropping such a line leaves the document as well-formed as it was.
-bool IsPlainEmptyElementLine(const char* begin, const char* end) {
-  if (static_cast<std::size_t>(end - begin) >= kMaxDroppedLine) return false;
-  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
-    --end;
-  }
-  if (end - begin < 4 || begin[0] != '<' || end[-2] != '/' || end[-1] != '>') {
-    return false;
-  }
-  const char* name = begin + 1;
-  const char* name_end = name;
-  while (name_end < end && IsNameChar(*name_end)) ++name_end;
-  if (name_end == name || !((*name >= 'a' && *name <= 'z') ||
-                            (*name >= 'A' && *name <= 'Z'))) {
-    return false;
-  }
-  const std::string_view tag(name, static_cast<std::size_t>(name_end - name));
-  if (tag == "display" || tag == "machine" || tag == "game") return false;
-  // Exactly one tag on the line.
-  return std::memchr(begin + 1, '<', static_cast<std::size_t>(end - begin - 1)) ==
-             nullptr &&
-         std::memchr(begin, '>', static_cast<std::size_t>(end - begin - 1)) ==
-             nullptr;
-}
-
-// Follows the text before the root element byte by byte, through the XML
-// declaration, processing instructions, comments and the document type
-// declaration with its internal subset, to tell where the root element
-// begins. Until then no line may be dropped: the root itself can be a
-// one-line empty element (an empty listing), and a line that merely looks
-// like one inside a comment must not be taken for it.
-class PrologScan {
- public:
-  bool RootBegun() const { return state_ == State::kRoot; }
-
-  void Feed(const char* begin, const char* end) {
-    for (const char* c = begin; c < end && !RootBegun(); ++c) Step(*c);
-  }
-
- private:
-  enum class State {
-    kText,            // between markup, or inside the type declaration
-    kOpen,            // after "<"
-    kBang,            // after "<!"
-    kBangDash,        // after "<!-"
-    kComment,
-    kCommentDash,     // "-" inside a comment
-    kCommentDashes,   // "--" inside a comment
-    kInstruction,
-    kInstructionEnd,  // "?" inside a processing instruction
-    kRoot,
-  };
-
-  void Step(char c) {
-    switch (state_) {
-      case State::kText:
-        if (in_doctype_ && quote_ != 0) {
-          if (c == quote_) quote_ = 0;
-        } else if (c == '<') {
-          state_ = State::kOpen;
-        } else if (in_doctype_) {
-          if (c == '"' || c == '\'') {
-            quote_ = c;
-          } else if (c == '[') {
-            ++brackets_;
-          } else if (c == ']' && brackets_ > 0) {
-            --brackets_;
-          } else if (c == '>' && brackets_ == 0) {
-            in_doctype_ = false;
-          }
-        }
-        break;
-      case State::kOpen:
-        if (c == '?') {
-          state_ = State::kInstruction;
-        } else if (c == '!') {
-          state_ = State::kBang;
-        } else {
-          // Any other markup inside the type declaration is a declaration
-          // of it; outside, the first element is the root.
-          state_ = in_doctype_ ? State::kText : State::kRoot;
-        }
-        break;
-      case State::kBang:
-        if (c == '-') {
-          state_ = State::kBangDash;
-        } else {
-          in_doctype_ = true;  // the type declaration, or one inside it
-          state_ = State::kText;
-          Step(c);
-        }
-        break;
-      case State::kBangDash:
-        state_ = c == '-' ? State::kComment : State::kText;
-        break;
-      case State::kComment:
-        if (c == '-') state_ = State::kCommentDash;
-        break;
-      case State::kCommentDash:
-        state_ = c == '-' ? State::kCommentDashes : State::kComment;
-        break;
-      case State::kCommentDashes:
-        if (c == '>') {
-          state_ = State::kText;
-        } else if (c != '-') {
-          state_ = State::kComment;
-        }
-        break;
-      case State::kInstruction:
-        if (c == '?') state_ = State::kInstructionEnd;
-        break;
-      case State::kInstructionEnd:
-        if (c == '>') {
-          state_ = State::kText;
-        } else if (c != '?') {
-          state_ = State::kInstruction;
-        }
-        break;
-      case State::kRoot:
-        break;
-    }
-  }
-
-  State state_ = State::kText;
-  bool in_doctype_ = false;
-  char quote_ = 0;  // the quote that a literal in the type declaration opened
-  int brackets_ = 0;
-};
-
-// Most of a listing is one-line elements the reader never looks at (roms,
-// chips, inputs, settings). Removes those lines from `data`, which holds
-// whole lines each ended by a line feed (the first one excepted when
-// `first_is_partial`), keeping their line feeds so line numbers stay true.
-// Nothing is dropped before the root element has begun. Returns the new
-// size.
-std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
-                                       bool first_is_partial,
-                                       PrologScan& prolog) {
-  char* const end = data + size;
-  char* read = data;
-  if (first_is_partial) {
-    char* lf = static_cast<char*>(std::memchr(data, '\n', size));
-    if (lf == nullptr) {
-      prolog.Feed(data, end);
-      return size;
-    }
-    read = lf + 1;
-    prolog.Feed(data, read);
-  }
-  char* write = read;
-  while (read < end) {
-    char* lf = static_cast<char*>(
-        std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
-    if (lf == nullptr) lf = end - 1;  // not reached: `data` ends with a line feed
-    const bool droppable = prolog.RootBegun();
-    if (!droppable) prolog.Feed(read, lf + 1);
-    if (!droppable || !IsPlainEmptyElementLine(read, lf)) {
-      const std::size_t n = static_cast<std::size_t>(lf - read);
-      if (write != read) std::memmove(write, read, n);
-      write += n;
-    }
-    *write++ = '\n';
-    read = lf + 1;
-  }
-  return static_cast<std::size_t>(write - data);
 }
 
 }  // namespace

@@ -16,9 +16,15 @@ namespace qv {
 
 // How a child process ended.
 struct ProcessOutcome {
-  enum class Kind { kExited, kSignalled, kCouldNotStart };
+  enum class Kind {
+    kExited,
+    // Ended from outside: by a signal on POSIX; on Windows, which has no
+    // signals, by the runner itself (a kill, a stop, a time limit).
+    kSignalled,
+    kCouldNotStart,
+  };
   Kind kind = Kind::kExited;
-  int code = 0;       // exit status, or the signal number
+  int code = 0;       // exit status, or the signal number on POSIX
   std::string error;  // why it could not be started
   // RunToFile could not create its output file; the program was not started.
   bool output_not_created = false;
@@ -26,7 +32,10 @@ struct ProcessOutcome {
   // kChildMessagesKept bytes).
   std::string messages;
   bool Succeeded() const { return kind == Kind::kExited && code == 0; }
-  // "exit status 6", "killed by signal 9", "could not be started: ..."
+  // "exit status 6", "could not be started: ...", and for the ends that
+  // only one system has: "killed by signal 9 (Killed)" (POSIX), "exit
+  // status 0xC000013A (ended by Ctrl-C)" and "a forced termination"
+  // (Windows).
   std::string Describe() const;
 };
 

@@ -15,37 +15,34 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/child_pipes_win32.h"
 #include "platform/command_line.h"
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_end.h"
 #include "platform/temp_handle.h"
 #include "platform/win32_text.h"
 
 namespace qv {
 
-std::string ProcessOutcome::Describe() const {
-  switch (kind) {
-    case Kind::kExited: {
-      const auto status = static_cast<std::uint32_t>(code);
-      // Codes from 0xC0000000 up are the system's: a crash, or Ctrl-C.
-      if (status >= 0xC0000000u) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
-        std::string text = std::string("exit status ") + hex;
-        if (status == 0xC000013Au) text += " (ended by Ctrl-C)";
-        return text;
-      }
-      return "exit status " + std::to_string(code);
-    }
-    case Kind::kSignalled:
-      // Windows has no signals: the only such end is the runner's own.
-      return "a forced termination";
-    case Kind::kCouldNotStart:
-      return "could not be started: " + error;
+std::string ExitCodeText(int code) {
+  const auto status = static_cast<std::uint32_t>(code);
+  // Codes from 0xC0000000 up are the system's: a crash, or Ctrl-C.
+  if (status >= 0xC0000000u) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
+    std::string text = hex;
+    if (status == 0xC000013Au) text += " (ended by Ctrl-C)";
+    return text;
   }
-  return {};
+  return std::to_string(code);
+}
+
+std::string ForcedEndText(int /*code*/) {
+  // Windows has no signals: the only such end is the runner's own.
+  return "a forced termination";
 }
 
 namespace {
@@ -79,204 +76,6 @@ bool IsCommandScript(std::string program) {
   });
   return tail == ".bat" || tail == ".cmd";
 }
-
-// An inheritable handle, closed when the object goes.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~OwnedHandle() { Reset(); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const {
-    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-  }
-  void Reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-  HANDLE Release() {
-    HANDLE h = handle_;
-    handle_ = nullptr;
-    return h;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-HANDLE OpenNul(DWORD access) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     &inherit, OPEN_EXISTING, 0, nullptr);
-}
-
-// A pipe from the child to us. Our end is opened for overlapped reads, so
-// that a read can wait on a stop and on the child's other stream at once;
-// the child's end is inheritable. Anonymous pipes cannot be read that way,
-// so the pipe is named, by this process, its runner and a count.
-bool MakeChildPipe(const void* owner, std::uint64_t& counter, HANDLE* ours,
-                   HANDLE* childs, std::string* error) {
-  for (int attempt = 0;; ++attempt) {
-    const std::wstring name =
-        L"\\\\.\\pipe\\qv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-        std::to_wstring(reinterpret_cast<std::uintptr_t>(owner)) + L"-" +
-        std::to_wstring(counter++);
-    const HANDLE read_end = CreateNamedPipeW(
-        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                  FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-            PIPE_REJECT_REMOTE_CLIENTS,
-        1, 0, 64 * 1024, 0, nullptr);
-    if (read_end == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_ACCESS_DENIED && attempt < 100) continue;  // taken
-      *error = Win32ErrorText(code);
-      return false;
-    }
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE write_end = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr);
-    if (write_end == INVALID_HANDLE_VALUE) {
-      *error = Win32ErrorText(GetLastError());
-      CloseHandle(read_end);
-      return false;
-    }
-    *ours = read_end;
-    *childs = write_end;
-    return true;
-  }
-}
-
-// Our end of a child's pipe, read with overlapped reads.
-class PipeEnd {
- public:
-  explicit PipeEnd(HANDLE pipe)
-      : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    overlapped_.hEvent = event_;
-  }
-  ~PipeEnd() {
-    Close();
-    if (event_ != nullptr) CloseHandle(event_);
-  }
-  PipeEnd(const PipeEnd&) = delete;
-  PipeEnd& operator=(const PipeEnd&) = delete;
-
-  bool open() const { return pipe_ != nullptr; }
-  bool pending() const { return pending_; }
-  // Signalled when the pending read has completed.
-  HANDLE event() const { return event_; }
-
-  // Starts a read into `buffer`. Returns the count read at once, 0 at the
-  // end of the stream (the pipe is then closed), -1 with `error` on a
-  // failure, or -2 when the read is pending.
-  std::ptrdiff_t Start(char* buffer, std::size_t size, std::string* error) {
-    if (pipe_ == nullptr) return 0;
-    const DWORD want =
-        static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    if (ReadFile(pipe_, buffer, want, nullptr, &overlapped_)) {
-      pending_ = true;
-      return Finish(error);
-    }
-    const DWORD code = GetLastError();
-    if (code == ERROR_IO_PENDING) {
-      pending_ = true;
-      return -2;
-    }
-    return Failed(code, error);
-  }
-
-  // The result of the pending read, once its event is signalled: as Start.
-  std::ptrdiff_t Finish(std::string* error) {
-    DWORD n = 0;
-    pending_ = false;
-    if (GetOverlappedResult(pipe_, &overlapped_, &n, FALSE)) return n;
-    return Failed(GetLastError(), error);
-  }
-
-  // Gives up a pending read, waiting until the system lets go of its buffer.
-  void Cancel() {
-    if (!pending_) return;
-    CancelIoEx(pipe_, &overlapped_);
-    DWORD n = 0;
-    GetOverlappedResult(pipe_, &overlapped_, &n, TRUE);
-    pending_ = false;
-  }
-
-  void Close() {
-    Cancel();
-    if (pipe_ != nullptr) CloseHandle(pipe_);
-    pipe_ = nullptr;
-  }
-
- private:
-  std::ptrdiff_t Failed(DWORD code, std::string* error) {
-    // The writer has gone: the end of the stream.
-    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF ||
-        code == ERROR_PIPE_NOT_CONNECTED) {
-      Close();
-      return 0;
-    }
-    if (error) *error = Win32ErrorText(code);
-    Close();
-    return -1;
-  }
-
-  HANDLE pipe_;
-  HANDLE event_;
-  OVERLAPPED overlapped_{};
-  bool pending_ = false;
-};
-
-// The child's standard error: what comes is kept, its last bytes only. A
-// read is kept pending, so that its event says when more has come.
-class ErrorCapture {
- public:
-  explicit ErrorCapture(HANDLE pipe) : pipe_(pipe) { Drain(); }
-
-  // The event to wait on; null once the stream has ended.
-  HANDLE event() const { return pipe_.pending() ? pipe_.event() : nullptr; }
-
-  // Takes what has come, and starts the next read.
-  void Drain() {
-    for (;;) {
-      std::ptrdiff_t n = 0;
-      if (pipe_.pending()) {
-        if (WaitForSingleObject(pipe_.event(), 0) != WAIT_OBJECT_0) return;
-        n = pipe_.Finish(nullptr);
-      } else {
-        if (!pipe_.open()) return;
-        n = pipe_.Start(buffer_, sizeof buffer_, nullptr);
-        if (n == -2) return;
-      }
-      if (n > 0) {
-        tail_.Append(std::string_view(buffer_, static_cast<std::size_t>(n)));
-      }
-    }
-  }
-
-  // Once the child has ended: takes what it wrote before, giving the
-  // system a moment to hand it over. A program that left its standard
-  // error to a child of its own does not hold this up for long.
-  void DrainAfterEnd() {
-    constexpr DWORD kMomentMs = 200;
-    const ULONGLONG until = GetTickCount64() + kMomentMs;
-    for (;;) {
-      Drain();
-      const ULONGLONG now = GetTickCount64();
-      if (!pipe_.pending() || now >= until) return;
-      WaitForSingleObject(pipe_.event(), static_cast<DWORD>(until - now));
-    }
-  }
-  void Close() { pipe_.Close(); }
-  std::string Text() const { return tail_.Text(); }
-
- private:
-  PipeEnd pipe_;
-  char buffer_[4096];
-  MessageTail tail_;
-};
 
 // The path of a program to start, as CreateProcess takes it: that takes no
 // more than the classic 260 characters for the program itself (Windows

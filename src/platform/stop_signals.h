@@ -1,8 +1,13 @@
 #pragma once
-// The signals that ask a program to stop: Ctrl-C (SIGINT), a termination
-// request (SIGTERM), the terminal going away (SIGHUP) and Ctrl-\ (SIGQUIT).
-// A thread of their own takes them, so none of them ends the program in the
-// middle of its work and nothing runs in a signal handler.
+// What asks a program to stop from outside. On POSIX: Ctrl-C (SIGINT), a
+// termination request (SIGTERM), the terminal going away (SIGHUP) and
+// Ctrl-\ (SIGQUIT), taken by a thread of their own, so none of them ends
+// the program in the middle of its work and nothing runs in a signal
+// handler.
+// On Windows: Ctrl-C and Ctrl-Break, and the console closing (or the user
+// logging off, or the system shutting down), which the system hands to a
+// thread of its own. Either way the callbacks run on that thread, one at a
+// time, and the program goes on until it sees the stop.
 
 #include <functional>
 #include <memory>
@@ -14,10 +19,12 @@ inline constexpr int kStoppedExitStatus = 130;
 
 class StopSignals {
  public:
-  // Holds the stop signals back from the calling thread and from every
-  // thread it starts later: make this first thing in main, before any other
-  // thread exists. A signal that the program was started with ignored (as
-  // under nohup) stays ignored. Signals that come before Watch wait for it.
+  // Takes the stops over from the system's default, which ends the program
+  // at once: make this first thing in main, before any other thread exists.
+  // On POSIX the signals are held back from the calling thread and from
+  // every thread it starts later, and a signal that the program was started
+  // with ignored (as under nohup) stays ignored. Stops that come before
+  // Watch wait for it.
   StopSignals();
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

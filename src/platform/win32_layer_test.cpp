@@ -467,8 +467,8 @@ class DeepTreeTest : public ::testing::Test {
 };
 
 // The whole run from a saved listing: catalogue, listing and ini folder all
-// in the deep tree, with either separator. The second run finds the files
-// of the first there, read back through the same long paths.
+// in the deep tree, with either separator. The second run reads the files
+// the first wrote, through the other separator, and finds them up to date.
 TEST_F(DeepTreeTest, TheRunWorksInAThreeHundredCharacterTree) {
   for (bool slashed : {false, true}) {
     std::string folder = deep_;
@@ -477,9 +477,9 @@ TEST_F(DeepTreeTest, TheRunWorksInAThreeHundredCharacterTree) {
         RunCli({"--listing", folder + "/listing.txt", "--ini-dir",
                 folder + "/ini", "--catalogue", folder + "/catalogue.txt"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr(slashed ? "0 files written" : "2 files written"))
-        << run.err;
-    EXPECT_THAT(run.err, HasSubstr(slashed ? "2 up to date" : "0 up to date"))
+    EXPECT_THAT(run.err, HasSubstr(slashed ? "0 files written, 0 left alone, "
+                                             "0 passed over, 2 up to date"
+                                           : "2 files written"))
         << run.err;
     EXPECT_THAT(IniNames(), ElementsAre("alpha.ini", "beta.ini"));
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "form/window_command.h"
+#include "form/window_texts.h"
 #include "generate/run.h"
 #include "platform/disk.h"
 #include "platform/paths.h"

@@ -24,6 +24,28 @@ std::array<std::size_t, std::size(main_form::kTabOrder)> CreationOrder() {
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
+// A control's text as the model holds it, and as the control shows it.
+std::wstring Shown(MainControl id, const std::string& text) {
+  return TextOf(id) == ControlText::kBytes ? WideFromBytes(text)
+                                           : WideFromText(text);
+}
+
+std::string Held(MainControl id, const std::wstring& text) {
+  return TextOf(id) == ControlText::kBytes ? BytesFromWide(text)
+                                           : TextFromWide(text);
+}
+
+// Item `index` of a combo box's list.
+std::wstring ComboItem(HWND combo, std::size_t index) {
+  const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+  std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1,
+                    L'\0');
+  SendMessageW(combo, CB_GETLBTEXT, index,
+               reinterpret_cast<LPARAM>(item.data()));
+  item.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+  return item;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
@@ -123,10 +145,7 @@ void MainWindow::ControlChanged(MainControl id) {
                    model_.Ticked(id) ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
     case ControlKind::kEdit: {
-      // The status line shows fixed texts and game names, byte for byte.
-      const std::wstring text = id == MainControl::lbl_prog
-                                    ? WideFromBytes(model_.Text(id))
-                                    : WideFromText(model_.Text(id));
+      const std::wstring text = Shown(id, model_.Text(id));
       if (WindowText(control) != text) {
         SetWindowTextW(control, text.c_str());
       }
@@ -138,29 +157,24 @@ void MainWindow::ControlChanged(MainControl id) {
     }
     case ControlKind::kComboBox: {
       const std::vector<std::string>& items = model_.Items(id);
-      bool same = SendMessageW(control, CB_GETCOUNT, 0, 0) ==
-                  static_cast<LRESULT>(items.size());
-      for (std::size_t i = 0; same && i < items.size(); ++i) {
-        const LRESULT length = SendMessageW(control, CB_GETLBTEXTLEN, i, 0);
-        std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1,
-                          L'\0');
-        SendMessageW(control, CB_GETLBTEXT, i,
-                     reinterpret_cast<LPARAM>(item.data()));
-        item.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
-        same = item == WideFromBytes(items[i]);
-      }
+      const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
+      const bool same = ListShows(
+          items, static_cast<std::size_t>(std::max<LRESULT>(count, 0)),
+          [&](std::size_t i, const std::string& item) {
+            return ComboItem(control, i) == Shown(id, item);
+          });
       if (!same) {
         SendMessageW(control, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) {
           SendMessageW(control, CB_ADDSTRING, 0,
-                       reinterpret_cast<LPARAM>(WideFromBytes(item).c_str()));
+                       reinterpret_cast<LPARAM>(Shown(id, item).c_str()));
         }
       }
       if (SendMessageW(control, CB_GETCURSEL, 0, 0) != model_.Selected(id)) {
         SendMessageW(control, CB_SETCURSEL,
                      static_cast<WPARAM>(model_.Selected(id)), 0);
       }
-      const std::wstring text = WideFromBytes(model_.Text(id));
+      const std::wstring text = Shown(id, model_.Text(id));
       if (WindowText(control) != text) SetWindowTextW(control, text.c_str());
       break;
     }
@@ -192,15 +206,10 @@ void MainWindow::RunPicker(PickerRequest& request) {
   std::wstring file = WideFromText(request.file_name);
   file.resize(32768, L'\0');
   const std::wstring title = WideFromText(request.title);
-  // One entry: its text, its pattern (the text's part in brackets).
+  // One entry: its text, then its pattern.
   std::wstring filter = WideFromText(request.filter);
-  const std::size_t open = filter.rfind(L'(');
-  const std::size_t close = filter.rfind(L')');
-  std::wstring pattern = open != std::wstring::npos && close > open
-                             ? filter.substr(open + 1, close - open - 1)
-                             : L"*.*";
   filter.push_back(L'\0');
-  filter += pattern;
+  filter += WideFromText(request.pattern);
   filter.push_back(L'\0');
   filter.push_back(L'\0');
 
@@ -289,7 +298,7 @@ void MainWindow::Command(int id, int code, HWND control) {
       break;
     case ControlKind::kEdit:
       if (code == EN_CHANGE) {
-        model_.Edit(which, TextFromWide(WindowText(control)));
+        model_.Edit(which, Held(which, WindowText(control)));
       }
       break;
     case ControlKind::kComboBox:
@@ -297,7 +306,7 @@ void MainWindow::Command(int id, int code, HWND control) {
         model_.Select(which, static_cast<int>(
                                  SendMessageW(control, CB_GETCURSEL, 0, 0)));
       } else if (code == CBN_EDITCHANGE) {
-        model_.Edit(which, BytesFromWide(WindowText(control)));
+        model_.Edit(which, Held(which, WindowText(control)));
       }
       break;
     default:

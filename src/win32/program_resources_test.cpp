@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "generate/run.h"
+#include "form/window_texts.h"
 #include "platform/win32_text.h"
 #include "version.h"
 

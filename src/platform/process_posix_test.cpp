@@ -73,12 +73,12 @@ class CapturedStderr {
   int saved_;
 };
 
-class RealProcessTest : public ::testing::TestWithParam<bool> {
+class PosixProcessTest : public ::testing::TestWithParam<bool> {
  protected:
   test::TempDir dir_;
 };
 
-TEST_P(RealProcessTest, KeepsTheEndOfTheChildsErrorsInsteadOfPassingThemOn) {
+TEST_P(PosixProcessTest, KeepsTheEndOfTheChildsErrorsInsteadOfPassingThemOn) {
   CapturedStderr ours(dir_.Join("our-stderr.txt"));
   // 200 kB of messages, more than a pipe holds, before and after the output.
   const Ran ran = RunScript(
@@ -99,14 +99,14 @@ TEST_P(RealProcessTest, KeepsTheEndOfTheChildsErrorsInsteadOfPassingThemOn) {
   EXPECT_EQ(LastMessage(ran.outcome.messages), "fatal: last words");
 }
 
-TEST_P(RealProcessTest, AChildThatSaysNothingLeavesNoMessages) {
+TEST_P(PosixProcessTest, AChildThatSaysNothingLeavesNoMessages) {
   const Ran ran = RunScript(dir_, "#!/bin/sh\necho listing\n", GetParam());
   EXPECT_TRUE(ran.outcome.Succeeded());
   EXPECT_EQ(ran.output, "listing\n");
   EXPECT_EQ(ran.outcome.messages, "");
 }
 
-TEST_P(RealProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFor) {
+TEST_P(PosixProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFor) {
   // The background child keeps the error pipe open long after the program
   // ends; the wait ends with the program.
   const std::string pid_file = dir_.Join("background.pid");
@@ -126,7 +126,7 @@ TEST_P(RealProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFor
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BothWays, RealProcessTest, ::testing::Values(false, true),
+    BothWays, PosixProcessTest, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool>& info) {
       return info.param ? std::string("Streamed") : std::string("IntoAFile");
     });

@@ -11,8 +11,9 @@ class QWidget;
 
 namespace qv {
 
-// The font of both windows: the form's face at its size where the system has
-// it, otherwise the nearest sans-serif at that size.
+// The font of the main window and the About dialog: the form's face at its
+// size where the system has it, otherwise the nearest sans-serif at that
+// size.
 QFont FormFont();
 
 // Creates the controls of `rows`, in order, as children of `window` (or of

@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "app/widget_builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -20,23 +20,18 @@
 #include "platform/held_signals.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_end.h"
 #include "platform/temp_file.h"
 
 extern char** environ;
 
 namespace qv {
 
-std::string ProcessOutcome::Describe() const {
-  switch (kind) {
-    case Kind::kExited:
-      return "exit status " + std::to_string(code);
-    case Kind::kSignalled:
-      return "killed by signal " + std::to_string(code) + " (" +
-             strsignal(code) + ")";
-    case Kind::kCouldNotStart:
-      return "could not be started: " + error;
-  }
-  return {};
+std::string ExitCodeText(int code) { return std::to_string(code); }
+
+std::string ForcedEndText(int code) {
+  return "killed by signal " + std::to_string(code) + " (" + strsignal(code) +
+         ")";
 }
 
 namespace {
@@ -363,15 +358,15 @@ class PipeSource : public ByteSource {
   ErrorCapture& errors_;
 };
 
-class RealRunningProcess : public RunningProcess {
+class PosixRunningProcess : public RunningProcess {
  public:
-  RealRunningProcess(std::shared_ptr<Children> children, pid_t pid,
+  PosixRunningProcess(std::shared_ptr<Children> children, pid_t pid,
                      int output_fd, int error_fd)
       : children_(std::move(children)),
         pid_(pid),
         errors_(error_fd),
         output_(output_fd, *children_, errors_) {}
-  ~RealRunningProcess() override {
+  ~PosixRunningProcess() override {
     if (pid_ > 0) {
       output_.Close();
       children_->Wait(pid_, /*end_it=*/true, errors_);
@@ -464,7 +459,7 @@ class PosixCaptureChild : public CaptureChild {
   int fd_;
 };
 
-class RealProcessRunner : public ProcessRunner {
+class PosixProcessRunner : public ProcessRunner {
  public:
   ProcessOutcome RunToFile(const std::string& program,
                            const std::vector<std::string>& args,
@@ -541,7 +536,7 @@ class RealProcessRunner : public ProcessRunner {
       *outcome = CouldNotStart(error);
       return nullptr;
     }
-    return std::make_unique<RealRunningProcess>(children_, pid, output[0],
+    return std::make_unique<PosixRunningProcess>(children_, pid, output[0],
                                                 errors[0]);
   }
 
@@ -575,7 +570,7 @@ class RealProcessRunner : public ProcessRunner {
 }  // namespace
 
 std::unique_ptr<ProcessRunner> MakeRealProcessRunner() {
-  return std::make_unique<RealProcessRunner>();
+  return std::make_unique<PosixProcessRunner>();
 }
 
 }  // namespace qv

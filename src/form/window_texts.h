@@ -1,0 +1,17 @@
+#pragma once
+// Texts of the window alone: its title in boxes, and what its status line
+// says when no run is telling it something else. The run's own status texts
+// (the listing being made or read, "Completed...") are in generate/run.h,
+// since the command line sees them too.
+
+namespace qv {
+
+inline constexpr const char kApplicationTitle[] = "Quorvane Tool";
+// The status line while the catalogue is read at start-up, and once it is.
+inline constexpr const char kStatusAccessing[] =
+    "Accessing Duzude VOR Resolutions";
+inline constexpr const char kStatusWaiting[] = "Waiting...";
+// The first line of the box that ends a completed run.
+inline constexpr const char kCompletedText[] = "Completed!!";
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+#pragma once
+// Small catalogues and listings that more than one test program uses.
+
+namespace qv::test {
+
+// Non-interlace list: 256x240 (the default: fewer than 23 items), 320x240,
+// 384x288. Interlace list: Auto, 640x480.
+inline constexpr char kFourModeCatalogue[] =
+    "h width height\n"
+    "256 240\n"
+    "320 240\n"
+    "384 288\n"
+    "640 480\n";
+
+// A catalogue of five modes: three up to 288 lines, two taller.
+inline constexpr char kSmallCatalogue[] =
+    "H width height\r\n"
+    "256 240\r\n"
+    "320 240\r\n"
+    "384 288\r\n"
+    "640 480\r\n"
+    "800 600 vert\r\n";
+
+// Three games as the text listing gives them: alpha (with a description,
+// which the reader passes over), beta (taller than 288 lines) and gamma
+// (vertical).
+inline constexpr char kThreeGameListing[] =
+    "game (\n"
+    "\tname alpha\n"
+    "\tdescription \"Alpha\"\n"
+    "\tvideo ( screen raster orientation horizontal x 256 y 224 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname beta\n"
+    "\tvideo ( screen raster orientation horizontal x 640 y 480 freq 60 )\n"
+    ")\n"
+    "game (\n"
+    "\tname gamma\n"
+    "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
+    ")\n";
+
+// The classic game INI files of the three games over kFourModeCatalogue.
+// alpha: the refinement pass picks 320x240 (the first entry is never
+// refined to). beta: taller than 288, stretched into the non-interlace
+// entry. gamma: vertical, no "vert" modes, so the search drops the
+// orientation rule and settles on 384x288.
+inline constexpr char kAlphaIni[] =
+    "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
+inline constexpr char kBetaIni[] =
+    "## beta ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 256x240\r\n";
+inline constexpr char kGammaIni[] =
+    "## gamma ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
+
+}  // namespace qv::test
