@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -131,13 +132,15 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The system's flushes, with the full ones counted.
+// The system's flushes, with the full ones counted. With `stand_in`, a
+// write-out flush the system lacks (wine has none) is taken as done.
 class CountedFlushes : public qv::FileFlushes {
  public:
-  explicit CountedFlushes(std::atomic<int>* fulls)
-      : system_(qv::MakeSystemFlushes()), fulls_(*fulls) {}
+  CountedFlushes(bool stand_in, std::atomic<int>* fulls)
+      : system_(qv::MakeSystemFlushes()), stand_in_(stand_in), fulls_(*fulls) {}
   WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
-    return system_->FlushWriteOut(handle, failure);
+    const WriteOut done = system_->FlushWriteOut(handle, failure);
+    return stand_in_ && done == WriteOut::kRefused ? WriteOut::kDone : done;
   }
   bool FlushFull(void* handle, unsigned long* failure) override {
     ++fulls_;
@@ -146,15 +149,16 @@ class CountedFlushes : public qv::FileFlushes {
 
  private:
   std::unique_ptr<qv::FileFlushes> system_;
+  const bool stand_in_;
   std::atomic<int>& fulls_;
 };
 
 // Writes `games` files as a run does and returns the full flushes it took,
 // or -1 on a failure.
-int CountFullFlushes(const std::string& folder, int games) {
+int CountFullFlushes(const std::string& folder, int games, bool stand_in) {
   std::atomic<int> fulls{0};
   std::unique_ptr<qv::Disk> disk =
-      qv::MakeWin32Disk(std::make_unique<CountedFlushes>(&fulls));
+      qv::MakeWin32Disk(std::make_unique<CountedFlushes>(stand_in, &fulls));
   std::unique_ptr<qv::IniSink> sink = qv::MakeWriterThreadSink(*disk);
   std::string error;
   for (int i = 0; i < games; ++i) {
@@ -240,9 +244,17 @@ int main(int argc, char** argv) {
               "%.2f s (median of %d)\n",
               tool_median, rounds);
   std::printf("ratio: %.3f (target: at most 1.0)\n", tool_median / base);
-  const int fulls = CountFullFlushes(count_ini, games);
-  std::printf("full flushes for %d files: %d (target: at most %d)\n", games,
-              fulls, games / 100 + 2);
+  // Once with the system's own flushes, once with the write-out flush taken
+  // as there (where the system lacks it, as wine does, the disk falls back
+  // to a full flush of every file).
+  for (const bool stand_in : {false, true}) {
+    const int fulls = CountFullFlushes(count_ini, games, stand_in);
+    std::printf("full flushes for %d files%s: %d (target: at most %d)\n",
+                games,
+                stand_in ? ", with a write-out flush"
+                         : ", with this system's flushes",
+                fulls, games / 100 + 2);
+  }
   std::string command = "rmdir /s /q \"" + root + "\"";
   std::system(command.c_str());
   return 0;

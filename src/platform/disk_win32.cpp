@@ -274,14 +274,12 @@ class Win32Disk : public Disk {
   // A group is written as one: each temporary file written and its data
   // written out to the disk (on a few threads), then one full flush, which
   // makes the disk put every one of them out of its cache, then the renames
-  // in order. Where the cheap flush is refused, each file is flushed whole
-  // instead. A flush that fails keeps every file of the group from its
+  // in order. Where the cheap flush is missing or refused, each file is
+  // flushed whole instead (still side by side). A flush that fails keeps every file of the group from its
   // name.
   GroupWritten WriteFilesAtomically(
       const std::vector<FileWrite>& files) override {
-    if (files.size() < 2 || refused_.load()) {
-      return Disk::WriteFilesAtomically(files);
-    }
+    if (files.size() < 2) return Disk::WriteFilesAtomically(files);
     GroupWritten result;
     const auto fail = [&result](std::size_t at, std::string error) {
       result.failed = true;
@@ -337,10 +335,11 @@ class Win32Disk : public Disk {
   }
 
   std::string FlushNote() const override {
-    return refused_.load() ? "each file was flushed to disk on its own: the "
-                             "file system of the ini folder has no flush of "
-                             "a file's data alone"
-                           : std::string();
+    return refused_.load()
+               ? "each file was flushed to disk on its own (neither this "
+                 "system nor the ini folder's file system has a flush of a "
+                 "file's data alone here)"
+               : std::string();
   }
 
   // Each file and its move were written through as they were made; what is

@@ -33,7 +33,9 @@ using ::testing::IsEmpty;
 using testing::TempFolder;
 
 // The system's flushes, counted; a file of `failing_size` bytes (a group's
-// scratch file has none) fails the flush it is given.
+// scratch file has none) fails the flush it is given. Where the system has
+// no write-out flush (wine), this one stands in for it, doing nothing:
+// what is counted is what the disk asks for.
 class CountedFlushes : public FileFlushes {
  public:
   enum class Fault { kNone, kRefuseWriteOut, kFailWriteOut, kFailFull };
@@ -56,7 +58,8 @@ class CountedFlushes : public FileFlushes {
       *failure = ERROR_WRITE_FAULT;
       return WriteOut::kFailed;
     }
-    return system_->FlushWriteOut(handle, failure);
+    const WriteOut done = system_->FlushWriteOut(handle, failure);
+    return done == WriteOut::kRefused ? WriteOut::kDone : done;
   }
 
   bool FlushFull(void* handle, unsigned long* failure) override {
