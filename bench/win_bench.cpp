@@ -248,7 +248,9 @@ int main(int argc, char** argv) {
   // as there (where the system lacks it, as wine does, the disk falls back
   // to a full flush of every file).
   for (const bool stand_in : {false, true}) {
-    const int fulls = CountFullFlushes(count_ini, games, stand_in);
+    const std::string folder = qv::JoinPath(count_ini, stand_in ? "b" : "a");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const int fulls = CountFullFlushes(folder, games, stand_in);
     std::printf("full flushes for %d files%s: %d (target: at most %d)\n",
                 games,
                 stand_in ? ", with a write-out flush"
