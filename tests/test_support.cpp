@@ -205,6 +205,15 @@ bool FakeDisk::WriteFileAtomically(const std::string& path,
   return true;
 }
 
+GroupWritten FakeDisk::WriteFilesAtomically(
+    const std::vector<FileWrite>& files) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    groups.push_back(files.size());
+  }
+  return Disk::WriteFilesAtomically(files);
+}
+
 bool FakeDisk::FlushFolder(const std::string& folder, std::string* error) {
   flushed.push_back(folder);
   if (on_flush) on_flush(folder);

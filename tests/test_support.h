@@ -78,6 +78,8 @@ class FakeDisk : public Disk {
   std::vector<std::string> read_existing;
   std::vector<std::string> written;
   std::vector<std::string> flushed;
+  // The size of each group written by WriteFilesAtomically.
+  std::vector<std::size_t> groups;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -89,6 +91,8 @@ class FakeDisk : public Disk {
                                 std::string* error) override;
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override;
+  GroupWritten WriteFilesAtomically(
+      const std::vector<FileWrite>& files) override;
   bool FlushFolder(const std::string& folder, std::string* error) override;
 
   // Files whose path begins with `prefix`, in path order.

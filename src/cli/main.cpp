@@ -114,6 +114,10 @@ int main(int argc, char** argv) {
       result.outcome != Outcome::kStopped) {
     std::cerr << "quorvane-ini: note: " << result.keys_note << '\n';
   }
+  // A file system that took only the slow flush is told of once.
+  if (const std::string note = disk->FlushNote(); !note.empty() && !cli.quiet) {
+    std::cerr << "quorvane-ini: note: " << note << '\n';
+  }
   const qv::RunSummary& s = result.summary;
   for (const std::string& path : s.too_large) {
     std::cerr << "quorvane-ini: " << path

@@ -1,5 +1,6 @@
 #include "generate/game_file.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
@@ -127,11 +128,12 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
   return anything ? kept : std::string();
 }
 
-bool UpdateGameIni(Disk& disk, const std::string& path,
-                   std::string_view game_name, std::string_view fresh,
-                   const IniOptions& options, bool dry_run,
-                   GameFileResult* result, std::string* error) {
+bool PlanGameIni(Disk& disk, const std::string& path,
+                 std::string_view game_name, std::string_view fresh,
+                 const IniOptions& options, GameFileResult* result,
+                 bool* write, std::string* bytes, std::string* error) {
   *result = GameFileResult{};
+  *write = false;
   std::string merged;  // the tool's lines and the owner's, when there are any
   // Without overwrite, whatever goes by that name (a folder, a link that
   // leads nowhere, a FIFO) is left alone, and never opened.
@@ -179,10 +181,28 @@ bool UpdateGameIni(Disk& disk, const std::string& path,
         break;
     }
   }
-  if (dry_run) return true;
+  *write = true;
+  if (merged.empty()) {
+    bytes->assign(fresh);
+  } else {
+    *bytes = std::move(merged);
+  }
+  return true;
+}
+
+bool UpdateGameIni(Disk& disk, const std::string& path,
+                   std::string_view game_name, std::string_view fresh,
+                   const IniOptions& options, bool dry_run,
+                   GameFileResult* result, std::string* error) {
+  bool write = false;
+  std::string bytes;
+  if (!PlanGameIni(disk, path, game_name, fresh, options, result, &write,
+                   &bytes, error)) {
+    return false;
+  }
+  if (dry_run || !write) return true;
   std::string why;
-  if (!disk.WriteFileAtomically(
-          path, merged.empty() ? fresh : std::string_view(merged), &why)) {
+  if (!disk.WriteFileAtomically(path, bytes, &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }

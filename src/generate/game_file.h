@@ -50,6 +50,14 @@ struct GameFileResult {
 //   refused by the disk.
 // With `dry_run` nothing is written: the result says what would be done.
 // On failure returns false and sets `error` to "path: cause".
+// UpdateGameIni up to the write: reads what it must and sets `result` as
+// UpdateGameIni would, and `write` when the file is to be written, with
+// `bytes` then what it is to hold. Writes nothing.
+bool PlanGameIni(Disk& disk, const std::string& path,
+                 std::string_view game_name, std::string_view fresh,
+                 const IniOptions& options, GameFileResult* result,
+                 bool* write, std::string* bytes, std::string* error);
+
 bool UpdateGameIni(Disk& disk, const std::string& path,
                    std::string_view game_name, std::string_view fresh,
                    const IniOptions& options, bool dry_run,

@@ -51,6 +51,10 @@ class IniSink {
   // Writes what is still waiting and ends the sink; false, with the first
   // error, when a write failed. Nothing may be put afterwards.
   virtual bool Finish(std::string* error) = 0;
+  // True while a file handed over for `path` is not yet in place (nor
+  // given up after a failure): the name is taken by then, as far as the
+  // games after it go.
+  virtual bool Holds(const std::string& path) const = 0;
   // Files written so far.
   std::int64_t Written() const { return Tally().written; }
   // What the files so far came to.
@@ -63,7 +67,9 @@ class IniSink {
 std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk);
 
 // Writes on a thread of its own, fed through a queue of at most `capacity`
-// jobs; Put waits while the queue is full. The disk's writes are made on
+// jobs; Put waits while the queue is full. The files are written in groups
+// (Disk::WriteFilesAtomically) of up to a few hundred, or of what came
+// within half a second. The disk's writes are made on
 // that thread only. `on_failure`, when given, is called on that thread as
 // soon as a write fails: the caller may be waiting on its own input then,
 // and it wakes the caller up (by ending whatever feeds it).

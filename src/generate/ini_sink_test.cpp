@@ -80,11 +80,14 @@ TEST_P(IniSinkTest, FirstFailureIsLatchedAndNothingIsWrittenAfterIt) {
   if (put < 300) {
     EXPECT_EQ(error, "/ini/g70.ini: Disk full");
   }
-  // Whatever was put after the failure stays unwritten.
+  // Files go to the disk in groups: the failure is known once the group
+  // that holds it was written, at the latest when the sink settles.
   std::string again;
+  EXPECT_FALSE(sink->Settle(&again));
+  EXPECT_EQ(again, "/ini/g70.ini: Disk full");
+  // Whatever was put after the failure stays unwritten.
   EXPECT_FALSE(sink->Put(Job(999), &again));
   EXPECT_EQ(again, "/ini/g70.ini: Disk full");
-  EXPECT_FALSE(sink->Settle(&again));
   std::string finished;
   EXPECT_FALSE(sink->Finish(&finished));
   EXPECT_EQ(finished, "/ini/g70.ini: Disk full");
@@ -105,6 +108,19 @@ TEST_P(IniSinkTest, EndingWithoutFinishDoesNotHang) {
               ElementsAreArray(Paths(0, static_cast<int>(disk_.written.size()))));
 }
 
+// A file handed over holds its name until it is in place.
+TEST_P(IniSinkTest, AFileOnItsWayHoldsItsName) {
+  std::unique_ptr<IniSink> sink = GetParam().make(disk_);
+  std::string error;
+  ASSERT_TRUE(sink->Put(Job(1), &error)) << error;
+  EXPECT_TRUE(sink->Holds(Job(1).path) || disk_.FileExists(Job(1).path));
+  EXPECT_FALSE(sink->Holds(Job(2).path));
+  ASSERT_TRUE(sink->Settle(&error)) << error;
+  EXPECT_FALSE(sink->Holds(Job(1).path));
+  EXPECT_TRUE(disk_.FileExists(Job(1).path));
+  EXPECT_TRUE(sink->Finish(&error)) << error;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sinks, IniSinkTest,
     ::testing::Values(
@@ -116,6 +132,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SinkKind>& info) {
       return std::string(info.param.name);
     });
+
+// The writer hands the disk its files in groups of at most a few hundred,
+// and never two files of one name in a group (the second must see the
+// first).
+TEST(IniSinkGroupTest, FilesGoToTheDiskInFewGroups) {
+  FakeDisk disk;
+  disk.folders = {"/ini"};
+  std::unique_ptr<IniSink> sink = MakeWriterThreadSink(disk);
+  std::string error;
+  constexpr int kJobs = 600;
+  for (int i = 0; i < kJobs; ++i) {
+    IniJob job;
+    job.path = "/ini/g" + std::to_string(i % 550) + ".ini";
+    job.contents = "file " + std::to_string(i) + "\r\n";
+    job.options.overwrite = true;
+    ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
+  }
+  ASSERT_TRUE(sink->Finish(&error)) << error;
+  EXPECT_EQ(sink->Written(), kJobs);
+  std::size_t total = 0;
+  for (const std::size_t size : disk.groups) {
+    EXPECT_LE(size, 256u);
+    total += size;
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(kJobs));
+  EXPECT_LE(disk.groups.size(), kJobs / 100u + 2);
+  // The later of two files of one name wins.
+  EXPECT_EQ(disk.files["/ini/g3.ini"], "file 553\r\n");
+  EXPECT_EQ(disk.files["/ini/g100.ini"], "file 100\r\n");
+}
 
 }  // namespace
 }  // namespace qv

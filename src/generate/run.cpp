@@ -363,10 +363,9 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     } else if (!options_.dry_run) {
       std::string path = GameIniPath(ini_folder, game.name);
       bool keep = false;
-      if (!options_.ini.overwrite && !(keep = disk_.EntryExists(path))) {
-        // The same name earlier in the listing may still be on its way.
-        if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
-        keep = disk_.EntryExists(path);
+      // The same name earlier in the listing may still be on its way.
+      if (!options_.ini.overwrite) {
+        keep = disk_.EntryExists(path) || sink_->Holds(path);
       }
       if (keep) {
         report.outcome = WriteOutcome::kLeftAlone;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/byte_source.h"
 
@@ -18,6 +19,24 @@ enum class ExistingFile {
   kTooLarge,    // a regular file of more than the bytes asked for
   kNotAFile,    // a link (also one that leads nowhere), a folder, a FIFO...
   kUnreadable,  // a regular file that could not be read
+};
+
+// One file of a group that WriteFilesAtomically writes.
+struct FileWrite {
+  std::string path;
+  std::string_view contents;
+};
+
+// What became of a group of files.
+struct GroupWritten {
+  // The files, from the first on, that are in place.
+  std::size_t placed = 0;
+  // When a write failed: the file whose game the failure belongs to, and
+  // "path: cause" (the path of that file, or of the folder whose flush
+  // failed).
+  bool failed = false;
+  std::size_t failed_index = 0;
+  std::string error;
 };
 
 class Disk {
@@ -62,6 +81,18 @@ class Disk {
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) = 0;
+  // Writes `files` (each to a different path) as WriteFileAtomically does,
+  // in their order: each whole or absent after a power cut, and no file
+  // takes its name before every file ahead of it has. A disk may write the
+  // files side by side and flush them together before they take their
+  // names. On a failure, the files ahead of the failed one are in place or
+  // not (`placed` says), the failed one and every later one are not, and
+  // no temporary file is left. This one writes them one after another.
+  virtual GroupWritten WriteFilesAtomically(const std::vector<FileWrite>& files);
+  // Once a group was written: how the files were flushed, when that is
+  // worth telling the user (a file system that took only the slow way), or
+  // "".
+  virtual std::string FlushNote() const { return {}; }
   // Puts on disk what WriteFileAtomically wrote into `folder`: once it
   // returns true, those files and their names in the folder survive a power
   // cut. Returns false and sets `error` (the system's text) when the flush

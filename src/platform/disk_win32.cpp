@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/disk.h"
+#include "platform/file_flushes.h"
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
 #include "platform/paths.h"
@@ -64,8 +69,66 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
+// What goes by a file's name before the file is written.
+struct Target {
+  std::wstring wide;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  bool link = false;
+};
+
+// Looks at `path` before it is replaced. A read-only file is kept; so is a
+// folder in the way. A link is replaced, whatever it points to. Returns
+// false and sets `error` when it may not be replaced.
+bool CheckTarget(const std::string& path, Target* target, std::string* error) {
+  if (!WidenPath(path, &target->wide, error)) return false;
+  target->attributes = GetFileAttributesW(target->wide.c_str());
+  const DWORD attributes = target->attributes;
+  target->link =
+      attributes != INVALID_FILE_ATTRIBUTES && IsLink(target->wide, attributes);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !target->link &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    if (error) {
+      *error = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kIsAFolder
+                                                            : kFileAccessDenied;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Moves the written temporary file `temp` over `target`. Returns 0, or the
+// error code.
+DWORD PutInPlace(const std::wstring& temp, const Target& target) {
+  // A move does not replace a link to a folder: the link goes first (the
+  // link alone, never what it points to).
+  if (target.link && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      !RemoveDirectoryW(target.wide.c_str())) {
+    return GetLastError();
+  }
+  if (!MoveFileExW(temp.c_str(), target.wide.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// A temporary file of a group, written and closed, waiting for its name.
+struct Pending {
+  std::wstring temp;  // empty until it was made
+  std::string error;  // why it failed, when it did
+  bool flush_failed = false;
+  bool full = false;  // flushed whole, the disk's cache included
+};
+
+// Temporary files written side by side: the calls that wait on the disk
+// (creating, writing, flushing and closing a file) overlap.
+constexpr unsigned kGroupWriters = 4;
+
 class Win32Disk : public Disk {
  public:
+  explicit Win32Disk(std::unique_ptr<FileFlushes> flushes)
+      : flushes_(std::move(flushes)) {}
+
   bool FileExists(const std::string& path) override {
     const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -170,29 +233,16 @@ class Win32Disk : public Disk {
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
-    std::wstring wide;
-    if (!WidenPath(path, &wide, error)) return false;
-    // A read-only file is kept; so is a folder in the way. A link is
-    // replaced, whatever it points to.
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    const bool link =
-        attributes != INVALID_FILE_ATTRIBUTES && IsLink(wide, attributes);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !link &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-      if (error) {
-        *error = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                     ? kIsAFolder
-                     : kFileAccessDenied;
-      }
-      return false;
-    }
+    Target target;
+    if (!CheckTarget(path, &target, error)) return false;
     // Held from the temporary file's creation until it is in place or
     // removed: no stop leaves it behind.
     HeldEnd held;
     std::string temp_path;
     std::string why;
+    std::uint64_t counter = counter_.fetch_add(1);
     const HANDLE handle =
-        CreateTemporaryHandle(FolderOf(path), counter_, &temp_path, &why);
+        CreateTemporaryHandle(FolderOf(path), counter, &temp_path, &why);
     if (handle == nullptr) {
       if (error) *error = why;
       return false;
@@ -202,27 +252,90 @@ class Win32Disk : public Disk {
     // Each file's bytes reach the disk before its name does: a power cut
     // leaves the old file or the whole new one.
     DWORD failure = 0;
-    if (!WriteAll(handle, contents) || !FlushFileBuffers(handle)) {
+    if (!WriteAll(handle, contents)) {
       failure = GetLastError();
+    } else {
+      flushes_->FlushFull(handle, &failure);
     }
     if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
-    // A move does not replace a link to a folder: the link goes first (the
-    // link alone, never what it points to).
-    if (failure == 0 && link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        !RemoveDirectoryW(wide.c_str())) {
-      failure = GetLastError();
-    }
-    if (failure == 0 &&
-        !MoveFileExW(temp.c_str(), wide.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      failure = GetLastError();
-    }
+    if (failure == 0) failure = PutInPlace(temp, target);
     if (failure != 0) {
       DeleteFileW(temp.c_str());
       if (error) *error = Win32ErrorText(failure);
       return false;
     }
     return true;
+  }
+
+  // A group is written as one: each temporary file written and its data
+  // written out to the disk (on a few threads), then one full flush, which
+  // makes the disk put every one of them out of its cache, then the renames
+  // in order. Where the cheap flush is missing or refused, each file is
+  // flushed whole instead (still side by side). A flush that fails keeps every file of the group from its
+  // name.
+  GroupWritten WriteFilesAtomically(
+      const std::vector<FileWrite>& files) override {
+    if (files.size() < 2) return Disk::WriteFilesAtomically(files);
+    GroupWritten result;
+    const auto fail = [&result](std::size_t at, std::string error) {
+      result.failed = true;
+      result.failed_index = at;
+      result.error = std::move(error);
+    };
+    // The files up to `end` go on; a file that may not be replaced ends
+    // the group at its place.
+    std::vector<Target> targets(files.size());
+    std::size_t end = 0;
+    for (; end < files.size(); ++end) {
+      std::string why;
+      if (!CheckTarget(files[end].path, &targets[end], &why)) {
+        fail(end, files[end].path + ": " + why);
+        break;
+      }
+    }
+    // Held from the first temporary file's creation until the last is in
+    // place or removed: no stop leaves one behind.
+    HeldEnd held;
+    std::vector<Pending> pending(end);
+    WriteSideBySide(files, pending);
+    std::size_t written = 0;
+    while (written < end && pending[written].error.empty()) ++written;
+    if (written < end) {
+      fail(written, files[written].path + ": " + pending[written].error);
+      // Data that did not reach the disk may be any file's: none of the
+      // group takes its name.
+      if (pending[written].flush_failed) written = 0;
+    }
+    const bool written_out_only =
+        std::any_of(pending.begin(), pending.begin() + written,
+                    [](const Pending& file) { return !file.full; });
+    if (written_out_only) {
+      const std::string folder = FolderOf(files[0].path);
+      std::string why;
+      if (!FlushDiskCache(folder, &why)) {
+        fail(0, folder + ": " + why);
+        written = 0;
+      }
+    }
+    for (; result.placed < written; ++result.placed) {
+      const std::size_t at = result.placed;
+      if (const DWORD failure = PutInPlace(pending[at].temp, targets[at])) {
+        fail(at, files[at].path + ": " + Win32ErrorText(failure));
+        break;
+      }
+    }
+    for (std::size_t at = result.placed; at < pending.size(); ++at) {
+      if (!pending[at].temp.empty()) DeleteFileW(pending[at].temp.c_str());
+    }
+    return result;
+  }
+
+  std::string FlushNote() const override {
+    return refused_.load()
+               ? "each file was flushed to disk on its own (neither this "
+                 "system nor the ini folder's file system has a flush of a "
+                 "file's data alone here)"
+               : std::string();
   }
 
   // Each file and its move were written through as they were made; what is
@@ -249,8 +362,7 @@ class Win32Disk : public Disk {
       return true;
     }
     DWORD failure = 0;
-    if (!FlushFileBuffers(handle)) {
-      failure = GetLastError();
+    if (!flushes_->FlushFull(handle, &failure)) {
       // File systems that do not flush a folder on its own have nothing
       // left to flush.
       if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_ACCESS_DENIED ||
@@ -267,11 +379,102 @@ class Win32Disk : public Disk {
   }
 
  private:
-  std::uint64_t counter_ = 0;
+  // Writes the temporary file of each of `pending` (the first files of
+  // `files`) on a few threads. A file after one that failed may be left
+  // unwritten.
+  void WriteSideBySide(const std::vector<FileWrite>& files,
+                       std::vector<Pending>& pending) {
+    const std::size_t count = pending.size();
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> first_failed{count};
+    const auto work = [&] {
+      for (;;) {
+        const std::size_t at = next.fetch_add(1);
+        if (at >= count || at > first_failed.load()) return;
+        WriteTemporary(FolderOf(files[at].path), files[at].contents,
+                       pending[at]);
+        if (pending[at].error.empty()) continue;
+        std::size_t seen = first_failed.load();
+        while (at < seen && !first_failed.compare_exchange_weak(seen, at)) {
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min<std::size_t>(kGroupWriters, count);
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  }
+
+  // Writes `contents` to a new temporary file in `folder` and flushes it:
+  // its data written out, or (where that is refused) whole.
+  void WriteTemporary(const std::string& folder, std::string_view contents,
+                      Pending& file) {
+    std::string temp_path;
+    std::uint64_t counter = counter_.fetch_add(1);
+    const HANDLE handle =
+        CreateTemporaryHandle(folder, counter, &temp_path, &file.error);
+    if (handle == nullptr) return;
+    WidenPath(temp_path, &file.temp, nullptr);
+    DWORD failure = 0;
+    if (!WriteAll(handle, contents)) {
+      failure = GetLastError();
+    } else if (!refused_.load()) {
+      switch (flushes_->FlushWriteOut(handle, &failure)) {
+        case FileFlushes::WriteOut::kDone:
+          break;
+        case FileFlushes::WriteOut::kRefused:
+          refused_.store(true);
+          break;
+        case FileFlushes::WriteOut::kFailed:
+          file.flush_failed = true;
+          break;
+      }
+    }
+    if (failure == 0 && refused_.load()) {
+      file.full = flushes_->FlushFull(handle, &failure);
+      file.flush_failed = !file.full;
+    }
+    if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
+    if (failure != 0) file.error = Win32ErrorText(failure);
+  }
+
+  // Makes the disk put what was written out to it out of its own cache: a
+  // full flush of a new, empty file in `folder`.
+  bool FlushDiskCache(const std::string& folder, std::string* error) {
+    std::string temp_path;
+    std::uint64_t counter = counter_.fetch_add(1);
+    const HANDLE handle =
+        CreateTemporaryHandle(folder, counter, &temp_path, error);
+    if (handle == nullptr) return false;
+    DWORD failure = 0;
+    flushes_->FlushFull(handle, &failure);
+    CloseHandle(handle);
+    std::wstring temp;
+    WidenPath(temp_path, &temp, nullptr);
+    DeleteFileW(temp.c_str());
+    if (failure != 0) {
+      *error = "the files written could not be flushed to disk: " +
+               Win32ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+  const std::unique_ptr<FileFlushes> flushes_;
+  std::atomic<std::uint64_t> counter_{0};
+  // The cheap flush was refused: each file is flushed whole from then on.
+  std::atomic<bool> refused_{false};
 };
 
 }  // namespace
 
-std::unique_ptr<Disk> MakeRealDisk() { return std::make_unique<Win32Disk>(); }
+std::unique_ptr<Disk> MakeWin32Disk(std::unique_ptr<FileFlushes> flushes) {
+  return std::make_unique<Win32Disk>(std::move(flushes));
+}
+
+std::unique_ptr<Disk> MakeRealDisk() {
+  return MakeWin32Disk(MakeSystemFlushes());
+}
 
 }  // namespace qv

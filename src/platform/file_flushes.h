@@ -1,0 +1,37 @@
+#pragma once
+// For the Windows layer only: the flushes the Windows disk asks for, behind
+// an interface of their own, so that a test can count them or make them
+// fail.
+
+#include <memory>
+
+namespace qv {
+
+class Disk;
+
+class FileFlushes {
+ public:
+  enum class WriteOut {
+    kDone,     // the file's data went to the disk, past the system's cache
+    kRefused,  // no such flush here (an old system, a file system without it)
+    kFailed,   // the flush failed: `failure` holds the error code
+  };
+  virtual ~FileFlushes() = default;
+  // The cheap flush of a file open for writing (a HANDLE): its data is
+  // written out to the disk, whose own cache is not flushed.
+  virtual WriteOut FlushWriteOut(void* handle, unsigned long* failure) = 0;
+  // The full flush of a file or folder (a HANDLE): data, metadata and the
+  // disk's own cache, so that whatever was written out before survives a
+  // power cut. On failure returns false and sets `failure` to the error
+  // code.
+  virtual bool FlushFull(void* handle, unsigned long* failure) = 0;
+};
+
+// The system's flushes: the write-out flush is looked up in the system at
+// run time (systems before Windows 8 lack it).
+std::unique_ptr<FileFlushes> MakeSystemFlushes();
+
+// The Windows disk, flushing through `flushes`.
+std::unique_ptr<Disk> MakeWin32Disk(std::unique_ptr<FileFlushes> flushes);
+
+}  // namespace qv
