@@ -181,7 +181,9 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
     }
   }
   EXPECT_THAT(NamesIn(folder), ElementsAreArray(names));
-  if (row.write_outs >= 0) EXPECT_EQ(write_outs.load(), row.write_outs);
+  if (row.write_outs >= 0) {
+    EXPECT_EQ(write_outs.load(), row.write_outs);
+  }
   EXPECT_EQ(fulls.load(), row.fulls);
   EXPECT_EQ(!disk->FlushNote().empty(), row.note) << disk->FlushNote();
   // A read-only file was kept as it was.
