@@ -39,6 +39,20 @@ inline constexpr char kThreeGameListing[] =
     "\tvideo ( screen raster orientation vertical x 224 y 288 freq 60 )\n"
     ")\n";
 
+// The same three games as the emulator's XML listing gives them: the
+// screen before rotation, so gamma's size is swapped.
+inline constexpr char kThreeGameXmlListing[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<mame build=\"test\">\n"
+    "<machine name=\"alpha\"><description>Alpha &amp; Co</description>"
+    "<display type=\"raster\" rotate=\"0\" width=\"256\" height=\"224\"/>"
+    "</machine>\n"
+    "<machine name=\"beta\"><display type=\"raster\" rotate=\"0\" "
+    "width=\"640\" height=\"480\"/></machine>\n"
+    "<machine name=\"gamma\"><display type=\"raster\" rotate=\"90\" "
+    "width=\"288\" height=\"224\"/></machine>\n"
+    "</mame>\n";
+
 // The classic game INI files of the three games over kFourModeCatalogue.
 // alpha: the refinement pass picks 320x240 (the first entry is never
 // refined to). beta: taller than 288, stretched into the non-interlace

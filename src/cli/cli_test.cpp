@@ -35,19 +35,7 @@ constexpr const auto& kAlpha = test::kAlphaIni;
 constexpr const auto& kBeta = test::kBetaIni;
 constexpr const auto& kGamma = test::kGammaIni;
 
-// The same three games as the emulator's XML listing gives them: the screen
-// before rotation, so gamma's size is swapped.
-constexpr char kXmlListing[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<mame build=\"test\">\n"
-    "<machine name=\"alpha\"><description>Alpha &amp; Co</description>"
-    "<display type=\"raster\" rotate=\"0\" width=\"256\" height=\"224\"/>"
-    "</machine>\n"
-    "<machine name=\"beta\"><display type=\"raster\" rotate=\"0\" "
-    "width=\"640\" height=\"480\"/></machine>\n"
-    "<machine name=\"gamma\"><display type=\"raster\" rotate=\"90\" "
-    "width=\"288\" height=\"224\"/></machine>\n"
-    "</mame>\n";
+constexpr const auto& kXmlListing = test::kThreeGameXmlListing;
 
 // An emulator that refuses -listinfo, as current ones do, and logs how it
 // was called.

@@ -30,17 +30,7 @@ fs::path FromUtf8(const std::string& text) {
 constexpr const auto& kCatalogue = test::kFourModeCatalogue;
 constexpr const auto& kListing = test::kThreeGameListing;
 
-// The same games as XML: the screen before rotation.
-constexpr char kXmlListing[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<mame build=\"test\">\n"
-    "<machine name=\"alpha\"><display type=\"raster\" rotate=\"0\" "
-    "width=\"256\" height=\"224\"/></machine>\n"
-    "<machine name=\"beta\"><display type=\"raster\" rotate=\"0\" "
-    "width=\"640\" height=\"480\"/></machine>\n"
-    "<machine name=\"gamma\"><display type=\"raster\" rotate=\"90\" "
-    "width=\"288\" height=\"224\"/></machine>\n"
-    "</mame>\n";
+constexpr const auto& kXmlListing = test::kThreeGameXmlListing;
 
 const std::map<std::string, std::string> kFiles = {
     {"alpha", test::kAlphaIni},

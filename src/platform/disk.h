@@ -76,8 +76,9 @@ class Disk {
   // group as far as the process may set them. An existing `path` that is
   // read-only, a folder ("Is a directory") or another kind of entry that is
   // not a file is not replaced. A link is replaced by a file of its own,
-  // never followed: what it points to stays as it was. On failure returns false, sets `error` and
-  // leaves no temporary file and the old entry intact.
+  // never followed: what it points to stays as it was. On failure returns
+  // false, sets `error` and leaves no temporary file and the old entry
+  // intact.
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) = 0;
@@ -102,7 +103,10 @@ class Disk {
   virtual bool FlushFolder(const std::string& folder, std::string* error) = 0;
 };
 
-// The operating system's disk.
+// The operating system's disk: disk_posix.cpp on POSIX (files renamed into
+// place as they come, one flush of the file system in FlushFolder),
+// disk_win32.cpp on Windows (each file's data flushed before its rename, a
+// group at a time where the file system allows it).
 std::unique_ptr<Disk> MakeRealDisk();
 
 // Messages shared by every Disk.

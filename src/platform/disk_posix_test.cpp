@@ -32,9 +32,9 @@ std::string Outcome(bool succeeded, const std::string& error) {
   return succeeded ? "ok" : "failed: " + error;
 }
 
-class RealDiskFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class PosixDiskFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(RealDiskFailureTest, ReportsTheSystemsOwnError) {
+TEST_P(PosixDiskFailureTest, ReportsTheSystemsOwnError) {
   test::TempDir dir;
   test::WriteFileBytes(dir.Join("listing.txt"), "game (\n");
   const FailureCase& c = GetParam();
@@ -49,7 +49,7 @@ TEST_P(RealDiskFailureTest, ReportsTheSystemsOwnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RealDiskFailureTest,
+    Table, PosixDiskFailureTest,
     ::testing::Values(
         FailureCase{"open for reading, the file's status unknown",
                     test::StatCalls(),
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.what);
     });
 
-TEST(RealDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
+TEST(PosixDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
   test::TempDir dir;
   std::unique_ptr<Disk> disk = MakeRealDisk();
   std::string error;
@@ -155,7 +155,7 @@ TEST(RealDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
   EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
 }
 
-TEST(RealDiskFlushTest, FlushOfAFolderThatIsGoneFails) {
+TEST(PosixDiskFlushTest, FlushOfAFolderThatIsGoneFails) {
   test::TempDir dir;
   std::unique_ptr<Disk> disk = MakeRealDisk();
   std::string error;

@@ -69,9 +69,9 @@ void TakeOverOwnerAndMode(int fd, const struct stat& old) {
 // system remembers a write-back error until a flush reports it to a file
 // descriptor that was open when the error happened, so each folder is
 // opened before the first file goes into it and kept open until its flush.
-class RealDisk : public Disk {
+class PosixDisk : public Disk {
  public:
-  ~RealDisk() override {
+  ~PosixDisk() override {
     for (const auto& [folder, fd] : watched_) close(fd);
   }
 
@@ -237,6 +237,6 @@ class RealDisk : public Disk {
 
 }  // namespace
 
-std::unique_ptr<Disk> MakeRealDisk() { return std::make_unique<RealDisk>(); }
+std::unique_ptr<Disk> MakeRealDisk() { return std::make_unique<PosixDisk>(); }
 
 }  // namespace qv

@@ -47,14 +47,14 @@ class FileSizeLimit {
   bool ok_ = false;
 };
 
-class RealDiskTest : public ::testing::Test {
+class PosixDiskTest : public ::testing::Test {
  protected:
   std::unique_ptr<Disk> disk_ = MakeRealDisk();
   TempDir dir_;
   std::string error_;
 };
 
-TEST_F(RealDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
+TEST_F(PosixDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
   const std::string path = dir_.Join("abc.ini");
   const std::string bytes = "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
   ASSERT_TRUE(disk_->WriteFileAtomically(path, bytes, &error_)) << error_;
@@ -62,7 +62,7 @@ TEST_F(RealDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, ReplacesAnExistingFileWhole) {
+TEST_F(PosixDiskTest, ReplacesAnExistingFileWhole) {
   const std::string path = dir_.Join("abc.ini");
   test::WriteFileBytes(path, std::string(5000, 'o'));
   ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
@@ -70,7 +70,7 @@ TEST_F(RealDiskTest, ReplacesAnExistingFileWhole) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
+TEST_F(PosixDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
   const std::string path = dir_.Join("abc.ini");
   test::WriteFileBytes(path, "old contents\r\n");
   const std::string big(64 * 1024, 'n');
@@ -88,7 +88,7 @@ TEST_F(RealDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, ReadOnlyFileIsNotReplaced) {
+TEST_F(PosixDiskTest, ReadOnlyFileIsNotReplaced) {
   const std::string path = dir_.Join("abc.ini");
   test::WriteFileBytes(path, "kept\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -98,20 +98,20 @@ TEST_F(RealDiskTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, MissingFolderFails) {
+TEST_F(PosixDiskTest, MissingFolderFails) {
   EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
   EXPECT_FALSE(error_.empty());
   EXPECT_THAT(dir_.Names(), IsEmpty());
 }
 
-TEST_F(RealDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
+TEST_F(PosixDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
   ASSERT_EQ(mkdir(dir_.Join("abc.ini").c_str(), 0755), 0);
   EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("abc.ini"), "x", &error_));
   EXPECT_FALSE(error_.empty());
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, GameIniWrittenAndLeftAlone) {
+TEST_F(PosixDiskTest, GameIniWrittenAndLeftAlone) {
   WriteOutcome outcome{};
   ASSERT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
                            IniOptions{}, &outcome, &error_))
@@ -130,7 +130,7 @@ TEST_F(RealDiskTest, GameIniWrittenAndLeftAlone) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(RealDiskTest, GameIniOverReadOnlyFileFails) {
+TEST_F(PosixDiskTest, GameIniOverReadOnlyFileFails) {
   test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
   ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
   WriteOutcome outcome{};
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A replaced file keeps its permission bits whatever the process's umask,
 // and its owner and group where the process may set them.
-TEST_F(RealDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
+TEST_F(PosixDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
   struct Case {
     mode_t mode;
     bool other_owner;  // only root may hand a file to another user
