@@ -1,16 +1,22 @@
 // Times quorvane-ini end to end against what it waits on.
 //
-// 1. A full run against the installed emulator (skipped when there is none):
-//    `quorvane-ini --mame` on a folder holding a link to the emulator and an
-//    empty ini folder, against the emulator's own `-listxml > /dev/null`.
+// 1. Against the installed emulator (skipped when there is none), each
+//    against the emulator's own listing through a pipe
+//    (`mame -listxml | cat > /dev/null`), which the tool has to read too:
+//    `quorvane-ini --mame` over an ini folder whose files are all up to
+//    date (a re-run with the same options), over one whose files all change
+//    (the options switch between runs), and into an empty ini folder.
 // 2. `quorvane-ini --listing` on the emulator's saved XML listing (or, with
-//    no emulator, a made-up one of 20,000 machines) into an ini folder that
-//    already holds all the files, against a baseline that only writes the
-//    same files with the same bytes the same way, in one thread, and
-//    flushes the folder once as the run does.
+//    no emulator, a made-up one of 20,000 machines) over an ini folder whose
+//    files all change, against the floor: writing the same files with the
+//    same bytes the same way, in one thread, with the one flush at the end
+//    that the run makes too. Then the same run over files that are up to
+//    date.
 //
-// Rounds alternate between the two sides so that both meet the same machine;
-// the median of five counts.
+// Rounds alternate between the sides so that each pair meets the same
+// machine; each figure is the median of the rounds, with its spread (the
+// fastest and the slowest) and the machine's load average over the last
+// minute before each of its runs, lowest and highest.
 //
 //   run_bench [rounds]
 
@@ -45,7 +51,25 @@ struct Timed {
   double seconds = 0;
   long peak_kb = 0;  // the child's own peak memory
   int status = 0;
+  // What other processes kept busy meanwhile, in processors: the
+  // machine's busy time less the child's own (and its children's).
+  double others = 0;
 };
+
+// The processor time the whole machine has spent busy so far, in seconds.
+double MachineBusySeconds() {
+  unsigned long long v[8] = {};
+  if (FILE* f = std::fopen("/proc/stat", "r")) {
+    if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0],
+                    &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 8) {
+      v[0] = 0;
+    }
+    std::fclose(f);
+  }
+  // user, nice, system, irq, softirq, steal; not idle nor iowait.
+  const unsigned long long busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+  return static_cast<double>(busy) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // Runs `argv` with its standard output to `out` ("" for /dev/null) and its
 // standard error kept; returns the wall time and the child's peak memory.
@@ -61,6 +85,7 @@ Timed RunChild(const std::vector<std::string>& argv, const std::string& out) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   Timed timed;
+  const double busy_before = MachineBusySeconds();
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
@@ -73,6 +98,11 @@ Timed RunChild(const std::vector<std::string>& argv, const std::string& out) {
                       std::chrono::steady_clock::now() - start)
                       .count();
   timed.peak_kb = usage.ru_maxrss;
+  const double own = static_cast<double>(usage.ru_utime.tv_sec) +
+                     static_cast<double>(usage.ru_stime.tv_sec) +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  timed.others =
+      std::max(0.0, MachineBusySeconds() - busy_before - own) / timed.seconds;
   posix_spawn_file_actions_destroy(&actions);
   return timed;
 }
@@ -80,6 +110,54 @@ Timed RunChild(const std::vector<std::string>& argv, const std::string& out) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The load average over the last minute.
+double Load() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+// One side's runs: their times, the load before each, the highest peak.
+struct Series {
+  std::vector<double> seconds;
+  std::vector<double> load;
+  double others = 0;  // the most that other processes kept busy
+  long peak_kb = 0;
+
+  void Add(const Timed& t, double load_before) {
+    seconds.push_back(t.seconds);
+    load.push_back(load_before);
+    others = std::max(others, t.others);
+    peak_kb = std::max(peak_kb, t.peak_kb);
+  }
+};
+
+// "7.05 s (median of 5, 6.98-7.30 s; load 0.10-0.90, others at most 0.02)"
+void PrintTime(const char* what, const Series& s) {
+  const auto [fast, slow] =
+      std::minmax_element(s.seconds.begin(), s.seconds.end());
+  const auto [low, high] = std::minmax_element(s.load.begin(), s.load.end());
+  std::printf("%-46s %6.2f s (median of %zu, %.2f-%.2f s; load %.2f-%.2f, "
+              "others at most %.2f)\n",
+              what, Median(s.seconds), s.seconds.size(), *fast, *slow, *low,
+              *high, s.others);
+}
+
+// The ratio of each round's run to the same round's reference: the median
+// and the spread.
+void PrintRatio(const Series& run, const Series& reference, double target) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < run.seconds.size(); ++i) {
+    ratios.push_back(run.seconds[i] / reference.seconds[i]);
+  }
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("%-46s %6.3f (%.3f-%.3f; target: at most %.2f)\n", "  ratio",
+              Median(ratios), *low, *high, target);
 }
 
 void Check(const Timed& t, const char* what) {
@@ -125,7 +203,42 @@ void WriteMadeUpListing(const fs::path& path) {
 
 }  // namespace
 
+// The floor: writes every file of `reference` into `ini` under the same
+// name, with the same bytes, the way the tool writes (one thread, a
+// temporary file renamed over the old one), then flushes `ini` once as the
+// run does; prints the seconds that took.
+int Floor(const fs::path& reference, const fs::path& ini) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(reference)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back((ini / entry.path().filename()).string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::sort(files.begin(), files.end());
+  std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [path, bytes] : files) {
+    std::string error;
+    if (!disk->WriteFileAtomically(path, bytes, &error)) {
+      std::fprintf(stderr, "floor: %s: %s\n", path.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  std::string error;
+  if (!disk->FlushFolder(ini.string(), &error)) {
+    std::fprintf(stderr, "floor: %s: %s\n", ini.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%.6f\n", std::chrono::duration<double>(
+                            std::chrono::steady_clock::now() - start)
+                            .count());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--floor") {
+    return Floor(argv[2], argv[3]);
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string tool = qv::JoinPath(qv::ProgramFolder(), "quorvane-ini");
   const fs::path work =
@@ -133,96 +246,128 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   const bool emulator = fs::exists(kEmulator);
   const fs::path listing = work / "listing.xml";
+  std::printf("%ld processors, load average %.2f at the start\n",
+              sysconf(_SC_NPROCESSORS_ONLN), Load());
+
+  // The options of every run that has its files change: --dashes on and off
+  // in turn, each replacing the whole file, so that every byte differs.
+  auto changing = [](std::vector<std::string> run, int turn) {
+    run.push_back("--replace-whole");
+    if (turn % 2 == 0) run.push_back("--dashes");
+    return run;
+  };
 
   if (emulator) {
-    const fs::path emu = work / "emu";
-    fs::create_directories(emu / "ini");
-    fs::create_symlink(kEmulator, emu / "mame");
-    const std::string mame = (emu / "mame").string();
-    std::vector<double> listxml;
-    std::vector<double> full;
-    long peak = 0;
+    // One emulator folder for each side, each with a link to the emulator
+    // and an ini folder of its own.
+    auto emulator_folder = [&](const char* name) {
+      const fs::path folder = work / name;
+      fs::create_directories(folder / "ini");
+      fs::create_symlink(kEmulator, folder / "mame");
+      return folder;
+    };
+    const fs::path same = emulator_folder("same");
+    const fs::path other = emulator_folder("other");
+    const fs::path empty = emulator_folder("empty");
+    auto run = [&](const fs::path& folder) {
+      return std::vector<std::string>{tool, "--mame", (folder / "mame").string(),
+                                      "-q"};
+    };
+    Check(RunChild(run(same), ""), "filling the ini folder");
+    Check(RunChild(changing(run(other), 1), ""), "filling the ini folder");
+    const std::vector<std::string> piped = {
+        "/bin/sh", "-c", "\"$0\" -listxml | cat > /dev/null", kEmulator};
+    Series pipe, up_to_date, all_change, into_empty;
     for (int round = 0; round < rounds; ++round) {
-      const Timed e = RunChild({kEmulator, "-listxml"}, "");
-      Check(e, "the emulator's -listxml");
-      listxml.push_back(e.seconds);
-      EmptyFolder(emu / "ini");
-      const Timed t = RunChild({tool, "--mame", mame, "-q"}, "");
-      Check(t, "quorvane-ini --mame");
-      full.push_back(t.seconds);
-      peak = std::max(peak, t.peak_kb);
+      double load = Load();
+      const Timed p = RunChild(piped, "");
+      Check(p, "the emulator's -listxml");
+      pipe.Add(p, load);
+      load = Load();
+      const Timed u = RunChild(run(same), "");
+      Check(u, "quorvane-ini --mame");
+      up_to_date.Add(u, load);
+      load = Load();
+      const Timed c = RunChild(changing(run(other), round), "");
+      Check(c, "quorvane-ini --mame");
+      all_change.Add(c, load);
+      EmptyFolder(empty / "ini");
+      load = Load();
+      const Timed e = RunChild(run(empty), "");
+      Check(e, "quorvane-ini --mame");
+      into_empty.Add(e, load);
     }
-    const double a = Median(listxml);
-    const double b = Median(full);
-    std::printf("emulator -listxml > /dev/null:   %.2f s (median of %d)\n", a,
-                rounds);
-    std::printf("quorvane-ini --mame (full run):  %.2f s (median of %d), "
-                "peak memory of it or its emulator %.1f MB\n",
-                b, rounds, peak / 1024.0);
-    std::printf("ratio: %.3f\n", b / a);
+    PrintTime("emulator -listxml | cat > /dev/null:", pipe);
+    PrintTime("quorvane-ini --mame, files up to date:", up_to_date);
+    PrintRatio(up_to_date, pipe, 1.05);
+    PrintTime("quorvane-ini --mame, every file changes:", all_change);
+    PrintRatio(all_change, pipe, 1.15);
+    PrintTime("quorvane-ini --mame, empty ini folder:", into_empty);
+    std::printf("%-46s %6.3f\n", "  ratio",
+                Median(into_empty.seconds) / Median(pipe.seconds));
+    std::printf("peak memory of the tool or its emulator: %.1f MB\n",
+                std::max({up_to_date.peak_kb, all_change.peak_kb,
+                          into_empty.peak_kb}) /
+                    1024.0);
     Check(RunChild({kEmulator, "-listxml"}, listing.string()),
           "saving the emulator's listing");
   } else {
-    std::printf("no emulator at %s: the full run is not timed; a made-up "
-                "listing stands in for its own\n",
+    std::printf("no emulator at %s: the runs against it are not timed; a "
+                "made-up listing stands in for its own\n",
                 kEmulator);
     WriteMadeUpListing(listing);
   }
 
-  // The ini folder already holds every file: a first run fills it, and its
-  // files are what the baseline writes.
+  // The floor writes the files of one set of options (kept in a folder of
+  // their own); the tool, run with the other, changes every one of them
+  // back. The floor runs as a process of its own, as the tool does, so that
+  // neither's peak memory counts the other's files.
   const fs::path ini = work / "ini";
+  const fs::path reference = work / "reference";
   EmptyFolder(ini);
+  EmptyFolder(reference);
   const std::vector<std::string> listing_run = {
       tool, "--listing", listing.string(), "--ini-dir", ini.string(), "-q"};
-  Check(RunChild(listing_run, ""), "quorvane-ini --listing");
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(ini)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files.emplace_back(entry.path().string(),
-                       std::string(std::istreambuf_iterator<char>(in), {}));
-  }
-  std::sort(files.begin(), files.end());
-  std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
-  auto baseline = [&]() -> double {
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& [path, bytes] : files) {
-      std::string error;
-      if (!disk->WriteFileAtomically(path, bytes, &error)) {
-        std::fprintf(stderr, "baseline: %s: %s\n", path.c_str(), error.c_str());
-        std::exit(1);
-      }
-    }
-    // The run flushes the folder once at its end; so does the baseline.
-    std::string error;
-    if (!disk->FlushFolder(ini.string(), &error)) {
-      std::fprintf(stderr, "baseline: %s: %s\n", ini.c_str(), error.c_str());
-      std::exit(1);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                         start)
-        .count();
+  Check(RunChild(changing(listing_run, 1), ""), "quorvane-ini --listing");
+  Check(RunChild(changing({tool, "--listing", listing.string(), "--ini-dir",
+                           reference.string(), "-q"},
+                          1),
+                 ""),
+        "quorvane-ini --listing");
+  const std::size_t files = static_cast<std::size_t>(std::distance(
+      fs::directory_iterator(reference), fs::directory_iterator{}));
+  const fs::path floor_time = work / "floor.txt";
+  auto floor = [&]() -> Timed {
+    Timed timed = RunChild({qv::JoinPath(qv::ProgramFolder(), "run_bench"),
+                            "--floor", reference.string(),
+                            ini.string()},
+                           floor_time.string());
+    Check(timed, "the floor");
+    std::ifstream in(floor_time);
+    in >> timed.seconds;
+    return timed;
   };
-  std::vector<double> tool_times;
-  std::vector<double> base_times;
-  long peak = 0;
+  Series base, all_change, up_to_date;
   for (int round = 0; round < rounds; ++round) {
-    base_times.push_back(baseline());
-    const Timed t = RunChild(listing_run, "");
-    Check(t, "quorvane-ini --listing");
-    tool_times.push_back(t.seconds);
-    peak = std::max(peak, t.peak_kb);
+    double load = Load();
+    base.Add(floor(), load);
+    load = Load();
+    const Timed c = RunChild(changing(listing_run, 0), "");
+    Check(c, "quorvane-ini --listing");
+    all_change.Add(c, load);
+    load = Load();
+    const Timed u = RunChild(changing(listing_run, 0), "");
+    Check(u, "quorvane-ini --listing");
+    up_to_date.Add(u, load);
   }
-  const double a = Median(base_times);
-  const double b = Median(tool_times);
   std::printf("listing: %.1f MB, %zu files\n",
-              static_cast<double>(fs::file_size(listing)) / 1e6, files.size());
-  std::printf("baseline (write the same files, one thread): %.2f s (median of %d)\n",
-              a, rounds);
-  std::printf("quorvane-ini --listing (files all there):    %.2f s (median of %d), "
-              "peak memory %.1f MB\n",
-              b, rounds, peak / 1024.0);
-  std::printf("ratio: %.3f\n", b / a);
+              static_cast<double>(fs::file_size(listing)) / 1e6, files);
+  PrintTime("floor (the same files, one thread, flush):", base);
+  PrintTime("quorvane-ini --listing, every file changes:", all_change);
+  PrintRatio(all_change, base, 1.0);
+  PrintTime("quorvane-ini --listing, files up to date:", up_to_date);
+  std::printf("peak memory of the tool: %.1f MB\n",
+              std::max(all_change.peak_kb, up_to_date.peak_kb) / 1024.0);
   fs::remove_all(work);
   return 0;
 }

@@ -91,7 +91,7 @@ class ImmediateSink : public IniSink {
 // each file outside the lock and gathers the files into a group, which the
 // disk writes together (on Windows: one flush of the disk's cache for the
 // whole group instead of one per file). A group is written once it holds
-// kGroupFiles files, once it is kGroupAge old, when nothing else has come
+// kGroupFiles files or kGroupGames games, once it is kGroupAge old, when nothing else has come
 // and the reader waits for it or has ended, or before a second file of the
 // same name. Each side sleeps only when it must (the queue full, or empty)
 // and is woken only when the other side knows it sleeps.
@@ -170,6 +170,9 @@ class WriterThreadSink : public IniSink {
   };
 
   static constexpr std::size_t kGroupFiles = 256;
+  // Games whose files need no write (up to date, left alone) still wait in
+  // the group to be counted in order; this bounds what they hold.
+  static constexpr std::size_t kGroupGames = 1024;
   static constexpr std::chrono::milliseconds kGroupAge{500};
 
   void WaitForRoom(std::unique_lock<std::mutex>& lock) {
@@ -261,7 +264,8 @@ class WriterThreadSink : public IniSink {
     if (planned.write) ++group_files_;
     planned.job = std::move(job);
     group_.push_back(std::move(planned));
-    return group_files_ < kGroupFiles || WriteGroup();
+    return (group_files_ < kGroupFiles && group_.size() < kGroupGames) ||
+           WriteGroup();
   }
 
   void WriteUntilDone() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/background_close.h"
 #include "platform/disk.h"
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
@@ -173,9 +174,21 @@ class PosixDisk : public Disk {
     // The file that is replaced hands on its permissions and, where the
     // process may set them, its owner and group. A link is replaced by a
     // file of the process's own.
+    // The replaced file is held open through the rename, so that it is
+    // freed on the closing thread, not in the rename.
+    const int replaced =
+        open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat old;
     const bool replaces_file =
-        lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        replaced >= 0 && fstat(replaced, &old) == 0 && S_ISREG(old.st_mode);
+    auto release = [&] {
+      if (replaced < 0) return;
+      if (replaces_file) {
+        closer_.Close(replaced);
+      } else {
+        close(replaced);
+      }
+    };
     // Held from the temporary file's creation until it is renamed into place
     // or removed: no signal leaves it behind.
     HeldSignals held;
@@ -183,6 +196,7 @@ class PosixDisk : public Disk {
     int saved = 0;
     const int fd = CreateTemporaryFile(FolderOf(path), counter_, &temp, &saved);
     if (fd < 0) {
+      release();
       if (error) *error = ErrorText(saved);
       return false;
     }
@@ -191,6 +205,7 @@ class PosixDisk : public Disk {
     saved = wrote ? 0 : errno;
     if (close(fd) != 0 && saved == 0) saved = errno ? errno : EIO;
     if (saved == 0 && rename(temp.c_str(), path.c_str()) != 0) saved = errno;
+    release();
     if (saved != 0) {
       unlink(temp.c_str());
       if (error) *error = ErrorText(saved);
@@ -211,6 +226,8 @@ class PosixDisk : public Disk {
         return false;
       }
     }
+    // The replaced files are freed first: what they free is flushed too.
+    closer_.Drain();
     // The file system's flush writes the files' data and the folder's
     // entries; the folder's own fsync then reports an error of its own.
     int failure = 0;
@@ -233,6 +250,7 @@ class PosixDisk : public Disk {
 
   std::uint64_t counter_ = 0;
   std::map<std::string, int> watched_;  // folder -> descriptor
+  BackgroundClose closer_;
 };
 
 }  // namespace

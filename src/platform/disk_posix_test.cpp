@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,49 @@ TEST(PosixDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
   EXPECT_EQ(test::ReadFileBytes(dir.Join("a.ini")), "a\r\n");
   // A second flush of the same folder is as good as the first.
   EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+}
+
+// The descriptors of this process that lead into `folder`, replaced files
+// among them ("... (deleted)").
+std::vector<std::string> DescriptorsInto(const std::string& folder) {
+  std::vector<std::string> found;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return found;
+  while (const dirent* entry = readdir(fds)) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/"s + entry->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string to(target, static_cast<std::size_t>(n));
+    if (to.rfind(folder + "/", 0) == 0) found.push_back(to);
+  }
+  closedir(fds);
+  return found;
+}
+
+// Replaced files are held open until they can be freed off the writing
+// path; none is still held once the folder is flushed, or once the disk
+// is gone.
+TEST(PosixDiskFlushTest, ReplacedFilesAreReleased) {
+  for (const bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flushed" : "disk destroyed unflushed");
+    test::TempDir dir;
+    std::unique_ptr<Disk> disk = MakeRealDisk();
+    std::string error;
+    // More replacements than the disk holds open at once.
+    for (int i = 0; i < 600; ++i) {
+      const std::string path = dir.Join("f" + std::to_string(i % 3) + ".ini");
+      ASSERT_TRUE(disk->WriteFileAtomically(path, std::to_string(i), &error))
+          << error;
+    }
+    if (flush) {
+      ASSERT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+      EXPECT_EQ(DescriptorsInto(dir.path()), std::vector<std::string>{});
+    }
+    disk.reset();
+    EXPECT_EQ(DescriptorsInto(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFileBytes(dir.Join("f2.ini")), "599");
+  }
 }
 
 TEST(PosixDiskFlushTest, FlushOfAFolderThatIsGoneFails) {

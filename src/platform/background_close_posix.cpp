@@ -1,0 +1,59 @@
+#include "platform/background_close.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace qv {
+
+BackgroundClose::BackgroundClose(std::size_t capacity)
+    : capacity_(capacity == 0 ? 1 : capacity) {}
+
+BackgroundClose::~BackgroundClose() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  for (int fd : waiting_) close(fd);
+}
+
+void BackgroundClose::Close(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.size() + in_flight_ < capacity_) {
+      waiting_.push_back(fd);
+      if (!thread_.joinable()) {
+        thread_ = std::thread([this] { CloseUntilDone(); });
+      }
+      work_.notify_one();
+      return;
+    }
+  }
+  close(fd);
+}
+
+void BackgroundClose::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return waiting_.empty() && in_flight_ == 0; });
+}
+
+void BackgroundClose::CloseUntilDone() {
+  std::vector<int> batch;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (stop_) return;
+    batch.swap(waiting_);
+    in_flight_ = batch.size();
+    lock.unlock();
+    for (int fd : batch) close(fd);
+    batch.clear();
+    lock.lock();
+    in_flight_ = 0;
+    if (waiting_.empty()) done_.notify_all();
+  }
+}
+
+}  // namespace qv
