@@ -39,6 +39,59 @@ bool IsPlainEmptyElementLine(const char* begin, const char* end) {
              nullptr;
 }
 
+
+// The line without its indentation and its trailing blanks.
+std::string_view Trimmed(const char* begin, const char* end) {
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
+    --end;
+  }
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// The element name at the start of `text`, which must begin with a letter;
+// empty when there is none.
+std::string_view NameAt(std::string_view text) {
+  if (text.empty() ||
+      !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) {
+    return {};
+  }
+  std::size_t n = 0;
+  while (n < text.size() && IsNameChar(text[n])) ++n;
+  return text.substr(0, n);
+}
+
+bool IsReaderElement(std::string_view name) {
+  return name == "display" || name == "machine" || name == "game";
+}
+
+// True for a line that holds one start tag and nothing else, such as
+// `<port tag="in0">`, of an element the reader never looks at; sets `name`.
+bool IsPlainStartTagLine(const char* begin, const char* end,
+                         std::string_view* name) {
+  if (static_cast<std::size_t>(end - begin) >= kMaxDroppedLine) return false;
+  const std::string_view line = Trimmed(begin, end);
+  if (line.size() < 3 || line.front() != '<' || line.back() != '>' ||
+      line[line.size() - 2] == '/') {
+    return false;
+  }
+  *name = NameAt(line.substr(1));
+  if (name->empty() || IsReaderElement(*name)) return false;
+  const std::string_view inside = line.substr(1, line.size() - 2);
+  return inside.find_first_of("<>") == std::string_view::npos;
+}
+
+// True for a line that holds only the end tag of `name`.
+bool IsEndTagLine(const char* begin, const char* end, std::string_view name) {
+  std::string_view line = Trimmed(begin, end);
+  if (line.size() < name.size() + 3 || line.substr(0, 2) != "</" ||
+      line.back() != '>' || line.substr(2, name.size()) != name) {
+    return false;
+  }
+  line = line.substr(2 + name.size(), line.size() - 3 - name.size());
+  return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
 void PrologScan::Step(char c) {
@@ -111,9 +164,8 @@ void PrologScan::Step(char c) {
   }
 }
 
-std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
-                                       bool first_is_partial,
-                                       PrologScan& prolog) {
+std::size_t DropUnreadLines(char* data, std::size_t size,
+                            bool first_is_partial, PrologScan& prolog) {
   char* const end = data + size;
   char* read = data;
   if (first_is_partial) {
@@ -126,20 +178,50 @@ std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
     prolog.Feed(data, read);
   }
   char* write = read;
+  // A start tag line held back until it is known whether everything up to
+  // its end tag is dropped: then the end tag and it go too. It was written
+  // as its line feed alone, at `held_at`; putting it back moves the line
+  // feeds written since then after it.
+  char held[kMaxDroppedLine];
+  std::size_t held_size = 0;
+  std::string_view held_name;
+  char* held_at = nullptr;
+  auto put_back = [&] {
+    std::memmove(held_at + held_size, held_at,
+                 static_cast<std::size_t>(write - held_at));
+    std::memcpy(held_at, held, held_size);
+    write += held_size;
+    held_at = nullptr;
+  };
   while (read < end) {
     char* lf = static_cast<char*>(
         std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
     if (lf == nullptr) lf = end - 1;  // not reached: `data` ends with a line feed
     const bool droppable = prolog.RootBegun();
     if (!droppable) prolog.Feed(read, lf + 1);
-    if (!droppable || !IsPlainEmptyElementLine(read, lf)) {
+    std::string_view name;
+    if (droppable && IsPlainEmptyElementLine(read, lf)) {
+      // Dropped.
+    } else if (held_at != nullptr && IsEndTagLine(read, lf, held_name)) {
+      held_at = nullptr;  // dropped with its start tag
+    } else {
+      if (held_at != nullptr) put_back();
       const std::size_t n = static_cast<std::size_t>(lf - read);
-      if (write != read) std::memmove(write, read, n);
-      write += n;
+      if (droppable && IsPlainStartTagLine(read, lf, &name)) {
+        std::memcpy(held, read, n);
+        held_size = n;
+        held_name = std::string_view(held + (name.data() - read), name.size());
+        held_at = write;
+      } else {
+        if (write != read) std::memmove(write, read, n);
+        write += n;
+      }
     }
     *write++ = '\n';
     read = lf + 1;
   }
+  // A start tag is never held past the lines at hand.
+  if (held_at != nullptr) put_back();
   return static_cast<std::size_t>(write - data);
 }
 

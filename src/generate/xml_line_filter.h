@@ -47,14 +47,18 @@ class PrologScan {
   int brackets_ = 0;
 };
 
-// Most of a listing is one-line elements the reader never looks at (roms,
-// chips, inputs, settings). Removes those lines from `data`, which holds
-// whole lines each ended by a line feed (the first one excepted when
-// `first_is_partial`), keeping their line feeds so line numbers stay true.
-// Nothing is dropped before the root element has begun. Returns the new
-// size.
-std::size_t DropPlainEmptyElementLines(char* data, std::size_t size,
-                                       bool first_is_partial,
-                                       PrologScan& prolog);
+// Most of a listing is lines the reader never looks at: one-line elements
+// (roms, chips, inputs, settings), and elements such as ports and DIP
+// switches whose start and end tags stand on lines of their own with only
+// such one-line elements between them. Removes those lines from `data`,
+// which holds whole lines each ended by a line feed (the first one excepted
+// when `first_is_partial`), keeping their line feeds so line numbers stay
+// true. What is left parses to the same machines and displays as the whole:
+// a line that holds a machine, a game or a display, or anything but one
+// tag, is never dropped, and a start tag goes only with its end tag and all
+// between. Nothing is dropped before the root element has begun. Returns
+// the new size.
+std::size_t DropUnreadLines(char* data, std::size_t size,
+                            bool first_is_partial, PrologScan& prolog);
 
 }  // namespace qv

@@ -280,7 +280,7 @@ int XmlListingReader::ParseRead(std::size_t count) {
     return XML_STATUS_OK;
   }
   std::size_t kept =
-      DropPlainEmptyElementLines(data, whole, p.in_long_line, p.prolog);
+      DropUnreadLines(data, whole, p.in_long_line, p.prolog);
   if (!hold_tail) {
     // The tail goes on as it is: the end of the text, or a long line.
     if (!p.prolog.RootBegun()) p.prolog.Feed(data + whole, data + total);

@@ -148,6 +148,21 @@ const MachineCase kMachineCases[] = {
      "\t<sound channels=\"1\"/>\n"
      "</machine>\n",
      "a 224x256 vertical"},
+    {"ports and DIP switches around the display, as the emulator writes them",
+     "<machine name=\"a\">\n"
+     "\t<port tag=\":IN0\">\n\t\t<analog mask=\"1\"/>\n\t</port>\n"
+     "\t<dipswitch name=\"Lives\" tag=\":DSW\" mask=\"3\">\n"
+     "\t\t<diplocation name=\"SW1\" number=\"1\"/>\n"
+     "\t\t<dipvalue name=\"3\" value=\"0\" default=\"yes\"/>\n"
+     "\t</dipswitch>\n"
+     "\t<display type=\"raster\" width=\"320\" height=\"240\"/>\n"
+     "</machine>\n",
+     "a 320x240"},
+    {"a display in a port of its own lines is not the machine's",
+     "<machine name=\"a\">\n<port tag=\"p\">\n"
+     "<display type=\"raster\" width=\"640\" height=\"480\"/>\n</port>\n"
+     "<display type=\"raster\" width=\"320\" height=\"240\"/>\n</machine>\n",
+     "a 320x240"},
     {"no rotate attribute is horizontal",
      R"(<machine name="a"><display type="raster" width="320" height="240"/></machine>)",
      "a 320x240"},
