@@ -95,6 +95,10 @@ class ErrorCapture {
 };
 
 // A pipe whose ends are closed on exec. Returns false with the error.
+// What a process's output pipe may hold (the most a process may ask for
+// without privileges, unless the system says otherwise).
+constexpr int kOutputPipeBytes = 1 << 20;
+
 bool MakePipe(int fds[2], int* error) {
   if (pipe2(fds, O_CLOEXEC) == 0) return true;
   *error = errno;
@@ -521,6 +525,10 @@ class PosixProcessRunner : public ProcessRunner {
       *outcome = CouldNotStart(error);
       return nullptr;
     }
+    // A listing runs to hundreds of megabytes: a roomier pipe lets the
+    // program write on while the reader is busy, instead of waiting each
+    // time 64 KB are waiting. The system's own size stays where it refuses.
+    (void)fcntl(output[0], F_SETPIPE_SZ, kOutputPipeBytes);
     if (!MakePipe(errors, &error)) {
       close(output[0]);
       close(output[1]);

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/capture.h"
 #include "platform/child_pipes_win32.h"
 #include "platform/command_line.h"
@@ -600,7 +601,20 @@ class Win32ProcessRunner : public ProcessRunner {
     const bool refused = !outcome.Succeeded() &&
                          GetFileSizeEx(file.get(), &written) &&
                          written.QuadPart == 0;
-    if (!target_valid || refused ||
+    if (refused) {
+      // Nothing to read back: only the temporary file to remove, once the
+      // child has let go of it.
+      file.Reset();
+      const HANDLE gone = OpenToReadAndDelete(temp);
+      if (gone != INVALID_HANDLE_VALUE) {
+        CloseHandle(gone);
+      } else {
+        DeleteFileW(temp.c_str());
+      }
+      *output = MakeStringSource({});
+      return outcome;
+    }
+    if (!target_valid ||
         !MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       file.Reset();

@@ -16,8 +16,10 @@ namespace {
 
 // How long Settle waits for a stop that may be on its way: the console
 // hands Ctrl-C to the emulator and to this program on threads of their
-// own, so the emulator may have died of it before our own has come.
-constexpr DWORD kSettleMs = 250;
+// own, so the emulator may have died of it before our own has come, and
+// on a busy machine a thread may take its time to start. Settle waits only
+// when the emulator ended badly or gave nothing.
+constexpr DWORD kSettleMs = 1000;
 
 // How long the console closing leaves the run to end by itself before the
 // program is ended (the system ends it a few seconds after asking).
@@ -55,6 +57,11 @@ struct Watcher {
 struct Console {
   std::mutex mutex;
   Watcher* watcher = nullptr;
+  // A stop has ended the watching: the program is on its way out as
+  // stopped, and a Ctrl-C that comes late (a second press, handed over
+  // after the first) must not end it with the system's own status.
+  bool ending_stopped = false;
+  bool registered = false;  // OnConsoleEvent is among the handlers
 };
 
 Console& TheConsole() {
@@ -66,7 +73,11 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
   Console& console = TheConsole();
   {
     std::lock_guard<std::mutex> lock(console.mutex);
-    if (console.watcher == nullptr) return FALSE;  // the system's default
+    if (console.watcher == nullptr) {
+      // The system's default, but for a late Ctrl-C once stopped.
+      return console.ending_stopped &&
+             (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT);
+    }
     console.watcher->Take();
   }
   switch (type) {
@@ -93,7 +104,10 @@ StopSignals::StopSignals() : state_(std::make_unique<State>()) {
   std::lock_guard<std::mutex> lock(console.mutex);
   if (console.watcher == nullptr) {
     console.watcher = &state_->watcher;
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    console.ending_stopped = false;
+    if (!console.registered) {
+      console.registered = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    }
   }
 }
 
@@ -101,8 +115,12 @@ StopSignals::~StopSignals() {
   Console& console = TheConsole();
   std::lock_guard<std::mutex> lock(console.mutex);
   if (console.watcher == &state_->watcher) {
-    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     console.watcher = nullptr;
+    if (state_->watcher.arrived.load() > 0) {
+      console.ending_stopped = true;  // the handler stays, to take them
+    } else if (console.registered) {
+      console.registered = SetConsoleCtrlHandler(OnConsoleEvent, FALSE) == 0;
+    }
   }
 }
 
