@@ -356,33 +356,49 @@ class Children {
 // A child's standard output. While it waits for the output, what the child
 // writes to its standard error is taken as well, so that neither pipe can
 // fill up and stop the child. The output ends where the runner is stopped.
+//
+// A child that is killed ends its output at once: the pipe's other end may
+// outlive it in another process (under wine, the console host that the
+// child started holds it), and its end would never come.
 class PipeSource : public ByteSource {
  public:
   PipeSource(HANDLE pipe, const Children& children, ErrorCapture& errors)
-      : pipe_(pipe), children_(children), errors_(errors) {}
+      : pipe_(pipe),
+        children_(children),
+        errors_(errors),
+        killed_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~PipeSource() override { CloseHandle(killed_); }
+  PipeSource(const PipeSource&) = delete;
+  PipeSource& operator=(const PipeSource&) = delete;
   void Close() { pipe_.Close(); }
+  // The child was killed: its output ends, also for a read under way.
+  void EndNow() { SetEvent(killed_); }
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
     for (;;) {
-      if (WaitForSingleObject(children_.StopEvent(), 0) == WAIT_OBJECT_0) {
+      if (WaitForSingleObject(children_.StopEvent(), 0) == WAIT_OBJECT_0 ||
+          Killed()) {
         pipe_.Close();
         return 0;
       }
       std::ptrdiff_t n = pipe_.Start(buffer, size, error);
       while (n == -2) {
-        HANDLE handles[3] = {children_.StopEvent(), pipe_.event(), nullptr};
-        DWORD count = 2;
+        // The stop, and the kill, end the output; the pipe's event brings
+        // the bytes; the standard error's is drained meanwhile.
+        HANDLE handles[4] = {children_.StopEvent(), killed_, pipe_.event(),
+                             nullptr};
+        DWORD count = 3;
         const HANDLE more = errors_.event();
         if (more != nullptr) handles[count++] = more;
         const DWORD woke =
             WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0) {
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1) {
           pipe_.Close();
           return 0;
         }
-        if (woke == WAIT_OBJECT_0 + 1) {
+        if (woke == WAIT_OBJECT_0 + 2) {
           n = pipe_.Finish(error);
-        } else if (woke == WAIT_OBJECT_0 + 2) {
+        } else if (woke == WAIT_OBJECT_0 + 3) {
           errors_.Drain();
         } else {
           if (error) *error = Win32ErrorText(GetLastError());
@@ -396,9 +412,14 @@ class PipeSource : public ByteSource {
   }
 
  private:
+  bool Killed() const {
+    return WaitForSingleObject(killed_, 0) == WAIT_OBJECT_0;
+  }
+
   PipeEnd pipe_;
   const Children& children_;
   ErrorCapture& errors_;
+  HANDLE killed_;
 };
 
 class Win32RunningProcess : public RunningProcess {
@@ -418,7 +439,9 @@ class Win32RunningProcess : public RunningProcess {
   }
   ByteSource& Output() override { return output_; }
   void Kill() override {
-    if (process_ != nullptr) children_->Kill(process_);
+    if (process_ == nullptr) return;
+    children_->Kill(process_);
+    output_.EndNow();
   }
   ProcessOutcome Wait() override {
     output_.Close();
