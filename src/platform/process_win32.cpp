@@ -153,8 +153,10 @@ HANDLE SpawnChild(const std::string& program,
   if (job != nullptr) flags |= CREATE_SUSPENDED;
   // Started from a console, the child shares it, so Ctrl-C reaches the
   // emulator too, as on other systems; from a window, it gets no console
-  // window of its own.
-  if (GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
+  // at all: its output goes to our pipes, and no console host is started
+  // for it (one that would take copies of the handles open at that moment,
+  // and could outlive the child holding them).
+  if (GetConsoleWindow() == nullptr) flags |= DETACHED_PROCESS;
   PROCESS_INFORMATION info{};
   const BOOL started =
       CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
