@@ -87,12 +87,23 @@ class TimedFlushDisk : public qv::Disk {
   }
   qv::ExistingFile ReadExistingFile(const std::string& path,
                                     std::size_t max_bytes, std::string* bytes,
-                                    std::string* error) override {
-    return disk_->ReadExistingFile(path, max_bytes, bytes, error);
+                                    std::string* error,
+                                    qv::FileStamp* stamp = nullptr) override {
+    return disk_->ReadExistingFile(path, max_bytes, bytes, error, stamp);
   }
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
     return disk_->WriteFileAtomically(path, contents, error);
+  }
+  qv::Replaced ReplaceFileAtomically(const std::string& path,
+                                     std::string_view contents,
+                                     const qv::FileStamp& replaces,
+                                     std::string* error) override {
+    return disk_->ReplaceFileAtomically(path, contents, replaces, error);
+  }
+  qv::GroupWritten WriteFilesAtomically(
+      const std::vector<qv::FileWrite>& files) override {
+    return disk_->WriteFilesAtomically(files);
   }
   bool FlushFolder(const std::string& folder, std::string* error) override {
     const auto start = std::chrono::steady_clock::now();

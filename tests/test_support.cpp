@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -162,22 +163,51 @@ std::unique_ptr<ByteSource> FakeDisk::OpenForReading(const std::string& path,
   return MakeStringSource(it->second);
 }
 
+namespace {
+
+FileStamp StampOfBytes(const std::string& bytes) {
+  FileStamp stamp;
+  stamp.size = static_cast<std::int64_t>(bytes.size());
+  stamp.id = std::hash<std::string>{}(bytes);
+  return stamp;
+}
+
+}  // namespace
+
 ExistingFile FakeDisk::ReadExistingFile(const std::string& path,
                                         std::size_t max_bytes,
-                                        std::string* bytes,
-                                        std::string* error) {
+                                        std::string* bytes, std::string* error,
+                                        FileStamp* stamp) {
   std::lock_guard<std::mutex> lock(mutex_);
   read_existing.push_back(path);
-  if (folders.count(path) != 0) return ExistingFile::kNotAFile;
+  if (folders.count(path) != 0) return ExistingFile::kFolder;
   auto it = files.find(path);
   if (it == files.end()) return ExistingFile::kNone;
+  if (read_only.count(path) != 0) return ExistingFile::kReadOnly;
   if (unreadable.count(path) != 0) {
     if (error != nullptr) *error = kFileAccessDenied;
     return ExistingFile::kUnreadable;
   }
   if (it->second.size() > max_bytes) return ExistingFile::kTooLarge;
   *bytes = it->second;
+  if (stamp != nullptr) *stamp = StampOfBytes(it->second);
   return ExistingFile::kFile;
+}
+
+Replaced FakeDisk::ReplaceFileAtomically(const std::string& path,
+                                         std::string_view contents,
+                                         const FileStamp& replaces,
+                                         std::string* error) {
+  if (before_replace) before_replace(path);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files.find(path);
+    if (it == files.end() || StampOfBytes(it->second) != replaces) {
+      return Replaced::kChanged;
+    }
+  }
+  return WriteFileAtomically(path, contents, error) ? Replaced::kPlaced
+                                                    : Replaced::kFailed;
 }
 
 bool FakeDisk::WriteFileAtomically(const std::string& path,

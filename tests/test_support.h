@@ -70,6 +70,9 @@ class FakeDisk : public Disk {
   std::optional<std::string> flush_error;
   // Called by FlushFolder with the folder, before it answers.
   std::function<void(const std::string&)> on_flush;
+  // Called by ReplaceFileAtomically with the path, before it looks whether
+  // the file is still the one read: another program's edit in between.
+  std::function<void(const std::string&)> before_replace;
 
   // What the disk was asked to do, in order.
   std::vector<std::string> removed;
@@ -87,10 +90,15 @@ class FakeDisk : public Disk {
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override;
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes,
-                                std::string* error) override;
+                                std::string* bytes, std::string* error,
+                                FileStamp* stamp = nullptr) override;
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override;
+  // A file's stamp is its size and a hash of its bytes.
+  Replaced ReplaceFileAtomically(const std::string& path,
+                                 std::string_view contents,
+                                 const FileStamp& replaces,
+                                 std::string* error) override;
   GroupWritten WriteFilesAtomically(
       const std::vector<FileWrite>& files) override;
   bool FlushFolder(const std::string& folder, std::string* error) override;

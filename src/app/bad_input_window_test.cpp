@@ -129,9 +129,10 @@ void BadInputWindowTest::badInput_data() {
   QTest::newRow("ini folder read-only")
       << QByteArray(kCatalogue) << two << "read-only ini folder" << "" << true
       << "/ini/gridrun.ini: Read-only file system" << QStringList{};
+  // The owner's "leave this one alone": kept, named, and the run goes on.
   QTest::newRow("read-only game INI file with overwrite")
-      << QByteArray(kCatalogue) << two << "read-only tallquest" << "" << true
-      << "/ini/tallquest.ini: File access denied" << QStringList{"gridrun"};
+      << QByteArray(kCatalogue) << two << "read-only tallquest" << "" << false
+      << "1 file is read-only and was left alone:" << QStringList{"gridrun"};
   QTest::newRow("ini folder removed while the emulator runs")
       << QByteArray(kCatalogue)
       << Emulator(TwoGames(), "rm -rf \"$(dirname \"$0\")/ini\"\n") << "" << ""

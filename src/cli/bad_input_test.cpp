@@ -769,7 +769,7 @@ const Row kRunRows[] = {
     {"WriteFailsWhileTheReaderIsAhead",
      [](Scene& s) {
        // The emulator gives all 200 games at once and then goes on running:
-       // the reader is far ahead when g050's read-only file stops the
+       // the reader is far ahead when the folder in g050's place stops the
        // writer. The run must end there without waiting for the emulator.
        const std::string pid_file = s.root / "emulator.pid";
        // Its pid is written before its first game, so it is there however
@@ -779,8 +779,9 @@ const Row kRunRows[] = {
                       "cat <<'EOF'\n" + NumberedXml(200) + "EOF\n"
                       "exec sleep 300\n");
        s.fixture_files.insert(pid_file);
-       s.Existing("g050", "read-only\r\n");
-       chmod((s.ini + "/g050.ini").c_str(), 0444);
+       if (!s.ExistingEntry("g050", fs::file_type::directory)) {
+         return "cannot make a folder here";
+       }
        s.after = [pid_file](Scene&) {
          const std::string pid = ReadFile(pid_file);
          ASSERT_FALSE(pid.empty());
@@ -788,7 +789,7 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     1, {"quorvane-ini: {ini}/g050.ini: File access denied",
+     1, {"quorvane-ini: {ini}/g050.ini: Is a directory",
          "51 games read, 50 files written"},
      Numbered(0, 50)},
     {"OptionListHangs",
@@ -826,13 +827,16 @@ const Row kRunRows[] = {
      1, {"quorvane-ini: {ini}/alpha.ini: Read-only file system"}, {}},
     {"ReadOnlyGameIniWithOverwrite",
      [](Scene& s) {
-       // alpha is written, then beta's read-only file ends the run.
+       // The owner's "leave this one alone": beta's read-only file is kept
+       // and named, and the run goes on.
        s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
        s.Existing("beta", "read-only\r\n");
        chmod((s.ini + "/beta.ini").c_str(), 0444);
        return "";
      },
-     1, {"quorvane-ini: {ini}/beta.ini: File access denied"}, {"alpha"}},
+     0, {"quorvane-ini: {ini}/beta.ini: read-only; left alone",
+         "3 games read, 2 files written", ", 1 read-only in "},
+     {"alpha", "gamma"}},
     {"GameIniIsALinkToAFileElsewhere",
      [](Scene& s) {
        // The link is replaced by the game's file; what it pointed to stays.
@@ -916,7 +920,7 @@ const Row kRunRows[] = {
        chmod((s.ini + "/alpha.ini").c_str(), 0444);
        return "";
      },
-     0, {"1 files written", "1 up to date"}, {"beta"}},
+     0, {"1 files written", "0 up to date", "1 read-only"}, {"beta"}},
     {"EntriesThatAreNotFilesLeftAloneWithoutOverwrite",
      [](Scene& s) -> std::string {
        // Without overwrite nothing of that name is touched or opened: not a
@@ -935,8 +939,8 @@ const Row kRunRows[] = {
      0, {"4 games read, 1 files written, 3 left alone"}, {"delta"}},
     {"FolderNamedLikeAGameWithOverwrite",
      [](Scene& s) -> std::string {
-       // A folder is reported as what it is, and stops the run as a
-       // read-only file would.
+       // A folder is reported as what it is, and stops the run: the disk
+       // never replaces it.
        s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
        if (!s.ExistingEntry("beta", fs::file_type::directory)) {
          return "cannot make a folder here";
@@ -1139,6 +1143,28 @@ const Row kEmulatorFolderRows[] = {
        return "";
      },
      0, {"2 games read"}, {}},
+    {"DryRunForeseesAReadOnlyFile",
+     [](Scene& s) {
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
+       s.args.push_back("--dry-run");
+       s.Existing("beta", "read-only\r\n");
+       chmod((s.ini + "/beta.ini").c_str(), 0444);
+       return "";
+     },
+     0, {"quorvane-ini: {ini}/beta.ini: read-only; left alone", "1 read-only"},
+     {}},
+    {"DryRunForeseesAFolderInAFilesPlace",
+     [](Scene& s) -> std::string {
+       // The run would fail there, and so does the dry run, with the same
+       // message and exit code.
+       s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
+       s.args.push_back("--dry-run");
+       if (!s.ExistingEntry("beta", fs::file_type::directory)) {
+         return "cannot make a folder here";
+       }
+       return "";
+     },
+     1, {"quorvane-ini: {ini}/beta.ini: Is a directory"}, {}},
     {"DryRunToAFullStandardOutput",
      [](Scene& s) -> std::string {
        if (!fs::exists("/dev/full")) return "no /dev/full here";

@@ -15,6 +15,10 @@ std::string DryRunMark(const GameReport& r) {
   switch (r.outcome) {
     case WriteOutcome::kTooLarge:
       return " (too large to update, left alone)";
+    case WriteOutcome::kReadOnly:
+      return " (read-only, left alone)";
+    case WriteOutcome::kLeftAlone:
+      return " (exists, left alone)";
     case WriteOutcome::kUpToDate:
       return r.owners_lines ? " (up to date, keeps own lines)" : " (up to date)";
     default:

@@ -124,6 +124,14 @@ int main(int argc, char** argv) {
               << ": larger than a game INI file of this tool's ("
               << qv::kMaxGameIniBytes / 1024 << " KB); left alone\n";
   }
+  for (const std::string& path : s.read_only) {
+    std::cerr << "quorvane-ini: " << path << ": read-only; left alone\n";
+  }
+  for (const std::string& path : s.changed) {
+    std::cerr << "quorvane-ini: " << path
+              << ": changed by another program each time it was read; left "
+                 "alone\n";
+  }
   if (!cli.quiet || result.outcome != Outcome::kCompleted) {
     std::cerr << s.games << " games read, " << s.written << " files written, "
               << s.left_alone << " left alone, " << s.passed_over
@@ -131,6 +139,12 @@ int main(int argc, char** argv) {
               << s.owners_lines << " with lines of their own kept";
     if (!s.too_large.empty()) {
       std::cerr << ", " << s.too_large.size() << " too large to update";
+    }
+    if (!s.read_only.empty()) {
+      std::cerr << ", " << s.read_only.size() << " read-only";
+    }
+    if (!s.changed.empty()) {
+      std::cerr << ", " << s.changed.size() << " changing";
     }
     std::cerr << " in " << std::fixed << std::setprecision(1)
               << seconds.count() << " s";

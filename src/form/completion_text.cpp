@@ -34,6 +34,26 @@ std::string CompletionText(const std::string& warning,
   return text;
 }
 
+namespace {
+
+// "N files ...:" and the first of them by name, or "" for none.
+std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
+                       const char* many) {
+  if (paths.empty()) return {};
+  std::string text = "\n\n" + std::to_string(paths.size()) +
+                     (paths.size() == 1 ? one : many);
+  for (std::size_t i = 0; i < paths.size() && i < kPassedOverNamesShown; ++i) {
+    text += "\n" + Printable(paths[i]);
+  }
+  if (paths.size() > kPassedOverNamesShown) {
+    text += "\nand " + std::to_string(paths.size() - kPassedOverNamesShown) +
+            " more.";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string ExistingFilesText(const RunSummary& summary) {
   std::string text;
   if (summary.up_to_date > 0) {
@@ -48,20 +68,17 @@ std::string ExistingFilesText(const RunSummary& summary) {
                  ? " file kept lines of its own after the tool's."
                  : " files kept lines of their own after the tool's.");
   }
-  const auto too_large = static_cast<std::int64_t>(summary.too_large.size());
-  if (too_large > 0) {
-    text += "\n\n" + std::to_string(too_large) +
-            (too_large == 1 ? " file was too large to update and was left alone:"
-                            : " files were too large to update and were left "
-                              "alone:");
-    for (std::size_t i = 0;
-         i < summary.too_large.size() && i < kPassedOverNamesShown; ++i) {
-      text += "\n" + Printable(summary.too_large[i]);
-    }
-    const auto unnamed =
-        too_large - static_cast<std::int64_t>(kPassedOverNamesShown);
-    if (unnamed > 0) text += "\nand " + std::to_string(unnamed) + " more.";
-  }
+  text += NamedFiles(summary.too_large,
+                     " file was too large to update and was left alone:",
+                     " files were too large to update and were left alone:");
+  text += NamedFiles(summary.read_only,
+                     " file is read-only and was left alone:",
+                     " files are read-only and were left alone:");
+  text += NamedFiles(summary.changed,
+                     " file was changed by another program each time it was "
+                     "read and was left alone:",
+                     " files were changed by another program each time they "
+                     "were read and were left alone:");
   return text;
 }
 

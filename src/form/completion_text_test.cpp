@@ -47,6 +47,7 @@ TEST(CompletionTextTest, ExistingFiles) {
     std::int64_t owners_lines;
     std::vector<std::string> too_large;
     std::string want;
+    std::vector<std::string> read_only = {};
   };
   const Row rows[] = {
       {0, 0, {}, ""},
@@ -61,12 +62,20 @@ TEST(CompletionTextTest, ExistingFiles) {
       {0, 0, {"1", "2", "3", "4", "5", "6\x01"},
        "\n\n6 files were too large to update and were left alone:\n1\n2\n3\n"
        "4\n5\nand 1 more."},
+      {0, 0, {}, "\n\n1 file is read-only and was left alone:\n/ini/b.ini",
+       {"/ini/b.ini"}},
+      {1, 0, {"/ini/a.ini"},
+       "\n\n1 file was up to date and left as it was.\n\n1 file was too "
+       "large to update and was left alone:\n/ini/a.ini\n\n2 files are "
+       "read-only and were left alone:\n/ini/b.ini\n/ini/c.ini",
+       {"/ini/b.ini", "/ini/c.ini"}},
   };
   for (const Row& row : rows) {
     RunSummary summary;
     summary.up_to_date = row.up_to_date;
     summary.owners_lines = row.owners_lines;
     summary.too_large = row.too_large;
+    summary.read_only = row.read_only;
     EXPECT_EQ(ExistingFilesText(summary), row.want);
   }
 }

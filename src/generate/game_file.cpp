@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "generate/game_keys.h"
 #include "platform/disk.h"
-#include "text/ascii.h"
 
 namespace qv {
 namespace {
@@ -30,53 +30,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// The key a line sets, as the emulator reads it: after leading blanks and
-// an optional dash, the name up to the next blank, which a value follows.
-// "" for a comment, a blank line or a name alone.
-std::string_view KeyOf(std::string_view line) {
-  std::size_t at = 0;
-  while (at < line.size() && IsBlank(line[at])) ++at;
-  if (at < line.size() && line[at] == '-') ++at;
-  const std::size_t start = at;
-  while (at < line.size() && !IsBlank(line[at])) ++at;
-  if (at == start || at == line.size() || line[start] == '#') return {};
-  return line.substr(start, at - start);
-}
-
-bool IsDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// The resolution line as the tool writes it, with or without a dash.
-bool IsResolutionLine(std::string_view line) {
-  if (!line.empty() && line[0] == '-') line.remove_prefix(1);
-  constexpr std::string_view kResolution = "resolution ";
-  if (line.substr(0, kResolution.size()) != kResolution) return false;
-  const std::string_view size = line.substr(kResolution.size());
-  const std::size_t x = size.find('x');
-  return x != std::string_view::npos && IsDigits(size.substr(0, x)) &&
-         IsDigits(size.substr(x + 1));
-}
-
-// A key line as the tool writes it, in either key set and on either system,
-// with or without a dash.
-bool IsToolKeyLine(std::string_view line) {
-  if (IsResolutionLine(line)) return true;
-  if (!line.empty() && line[0] == '-') line.remove_prefix(1);
-  static constexpr std::string_view kLines[] = {
-      "hwstretch 0", "hwstretch 1",     "effect sharp",    "direct3d 1",
-      "d3dfilter none", "d3deffect sharp", "switchres 1",  "unevenstretch 0",
-      "unevenstretch 1", "filter 0",     "video opengl",    "video d3d"};
-  for (const std::string_view known : kLines) {
-    if (line == known) return true;
-  }
-  return false;
-}
-
 bool IsBlankLine(std::string_view line) {
   for (const char c : line) {
     if (!IsBlank(c)) return false;
@@ -87,17 +40,10 @@ bool IsBlankLine(std::string_view line) {
 }  // namespace
 
 std::string OwnersLines(std::string_view old_file, std::string_view game_name,
-                        std::string_view fresh) {
+                        GameKeys written) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (old_file.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     old_file.remove_prefix(kByteOrderMark.size());
-  }
-  // The keys this file sets now: those of the tool's lines.
-  std::vector<std::string_view> written_keys;
-  for (const std::string_view line : SplitLines(fresh)) {
-    if (const std::string_view key = KeyOf(line); !key.empty()) {
-      written_keys.push_back(key);
-    }
   }
   const std::string heading = "## " + std::string(game_name) + " ##";
   const std::vector<std::string_view> lines = SplitLines(old_file);
@@ -110,18 +56,14 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
       ++i;
       if (i < lines.size() && lines[i].empty()) ++i;
       while (i < lines.size() && IsToolKeyLine(lines[i])) {
-        if (IsResolutionLine(lines[i++])) break;
+        if (IsToolResolutionLine(lines[i++])) break;
       }
       continue;
     }
     const std::string_view line = lines[i++];
-    const std::string_view key = KeyOf(line);
-    bool set_by_tool = false;
-    for (const std::string_view written : written_keys) {
-      set_by_tool = set_by_tool || (!key.empty() &&
-                                    EqualsIgnoringAsciiCase(key, written));
-    }
-    if (set_by_tool) continue;
+    // A line the emulator reads as one of the keys the tool sets now would
+    // undo it: the tool's line replaces it.
+    if (ReadAsOneOf(KeyOfLine(line), written)) continue;
     kept.append(line).append("\r\n");
     anything = anything || !IsBlankLine(line);
   }
@@ -131,9 +73,9 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
 bool PlanGameIni(Disk& disk, const std::string& path,
                  std::string_view game_name, std::string_view fresh,
                  const IniOptions& options, GameFileResult* result,
-                 bool* write, std::string* bytes, std::string* error) {
+                 GamePlan* plan, std::string* error) {
   *result = GameFileResult{};
-  *write = false;
+  *plan = GamePlan{};
   std::string merged;  // the tool's lines and the owner's, when there are any
   // Without overwrite, whatever goes by that name (a folder, a link that
   // leads nowhere, a FIFO) is left alone, and never opened.
@@ -148,11 +90,15 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         options.replace_whole ? fresh.size() : kMaxGameIniBytes;
     std::string old;
     std::string why;
-    switch (disk.ReadExistingFile(path, limit, &old, &why)) {
+    FileStamp stamp;
+    const ExistingFile found =
+        disk.ReadExistingFile(path, limit, &old, &why, &stamp);
+    switch (found) {
       case ExistingFile::kFile: {
         const std::string owners =
-            options.replace_whole ? std::string()
-                                  : OwnersLines(old, game_name, fresh);
+            options.replace_whole
+                ? std::string()
+                : OwnersLines(old, game_name, KeysSetBy(fresh));
         result->owners_lines = !owners.empty();
         if (old.size() == fresh.size() + owners.size() &&
             old.compare(0, fresh.size(), fresh) == 0 &&
@@ -160,9 +106,29 @@ bool PlanGameIni(Disk& disk, const std::string& path,
           result->outcome = WriteOutcome::kUpToDate;
           return true;
         }
+        // A file the next run would find too large is not made.
+        if (fresh.size() + owners.size() > kMaxGameIniBytes) {
+          result->outcome = WriteOutcome::kTooLarge;
+          return true;
+        }
         if (!owners.empty()) merged.append(fresh).append(owners);
+        // The owner's lines are kept as they were read: the file is
+        // replaced only while it is still the one read.
+        if (!options.replace_whole) plan->replaces = stamp;
         break;
       }
+      case ExistingFile::kReadOnly:
+        // The owner's way of saying "leave this one alone".
+        result->outcome = WriteOutcome::kReadOnly;
+        return true;
+      case ExistingFile::kFolder:
+      case ExistingFile::kNotAFile:
+        // The disk would refuse it: a dry run says so as the run would.
+        if (error) {
+          *error = path + ": " + (found == ExistingFile::kFolder ? kIsAFolder
+                                                                 : kNotAFile);
+        }
+        return false;
       case ExistingFile::kTooLarge:
         if (!options.replace_whole) {
           result->outcome = WriteOutcome::kTooLarge;
@@ -177,36 +143,59 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         }
         break;
       case ExistingFile::kNone:
-      case ExistingFile::kNotAFile:
+      case ExistingFile::kLink:
         break;
     }
   }
-  *write = true;
+  plan->write = true;
   if (merged.empty()) {
-    bytes->assign(fresh);
+    plan->bytes.assign(fresh);
   } else {
-    *bytes = std::move(merged);
+    plan->bytes = std::move(merged);
   }
   return true;
+}
+
+Replaced WritePlanned(Disk& disk, const std::string& path,
+                      const GamePlan& plan, std::string* error) {
+  std::string why;
+  Replaced done = Replaced::kPlaced;
+  if (plan.replaces) {
+    done = disk.ReplaceFileAtomically(path, plan.bytes, *plan.replaces, &why);
+  } else if (!disk.WriteFileAtomically(path, plan.bytes, &why)) {
+    done = Replaced::kFailed;
+  }
+  if (done == Replaced::kFailed && error) *error = path + ": " + why;
+  return done;
 }
 
 bool UpdateGameIni(Disk& disk, const std::string& path,
                    std::string_view game_name, std::string_view fresh,
                    const IniOptions& options, bool dry_run,
                    GameFileResult* result, std::string* error) {
-  bool write = false;
-  std::string bytes;
-  if (!PlanGameIni(disk, path, game_name, fresh, options, result, &write,
-                   &bytes, error)) {
-    return false;
+  for (int read = 1;; ++read) {
+    GamePlan plan;
+    if (!PlanGameIni(disk, path, game_name, fresh, options, result, &plan,
+                     error)) {
+      return false;
+    }
+    if (dry_run || !plan.write) return true;
+    switch (WritePlanned(disk, path, plan, error)) {
+      case Replaced::kPlaced:
+        return true;
+      case Replaced::kFailed:
+        return false;
+      case Replaced::kChanged:
+        // Someone edits the file right now: read it again, and after a few
+        // tries leave it to them.
+        if (read >= kReadsOfAChangingFile) {
+          *result = GameFileResult{};
+          result->outcome = WriteOutcome::kChanged;
+          return true;
+        }
+        break;
+    }
   }
-  if (dry_run || !write) return true;
-  std::string why;
-  if (!disk.WriteFileAtomically(path, bytes, &why)) {
-    if (error) *error = path + ": " + why;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace qv

@@ -4,14 +4,15 @@
 // it is left as it is, and the disk call that writes it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "generate/game_keys.h"
 #include "generate/ini_writer.h"
+#include "platform/disk.h"
 
 namespace qv {
-
-class Disk;
 
 // An existing game INI file larger than this is not one the tool rewrites:
 // it is left alone.
@@ -19,17 +20,17 @@ inline constexpr std::size_t kMaxGameIniBytes = 256 * 1024;
 
 // The lines of `old_file` that are the owner's, each ended with CR LF, in
 // their order, or "" when there are none (blank lines alone count as none).
-// `fresh` is what the tool writes for `game_name` now (FormatGameIni).
+// `written` are the keys the tool writes for `game_name` now.
 // Dropped are the tool's own lines from an earlier run (the heading
 // "## game_name ##", one empty line after it and the block of the tool's
 // key lines under it up to its resolution line, of either key set, with or
-// without a dash) and every
-// line that sets a key `fresh` sets (key names compared as the emulator
-// does: after blanks, without case, with an optional leading dash). Lines
-// end at CR LF, LF or a lone CR; a UTF-8 byte order mark at the start of
-// the file is dropped, every other byte is kept.
+// without a dash) and every line the emulator reads as one of the keys
+// `written` (by any of its names, compared with their case as the emulator
+// compares them, after blanks and an optional leading dash; game_keys.h).
+// Lines end at CR LF, LF or a lone CR; a UTF-8 byte order mark at the start
+// of the file is dropped, every other byte is kept.
 std::string OwnersLines(std::string_view old_file, std::string_view game_name,
-                        std::string_view fresh);
+                        GameKeys written);
 
 // What became of one game's file.
 struct GameFileResult {
@@ -38,26 +39,48 @@ struct GameFileResult {
   bool owners_lines = false;
 };
 
+// What a game's file is to become.
+struct GamePlan {
+  bool write = false;  // the file is to be written
+  std::string bytes;   // what it is to hold then
+  // The old file as it was read for the owner's lines: it is replaced only
+  // while it is still that file.
+  std::optional<FileStamp> replaces;
+};
+
+// UpdateGameIni up to the write: reads what it must and sets `result` as
+// UpdateGameIni would, and `plan`. Writes nothing. On failure returns false
+// and sets `error` to "path: cause".
+bool PlanGameIni(Disk& disk, const std::string& path,
+                 std::string_view game_name, std::string_view fresh,
+                 const IniOptions& options, GameFileResult* result,
+                 GamePlan* plan, std::string* error);
+
+// Writes a planned file (plan.write). kFailed sets `error` to "path: cause".
+Replaced WritePlanned(Disk& disk, const std::string& path,
+                      const GamePlan& plan, std::string* error);
+
+// How often a file whose owner's lines are kept is read before it is left
+// to someone who keeps changing it while it is read.
+inline constexpr int kReadsOfAChangingFile = 3;
+
 // Brings `path`, the file of `game_name`, to `fresh` by the write rule:
 // - without overwrite, whatever goes by that name is left alone, unopened;
 // - with overwrite, an existing regular file is read (never through a link,
 //   never a FIFO), and becomes `fresh` followed by its owner's lines, or
 //   `fresh` alone with `options.replace_whole`; a file that already holds
 //   those bytes is left as it is (kUpToDate), one larger than
-//   kMaxGameIniBytes too (kTooLarge), and one that cannot be read is a
-//   failure unless it is replaced whole;
-// - a link is replaced by a file of its own; a folder or a special file is
-//   refused by the disk.
-// With `dry_run` nothing is written: the result says what would be done.
-// On failure returns false and sets `error` to "path: cause".
-// UpdateGameIni up to the write: reads what it must and sets `result` as
-// UpdateGameIni would, and `write` when the file is to be written, with
-// `bytes` then what it is to hold. Writes nothing.
-bool PlanGameIni(Disk& disk, const std::string& path,
-                 std::string_view game_name, std::string_view fresh,
-                 const IniOptions& options, GameFileResult* result,
-                 bool* write, std::string* bytes, std::string* error);
-
+//   kMaxGameIniBytes too (kTooLarge), as is one that would grow past it
+//   with the tool's lines, and one that cannot be read is a failure unless
+//   it is replaced whole;
+// - a read-only file is left alone (kReadOnly), replaced whole or not;
+// - a link is replaced by a file of its own; a folder or a special file
+//   fails, as the disk would refuse it (also in a dry run).
+// A file that changed between its reading and its
+// replacement is read and merged again, up to kReadsOfAChangingFile reads,
+// and then left alone (kChanged). With `dry_run` nothing is written: the
+// result says what would be done. On failure returns false and sets
+// `error` to "path: cause".
 bool UpdateGameIni(Disk& disk, const std::string& path,
                    std::string_view game_name, std::string_view fresh,
                    const IniOptions& options, bool dry_run,

@@ -51,9 +51,24 @@ const MergeCase kMergeCases[] = {
      true},
     {"OwnerSetsResolutionItself",
      "resolution 320x240\nctrlr pad\n", kFresh + "ctrlr pad\r\n", true},
-    {"OwnersKeysInAnyCaseWithDashesAndBlanks",
-     "-Resolution 1x1\r\n  SWITCHRES 0\r\n\t-unevenStretch 1\r\n-ctrlr pad\r\n",
+    {"OwnersKeysWithDashesAndBlanks",
+     "-resolution 1x1\r\n  switchres 0\r\n\t-unevenstretch 1\r\n-ctrlr pad\r\n",
      kFresh + "-ctrlr pad\r\n", true},
+    {"OtherNamesTheEmulatorReadsAsTheToolsKeys",
+     "r 640x480\r\nues 1\r\n-r0 320x240\r\nresolution3 1x1\r\ncheat 1\r\n",
+     kFresh + "cheat 1\r\n", true},
+    // The emulator compares names with their case: it ignores these lines,
+    // so they cannot undo the tool's and stay the owner's.
+    {"NamesInAnotherCaseAreTheOwners",
+     "Resolution 800x600\r\nSWITCHRES 0\r\nR 1x1\r\nUES 1\r\n",
+     kFresh + "Resolution 800x600\r\nSWITCHRES 0\r\nR 1x1\r\nUES 1\r\n",
+     true},
+    // Names of keys the file does not set now, or that the emulator does
+    // not read as a key of the tool's.
+    {"OtherKeysNamedAlikeAreTheOwners",
+     "flt 1\r\nglfilter 1\r\nr4 1x1\r\nresolution4 1x1\r\nrr 1\r\n",
+     kFresh + "flt 1\r\nglfilter 1\r\nr4 1x1\r\nresolution4 1x1\r\nrr 1\r\n",
+     true},
     {"KeyWithoutValueAndCommentedKeyAreTheOwners",
      "resolution\r\n# resolution 320x240\r\n",
      kFresh + "resolution\r\n# resolution 320x240\r\n", true},
@@ -166,20 +181,55 @@ class UpdateGameIniTest : public ::testing::Test {
   std::string error_;
 };
 
-TEST_F(UpdateGameIniTest, ReadOnlyFileAlreadyUpToDateIsNoFailure) {
-  disk_.files[kPath] = kFresh + "cheat 1\r\n";
-  disk_.read_only.insert(kPath);
-  ASSERT_TRUE(Update()) << error_;
-  EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
-  EXPECT_THAT(disk_.written, IsEmpty());
+// A read-only file is the owner's "leave this one alone": it is neither
+// read nor written, whatever the run would make of it.
+TEST_F(UpdateGameIniTest, ReadOnlyFileIsLeftAlone) {
+  for (const std::string& old : {kFresh + "cheat 1\r\n", "cheat 1\r\n"s}) {
+    for (const bool replace_whole : {false, true}) {
+      SCOPED_TRACE(old + (replace_whole ? " replaced whole" : ""));
+      disk_.files[kPath] = old;
+      disk_.read_only.insert(kPath);
+      disk_.read_existing.clear();
+      IniOptions options;
+      options.replace_whole = replace_whole;
+      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+                                /*dry_run=*/false, &result_, &error_))
+          << error_;
+      EXPECT_EQ(result_.outcome, WriteOutcome::kReadOnly);
+      EXPECT_FALSE(result_.owners_lines);
+      EXPECT_EQ(disk_.files[kPath], old);
+      EXPECT_THAT(disk_.written, IsEmpty());
+    }
+  }
 }
 
-TEST_F(UpdateGameIniTest, ReadOnlyFileThatDiffersStillFails) {
+// Another program's edit between the read and the rename is never lost:
+// the file is read and merged again.
+TEST_F(UpdateGameIniTest, FileEditedWhileItsMergeWasMadeIsReadAgain) {
   disk_.files[kPath] = "cheat 1\r\n";
-  disk_.read_only.insert(kPath);
-  EXPECT_FALSE(Update());
-  EXPECT_EQ(error_, kPath + ": " + kFileAccessDenied);
-  EXPECT_EQ(disk_.files[kPath], "cheat 1\r\n");
+  int looks = 0;
+  disk_.before_replace = [&](const std::string& path) {
+    if (looks++ == 0) disk_.files[path] += "cheat 2\r\n";
+  };
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kWritten);
+  EXPECT_TRUE(result_.owners_lines);
+  EXPECT_EQ(disk_.files[kPath], kFresh + "cheat 1\r\ncheat 2\r\n");
+  EXPECT_EQ(looks, 2);
+}
+
+TEST_F(UpdateGameIniTest, FileThatKeepsChangingIsLeftToItsEditor) {
+  disk_.files[kPath] = "cheat 1\r\n";
+  int looks = 0;
+  disk_.before_replace = [&](const std::string& path) {
+    ++looks;
+    disk_.files[path] += "edit\r\n";
+  };
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kChanged);
+  EXPECT_EQ(looks, kReadsOfAChangingFile);
+  EXPECT_EQ(disk_.files[kPath], "cheat 1\r\nedit\r\nedit\r\nedit\r\n");
+  EXPECT_THAT(disk_.written, IsEmpty());
 }
 
 TEST_F(UpdateGameIniTest, FileOverTheLimitIsLeftAlone) {
@@ -191,11 +241,26 @@ TEST_F(UpdateGameIniTest, FileOverTheLimitIsLeftAlone) {
   EXPECT_THAT(disk_.written, IsEmpty());
 }
 
-TEST_F(UpdateGameIniTest, FileAtTheLimitIsUpdated) {
+// The merge would make a file the next run finds too large: it is not
+// made, and the old file is left alone as one too large already is.
+TEST_F(UpdateGameIniTest, FileAtTheLimitThatWouldGrowPastItIsLeftAlone) {
   const std::string owners = std::string(kMaxGameIniBytes - 2, 'x') + "\r\n";
   disk_.files[kPath] = owners;
   ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kTooLarge);
+  EXPECT_EQ(disk_.files[kPath], owners);
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(UpdateGameIniTest, FileThatGrowsToTheLimitIsUpdated) {
+  const std::string owners =
+      std::string(kMaxGameIniBytes - kFresh.size() - 2, 'x') + "\r\n";
+  disk_.files[kPath] = owners;
+  ASSERT_TRUE(Update()) << error_;
   EXPECT_EQ(disk_.files[kPath], kFresh + owners);
+  EXPECT_EQ(disk_.files[kPath].size(), kMaxGameIniBytes);
+  ASSERT_TRUE(Update()) << error_;
+  EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
 }
 
 TEST_F(UpdateGameIniTest, FileOverTheLimitIsReplacedWhole) {
@@ -236,10 +301,17 @@ TEST_F(UpdateGameIniTest, WithoutOverwriteNothingIsRead) {
   EXPECT_THAT(disk_.written, IsEmpty());
 }
 
-TEST_F(UpdateGameIniTest, FolderInTheWayIsNamed) {
+// What the disk would refuse fails the plan already, so that a dry run
+// fails where the run would, with the same message.
+TEST_F(UpdateGameIniTest, FolderInTheWayIsNamedAlsoInADryRun) {
   disk_.folders.insert(kPath);
-  EXPECT_FALSE(Update());
-  EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
+  for (const bool dry_run : {false, true}) {
+    error_.clear();
+    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, IniOptions{},
+                               dry_run, &result_, &error_));
+    EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
+  }
+  EXPECT_THAT(disk_.written, IsEmpty());
 }
 
 TEST_F(UpdateGameIniTest, MissingFileIsWritten) {

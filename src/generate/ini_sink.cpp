@@ -28,6 +28,12 @@ void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
     case WriteOutcome::kTooLarge:
       tally.too_large.push_back(job.path);
       break;
+    case WriteOutcome::kReadOnly:
+      tally.read_only.push_back(job.path);
+      break;
+    case WriteOutcome::kChanged:
+      tally.changed.push_back(job.path);
+      break;
     case WriteOutcome::kLeftAlone:
       break;
   }
@@ -39,6 +45,12 @@ void Add(IniTally& into, IniTally&& tally) {
   into.owners_lines += tally.owners_lines;
   for (std::string& path : tally.too_large) {
     into.too_large.push_back(std::move(path));
+  }
+  for (std::string& path : tally.read_only) {
+    into.read_only.push_back(std::move(path));
+  }
+  for (std::string& path : tally.changed) {
+    into.changed.push_back(std::move(path));
   }
 }
 
@@ -165,8 +177,7 @@ class WriterThreadSink : public IniSink {
   struct Planned {
     IniJob job;
     GameFileResult result;
-    bool write = false;
-    std::string bytes;
+    GamePlan plan;
   };
 
   static constexpr std::size_t kGroupFiles = 256;
@@ -208,12 +219,29 @@ class WriterThreadSink : public IniSink {
     std::vector<FileWrite> writes;
     std::vector<std::size_t> job_of;  // the group's index of each write
     for (std::size_t i = 0; i < group_.size(); ++i) {
-      if (!group_[i].write) continue;
-      writes.push_back(FileWrite{group_[i].job.path, group_[i].bytes});
+      const GamePlan& plan = group_[i].plan;
+      if (!plan.write) continue;
+      writes.push_back(FileWrite{group_[i].job.path, plan.bytes,
+                                 plan.replaces ? &*plan.replaces : nullptr});
       job_of.push_back(i);
     }
     GroupWritten done;
     if (!writes.empty()) done = disk_.WriteFilesAtomically(writes);
+    // A file that changed since it was read is read, merged and written
+    // again on its own (or left to whoever keeps changing it).
+    for (const std::size_t changed : done.changed) {
+      Planned& planned = group_[job_of[changed]];
+      std::string error;
+      if (!UpdateGameIni(disk_, planned.job.path, planned.job.game_name,
+                         planned.job.contents, planned.job.options,
+                         /*dry_run=*/false, &planned.result, &error) &&
+          !done.failed) {
+        done.failed = true;
+        done.failed_index = changed;
+        done.placed = changed;
+        done.error = std::move(error);
+      }
+    }
     const std::size_t counted =
         done.failed ? job_of[done.failed_index] : group_.size();
     IniTally tally;
@@ -222,7 +250,7 @@ class WriterThreadSink : public IniSink {
       const Planned& planned = group_[i];
       // A file ahead of the failed one that did not take its name: its
       // group's flush failed, and it counts as unwritten.
-      if (planned.write && write++ >= done.placed) continue;
+      if (planned.plan.write && write++ >= done.placed) continue;
       Count(planned.job, planned.result, tally);
     }
     {
@@ -253,15 +281,14 @@ class WriterThreadSink : public IniSink {
     Planned planned;
     std::string error;
     if (!PlanGameIni(disk_, job.path, job.game_name, job.contents, job.options,
-                     &planned.result, &planned.write, &planned.bytes,
-                     &error)) {
+                     &planned.result, &planned.plan, &error)) {
       // The files ahead of it go first.
       if (WriteGroup()) Fail(std::move(job), std::move(error));
       return false;
     }
     if (group_.empty()) group_start_ = std::chrono::steady_clock::now();
     group_paths_.insert(job.path);
-    if (planned.write) ++group_files_;
+    if (planned.plan.write) ++group_files_;
     planned.job = std::move(job);
     group_.push_back(std::move(planned));
     return (group_files_ < kGroupFiles && group_.size() < kGroupGames) ||

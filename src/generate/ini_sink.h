@@ -36,6 +36,10 @@ struct IniTally {
                                   // the owner's kept after the tool's
   // Existing files too large to be the tool's, left alone.
   std::vector<std::string> too_large;
+  // Existing read-only files, left alone.
+  std::vector<std::string> read_only;
+  // Existing files that kept changing while they were read, left alone.
+  std::vector<std::string> changed;
 };
 
 class IniSink {

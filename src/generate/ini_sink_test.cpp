@@ -145,7 +145,7 @@ TEST(IniSinkGroupTest, FilesGoToTheDiskInFewGroups) {
   for (int i = 0; i < kJobs; ++i) {
     IniJob job;
     job.path = "/ini/g" + std::to_string(i % 550) + ".ini";
-    job.contents = "file " + std::to_string(i) + "\r\n";
+    job.contents = "resolution " + std::to_string(i) + "x1\r\n";
     job.options.overwrite = true;
     ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
   }
@@ -159,8 +159,8 @@ TEST(IniSinkGroupTest, FilesGoToTheDiskInFewGroups) {
   EXPECT_EQ(total, static_cast<std::size_t>(kJobs));
   EXPECT_LE(disk.groups.size(), kJobs / 100u + 2);
   // The later of two files of one name wins.
-  EXPECT_EQ(disk.files["/ini/g3.ini"], "file 553\r\n");
-  EXPECT_EQ(disk.files["/ini/g100.ini"], "file 100\r\n");
+  EXPECT_EQ(disk.files["/ini/g3.ini"], "resolution 553x1\r\n");
+  EXPECT_EQ(disk.files["/ini/g100.ini"], "resolution 100x1\r\n");
 }
 
 }  // namespace

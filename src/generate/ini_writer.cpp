@@ -1,64 +1,46 @@
 #include "generate/ini_writer.h"
 
 #include "generate/game_file.h"
+#include "generate/game_keys.h"
 #include "platform/paths.h"
 #include "platform/video_method.h"
+#include "text/ascii.h"
 
 namespace qv {
-namespace {
-
-void AddLine(std::string& out, std::string_view prefix, std::string_view text) {
-  out.append(prefix);
-  out.append(text);
-  out.append("\r\n");
-}
-
-}  // namespace
 
 std::string FormatGameIni(std::string_view game_name, bool stretch,
                           std::int32_t width, std::int32_t height,
                           const IniOptions& options) {
   const std::string_view dash = options.add_dashes ? "-" : "";
+  const GameKeys written = KeysWritten(options.keys, stretch, options.d3d);
   std::string out;
   out.reserve(160 + game_name.size());
   out.append("## ").append(game_name).append(" ##\r\n");
   out.append("\r\n");
-  if (options.keys == KeySet::kCurrent) {
-    AddLine(out, dash, "switchres 1");
-    AddLine(out, dash, stretch ? "unevenstretch 1" : "unevenstretch 0");
-    if (stretch) {
-      AddLine(out, dash, "filter 0");
-      if (options.d3d) {
-        AddLine(out, dash, std::string("video ") + AcceleratedVideoMethod());
-      }
+  for (const GameKeyRow& row : GameKeyRows(options.keys)) {
+    if (!written.Has(row.key)) continue;
+    out.append(dash).append(row.name).append(" ");
+    switch (row.value) {
+      case KeyValue::kFixed:
+        out.append(row.fixed);
+        break;
+      case KeyValue::kStretchFlag:
+        out.append(stretch ? "1" : "0");
+        break;
+      case KeyValue::kVideoMethod:
+        out.append(AcceleratedVideoMethod());
+        break;
+      case KeyValue::kSize:
+        out.append(std::to_string(width)).append("x").append(
+            std::to_string(height));
+        break;
     }
-  } else {
-    AddLine(out, dash, stretch ? "hwstretch 1" : "hwstretch 0");
-    if (stretch) {
-      AddLine(out, dash, "effect sharp");
-      if (options.d3d) {
-        AddLine(out, dash, "direct3d 1");
-        AddLine(out, dash, "d3dfilter none");
-        AddLine(out, dash, "d3deffect sharp");
-      }
-    }
+    out.append("\r\n");
   }
-  AddLine(out, dash,
-          "resolution " + std::to_string(width) + "x" + std::to_string(height));
   return out;
 }
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A name that Windows takes for a device, whatever extension follows it:
 // CON, PRN, AUX, NUL, the console's CONIN$ and CONOUT$, COM1-COM9 and
@@ -69,11 +51,11 @@ bool IsWindowsDeviceName(std::string_view name) {
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   for (const char* device :
        {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
-    if (EqualsIgnoringCase(base, device)) return true;
+    if (EqualsIgnoringAsciiCase(base, device)) return true;
   }
   if (base.size() < 4) return false;
   const std::string_view head = base.substr(0, 3);
-  if (!EqualsIgnoringCase(head, "com") && !EqualsIgnoringCase(head, "lpt")) {
+  if (!EqualsIgnoringAsciiCase(head, "com") && !EqualsIgnoringAsciiCase(head, "lpt")) {
     return false;
   }
   const std::string_view number = base.substr(3);

@@ -52,7 +52,11 @@ enum class WriteOutcome {
   kWritten,    // written (or, in a dry run, to be written)
   kLeftAlone,  // overwrite off, and something goes by the file's name
   kUpToDate,   // the file already holds the bytes it would get
-  kTooLarge,   // an existing file too large to be the tool's: left alone
+  kTooLarge,   // an existing file too large to be the tool's, or one that
+               // would grow too large with the tool's lines: left alone
+  kReadOnly,   // an existing read-only file: left alone
+  kChanged,    // an existing file that kept changing while it was read and
+               // merged: left to whoever changes it
 };
 
 // Writes `ini_folder`/`game_name`.ini by the rule of UpdateGameIni

@@ -130,13 +130,14 @@ TEST_F(PosixDiskTest, GameIniWrittenAndLeftAlone) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(PosixDiskTest, GameIniOverReadOnlyFileFails) {
+TEST_F(PosixDiskTest, GameIniOverReadOnlyFileIsLeftAlone) {
   test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
   ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
   WriteOutcome outcome{};
-  EXPECT_FALSE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
-                            IniOptions{}, &outcome, &error_));
-  EXPECT_THAT(error_, HasSubstr("abc.ini"));
+  EXPECT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+                           IniOptions{}, &outcome, &error_))
+      << error_;
+  EXPECT_EQ(outcome, WriteOutcome::kReadOnly);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "kept\r\n");
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }

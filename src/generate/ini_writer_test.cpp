@@ -335,11 +335,11 @@ TEST_F(WriteGameIniFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
 }
 
-TEST_F(WriteGameIniFakeTest, ReadOnlyFileIsAFailure) {
+TEST_F(WriteGameIniFakeTest, ReadOnlyFileIsLeftAlone) {
   disk_.files["/emu/ini/abc.ini"] = "old";
   disk_.read_only.insert("/emu/ini/abc.ini");
-  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
-  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
+  EXPECT_TRUE(Write("abc", Ini(true, false, false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kReadOnly);
   EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
 }
 

@@ -99,8 +99,10 @@ class Runner {
   RunResult Completed() {
     Keys();
     std::string error;
-    if (result_.summary.written > 0 &&
-        !disk_.FlushFolder(result_.ini_folder, &error)) {
+    // Also when this run wrote nothing: an earlier run's files that were
+    // renamed into place and never flushed (it failed or was stopped)
+    // are put on disk now, before this run calls them done.
+    if (!options_.dry_run && !disk_.FlushFolder(result_.ini_folder, &error)) {
       return Failed(result_.ini_folder +
                     ": the files written could not be flushed to disk: " +
                     error);
@@ -284,6 +286,14 @@ void Runner::TakeTally() {
   for (std::string& path : tally.too_large) {
     summary.too_large.push_back(std::move(path));
   }
+  summary.read_only = before_.read_only;
+  for (std::string& path : tally.read_only) {
+    summary.read_only.push_back(std::move(path));
+  }
+  summary.changed = before_.changed;
+  for (std::string& path : tally.changed) {
+    summary.changed.push_back(std::move(path));
+  }
 }
 
 LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
@@ -343,8 +353,9 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     }
     IniOptions ini = options_.ini;
     ini.keys = report.keys;
-    if (options_.dry_run && ini.overwrite) {
-      // What the file on disk would come to; nothing is written.
+    if (options_.dry_run) {
+      // What the file on disk would come to, by the run's own checks;
+      // nothing is written.
       GameFileResult would;
       if (!UpdateGameIni(disk_, GameIniPath(ini_folder, game.name), game.name,
                          FormatGameIni(game.name, choice.stretch, choice.width,
@@ -356,11 +367,24 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
       report.outcome = would.outcome;
       report.owners_lines = would.owners_lines;
       if (would.owners_lines) ++counted.owners_lines;
-      if (would.outcome == WriteOutcome::kUpToDate) ++counted.up_to_date;
-      if (would.outcome == WriteOutcome::kTooLarge) {
-        counted.too_large.push_back(GameIniPath(ini_folder, game.name));
+      switch (would.outcome) {
+        case WriteOutcome::kUpToDate:
+          ++counted.up_to_date;
+          break;
+        case WriteOutcome::kLeftAlone:
+          ++counted.left_alone;
+          break;
+        case WriteOutcome::kTooLarge:
+          counted.too_large.push_back(GameIniPath(ini_folder, game.name));
+          break;
+        case WriteOutcome::kReadOnly:
+          counted.read_only.push_back(GameIniPath(ini_folder, game.name));
+          break;
+        case WriteOutcome::kWritten:
+        case WriteOutcome::kChanged:  // a dry run writes nothing to change
+          break;
       }
-    } else if (!options_.dry_run) {
+    } else {
       std::string path = GameIniPath(ini_folder, game.name);
       bool keep = false;
       // The same name earlier in the listing may still be on its way.

@@ -70,8 +70,9 @@ struct GameReport {
   // (and then kept it, or was stretched).
   bool no_mode_fits = false;
   KeySet keys = KeySet::kClassic;  // the set the file is written with
-  // kLeftAlone when skipped. In a dry run with overwrite: also kUpToDate and
-  // kTooLarge, as the file on disk would come out.
+  // kLeftAlone when skipped; kUpToDate, kTooLarge or kReadOnly for an
+  // existing file left as it is (also in a dry run, as the file on disk
+  // would come out).
   WriteOutcome outcome = WriteOutcome::kWritten;
   // In a dry run with overwrite: the file keeps lines of the owner's.
   bool owners_lines = false;
@@ -109,6 +110,10 @@ struct RunSummary {
   std::int64_t owners_lines = 0;
   // Existing files too large to be the tool's, left alone.
   std::vector<std::string> too_large;
+  // Existing read-only files, left alone.
+  std::vector<std::string> read_only;
+  // Existing files that kept changing while they were read, left alone.
+  std::vector<std::string> changed;
 };
 
 struct RunResult {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <cstdio>
 #include <string>
@@ -235,7 +236,7 @@ TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
 }
 
 // A re-run with the same options finds every file up to date: nothing is
-// written, nothing flushed; the owner's lines stay, counted apart.
+// written; the owner's lines stay, counted apart.
 class RerunTest : public RunTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RerunTest, SameOptionsWriteNoFile) {
@@ -253,7 +254,8 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
   const RunResult again = Go();
   ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
   EXPECT_THAT(disk_.written, IsEmpty());
-  EXPECT_THAT(disk_.flushed, IsEmpty());
+  // Completed means on disk, also for what an earlier run left unflushed.
+  EXPECT_THAT(disk_.flushed, ElementsAre("/emu/ini"));
   EXPECT_EQ(disk_.files, before);
   EXPECT_EQ(again.summary.written, 0);
   EXPECT_EQ(again.summary.up_to_date, 3);
@@ -443,16 +445,95 @@ TEST_F(RunTest, WriteFailureEndsTheRunAndKeepsEarlierFiles) {
   EXPECT_EQ(result.summary.written, 1);
 }
 
-TEST_F(RunTest, ReadOnlyIniFileEndsTheRun) {
+// Existing files, written at once and by the writer thread.
+class ExistingFileRunTest : public RunTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+// A read-only file is the owner's "leave this one alone": it is kept and
+// named, and the run goes on.
+
+TEST_P(ExistingFileRunTest, ReadOnlyIniFileIsLeftAloneAndTheRunGoesOn) {
+  options_.writer_thread = GetParam();
   disk_.files["/emu/ini/b.ini"] = "locked";
   disk_.read_only.insert("/emu/ini/b.ini");
   const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  EXPECT_THAT(result.message, HasSubstr("b.ini"));
-  EXPECT_EQ(result.failure, RunResult::Failure::kOther);
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "locked");
-  EXPECT_EQ(disk_.files.count("/emu/ini/c.ini"), 0u);
+  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
+  EXPECT_EQ(result.summary.written, 2);
+  EXPECT_THAT(result.summary.read_only, ElementsAre("/emu/ini/b.ini"));
 }
+
+// An edit made to a file while the writer held its merged copy is kept:
+// the file is read and merged again, in a group of files too.
+TEST_P(ExistingFileRunTest, FileEditedBeforeItsRenameKeepsTheEdit) {
+  options_.writer_thread = GetParam();
+  disk_.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+  bool edited = false;
+  disk_.before_replace = [&](const std::string& path) {
+    if (path != "/emu/ini/b.ini" || edited) return;
+    edited = true;
+    disk_.files[path] += "cheat 2\r\n";
+  };
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB + "cheat 1\r\ncheat 2\r\n");
+  EXPECT_EQ(result.summary.written, 3);
+  EXPECT_EQ(result.summary.owners_lines, 1);
+  EXPECT_THAT(result.summary.changed, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, ExistingFileRunTest, ::testing::Bool());
+
+// A dry run makes the run's own checks on each file and comes to the run's
+// verdict: the same outcome, message and files named.
+struct VerdictCase {
+  std::string what;
+  std::function<void(test::FakeDisk&)> arrange;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.what; }
+
+class DryRunVerdictTest : public RunTest,
+                          public ::testing::WithParamInterface<VerdictCase> {
+};
+
+TEST_P(DryRunVerdictTest, DryRunComesToTheRunsVerdict) {
+  GetParam().arrange(disk_);
+  options_.dry_run = true;
+  const RunResult dry = Go();
+  EXPECT_THAT(disk_.written, IsEmpty());
+  options_.dry_run = false;
+  const RunResult run = Go();
+  EXPECT_EQ(dry.outcome, run.outcome);
+  EXPECT_EQ(dry.message, run.message);
+  EXPECT_EQ(dry.summary.read_only, run.summary.read_only);
+  EXPECT_EQ(dry.summary.left_alone, run.summary.left_alone);
+  EXPECT_EQ(dry.summary.up_to_date, run.summary.up_to_date);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DryRunVerdictTest,
+    ::testing::Values(
+        VerdictCase{"ReadOnlyFile",
+                    [](test::FakeDisk& disk) {
+                      disk.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+                      disk.read_only.insert("/emu/ini/b.ini");
+                    }},
+        VerdictCase{"FolderInTheFilesPlace",
+                    [](test::FakeDisk& disk) {
+                      disk.folders.insert("/emu/ini/b.ini");
+                    }},
+        VerdictCase{"UnreadableFile",
+                    [](test::FakeDisk& disk) {
+                      disk.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+                      disk.unreadable.insert("/emu/ini/b.ini");
+                    }}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) {
+      return info.param.what;
+    });
 
 TEST_F(RunTest, MissingStretchEntryEndsTheRun) {
   options_.stretch.non_interlace_entry = "";
@@ -674,7 +755,7 @@ void PrintTo(const FlushCase& c, std::ostream* os) { *os << c.what; }
 class RunFlushTest : public RunTest,
                      public ::testing::WithParamInterface<FlushCase> {};
 
-TEST_P(RunFlushTest, FlushesOnlyAFolderItWroteInto) {
+TEST_P(RunFlushTest, FlushesTheFolderOfACompletedRun) {
   const FlushCase& c = GetParam();
   options_.ini_folder = c.ini_folder;
   if (!c.ini_folder.empty()) disk_.folders.insert(c.ini_folder);
@@ -696,7 +777,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlushCase{"files written", "", false, false, {"/emu/ini"}},
         FlushCase{"into the folder given", "/out", false, false, {"/out"}},
         FlushCase{"a dry run writes nothing", "", true, false, {}},
-        FlushCase{"every file left alone", "", false, true, {}}));
+        FlushCase{"every file left alone", "", false, true, {"/emu/ini"}}));
 
 TEST_F(RunTest, FailedFlushFailsTheRunNamingTheFolderAndTheCause) {
   disk_.flush_error = "Input/output error";

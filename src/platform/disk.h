@@ -3,6 +3,7 @@
 // system; tests hand the run a fake.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,20 +18,49 @@ enum class ExistingFile {
   kNone,        // nothing goes by that name
   kFile,        // a regular file, read whole
   kTooLarge,    // a regular file of more than the bytes asked for
-  kNotAFile,    // a link (also one that leads nowhere), a folder, a FIFO...
+  kReadOnly,    // a regular file that is not replaced: read-only (not read)
+  kLink,        // a link (also one that leads nowhere): replaced, not read
+  kFolder,      // a folder: never replaced
+  kNotAFile,    // another kind of entry (a FIFO, a device): never replaced
   kUnreadable,  // a regular file that could not be read
+};
+
+// What tells one state of a file from another: its size, its last
+// modification (and, where the system keeps it, its last change of any
+// kind) to the nanosecond, and its identity on its volume.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t id = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// What ReplaceFileAtomically did.
+enum class Replaced {
+  kPlaced,   // the new file is in place
+  kChanged,  // the old one had changed since it was read: left as it is
+  kFailed,   // `error` says why
 };
 
 // One file of a group that WriteFilesAtomically writes.
 struct FileWrite {
   std::string path;
   std::string_view contents;
+  // When set, the file is replaced only while it is still the one this
+  // stamps (ReplaceFileAtomically).
+  const FileStamp* replaces = nullptr;
 };
 
 // What became of a group of files.
 struct GroupWritten {
-  // The files, from the first on, that are in place.
+  // The files, from the first on, that are done with: in place, or left as
+  // they were because they had changed (`changed`).
   std::size_t placed = 0;
+  // The indices of the files among those that had changed since they were
+  // read, and were left as they are.
+  std::vector<std::size_t> changed;
   // When a write failed: the file whose game the failure belongs to, and
   // "path: cause" (the path of that file, or of the folder whose flush
   // failed).
@@ -65,11 +95,14 @@ class Disk {
   // `max_bytes`. Never follows a link and never opens anything but a regular
   // file, nor in a way that could wait (a FIFO is not opened at all). On
   // kUnreadable, `error` says why ("File access denied", or the system's
-  // text); `bytes` is set only with kFile.
+  // text); `bytes` is set only with kFile. A file that WriteFileAtomically
+  // would refuse as read-only is kReadOnly, and is not read. With kFile,
+  // `stamp` (when given) is set to the file as it was read.
   virtual ExistingFile ReadExistingFile(const std::string& path,
                                         std::size_t max_bytes,
                                         std::string* bytes,
-                                        std::string* error) = 0;
+                                        std::string* error,
+                                        FileStamp* stamp = nullptr) = 0;
   // Writes `contents` to `path` whole or not at all: the bytes go to a
   // temporary file in the same folder, which is then renamed over `path`.
   // A file that is replaced keeps its permission bits, and its owner and
@@ -82,6 +115,15 @@ class Disk {
   virtual bool WriteFileAtomically(const std::string& path,
                                    std::string_view contents,
                                    std::string* error) = 0;
+  // As WriteFileAtomically, but `path` is replaced only while it is still
+  // the file `replaces` stamps (ReadExistingFile): one that has changed
+  // since, or gone, is left as it is and kChanged comes back. The check
+  // comes right before the rename. A disk that cannot tell writes as
+  // WriteFileAtomically does.
+  virtual Replaced ReplaceFileAtomically(const std::string& path,
+                                         std::string_view contents,
+                                         const FileStamp& replaces,
+                                         std::string* error);
   // Writes `files` (each to a different path) as WriteFileAtomically does,
   // in their order: each whole or absent after a power cut, and no file
   // takes its name before every file ahead of it has. A disk may write the

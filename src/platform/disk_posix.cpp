@@ -65,6 +65,27 @@ void TakeOverOwnerAndMode(int fd, const struct stat& old) {
   (void)!fchmod(fd, old.st_mode & 0777);
 }
 
+// A regular file that is kept as read-only: one without write permission
+// for anyone, also for a user whom the system would let write it anyway,
+// or one this process may not write.
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+         access(path.c_str(), W_OK) != 0;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  constexpr std::int64_t kBillion = 1000000000;
+  FileStamp stamp;
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kBillion +
+                      st.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kBillion +
+                     st.st_ctim.tv_nsec;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.id = static_cast<std::uint64_t>(st.st_ino);
+  return stamp;
+}
+
 // The files are flushed once, all together, at the end: one flush of the
 // whole file system (syncfs) costs far less than one per file. A file
 // system remembers a write-back error until a flush reports it to a file
@@ -121,17 +142,20 @@ class PosixDisk : public Disk {
   }
 
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes,
-                                std::string* error) override {
+                                std::string* bytes, std::string* error,
+                                FileStamp* stamp = nullptr) override {
     // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
     // when something else has taken its name in between.
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return Missing(errno, error);
+    if (S_ISLNK(st.st_mode)) return ExistingFile::kLink;
+    if (S_ISDIR(st.st_mode)) return ExistingFile::kFolder;
     if (!S_ISREG(st.st_mode)) return ExistingFile::kNotAFile;
+    if (IsReadOnly(path, st)) return ExistingFile::kReadOnly;
     const int fd = open(path.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-      if (errno == ELOOP) return ExistingFile::kNotAFile;
+      if (errno == ELOOP) return ExistingFile::kLink;
       return Missing(errno, error);
     }
     ExistingFile found = ExistingFile::kNotAFile;
@@ -144,6 +168,9 @@ class PosixDisk : public Disk {
             return ReadFromFd(fd, buffer, size, why);
           },
           bytes, error);
+      // The stamp of what was read: one that changed while it was read
+      // differs from the file by the time it is replaced.
+      if (found == ExistingFile::kFile && stamp) *stamp = StampOf(st);
     }
     close(fd);
     return found;
@@ -151,6 +178,47 @@ class PosixDisk : public Disk {
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
+    return Put(path, contents, nullptr, error) == Replaced::kPlaced;
+  }
+
+  Replaced ReplaceFileAtomically(const std::string& path,
+                                 std::string_view contents,
+                                 const FileStamp& replaces,
+                                 std::string* error) override {
+    return Put(path, contents, &replaces, error);
+  }
+
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    int fd = -1;
+    if (auto kept = watched_.find(folder); kept != watched_.end()) {
+      fd = kept->second;
+      watched_.erase(kept);
+    } else {
+      fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) {
+        if (error) *error = ErrorText(errno);
+        return false;
+      }
+    }
+    // The replaced files are freed first: what they free is flushed too.
+    closer_.Drain();
+    // The file system's flush writes the files' data and the folder's
+    // entries; the folder's own fsync then reports an error of its own.
+    int failure = 0;
+    if (syncfs(fd) != 0 || fsync(fd) != 0) failure = errno;
+    close(fd);
+    if (failure != 0) {
+      if (error) *error = ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Writes `contents` to a temporary file and renames it over `path`; with
+  // `replaces`, only while `path` is still that file.
+  Replaced Put(const std::string& path, std::string_view contents,
+               const FileStamp* replaces, std::string* error) {
     // The entry itself, never what a link points to: a link is replaced.
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
@@ -159,15 +227,12 @@ class PosixDisk : public Disk {
         refused = kIsAFolder;
       } else if (!S_ISREG(st.st_mode)) {
         refused = kNotAFile;
-      } else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                 access(path.c_str(), W_OK) != 0) {
-        // A read-only file is kept, also for a user whom the system would
-        // let write it anyway.
+      } else if (IsReadOnly(path, st)) {
         refused = kFileAccessDenied;
       }
       if (refused != nullptr) {
         if (error) *error = refused;
-        return false;
+        return Replaced::kFailed;
       }
     }
     Watch(FolderOf(path));
@@ -198,49 +263,33 @@ class PosixDisk : public Disk {
     if (fd < 0) {
       release();
       if (error) *error = ErrorText(saved);
-      return false;
+      return Replaced::kFailed;
     }
     if (replaces_file) TakeOverOwnerAndMode(fd, old);
     const bool wrote = WriteAll(fd, contents);
     saved = wrote ? 0 : errno;
     if (close(fd) != 0 && saved == 0) saved = errno ? errno : EIO;
-    if (saved == 0 && rename(temp.c_str(), path.c_str()) != 0) saved = errno;
+    // The old file is still the one read, or an edit made since would be
+    // lost: it is left as it is then. What changes between this look and
+    // the rename is not seen.
+    bool changed = false;
+    if (saved == 0 && replaces) {
+      struct stat now;
+      changed = lstat(path.c_str(), &now) != 0 || StampOf(now) != *replaces;
+    }
+    if (saved == 0 && !changed && rename(temp.c_str(), path.c_str()) != 0) {
+      saved = errno;
+    }
     release();
-    if (saved != 0) {
+    if (saved != 0 || changed) {
       unlink(temp.c_str());
+      if (changed) return Replaced::kChanged;
       if (error) *error = ErrorText(saved);
-      return false;
+      return Replaced::kFailed;
     }
-    return true;
+    return Replaced::kPlaced;
   }
 
-  bool FlushFolder(const std::string& folder, std::string* error) override {
-    int fd = -1;
-    if (auto kept = watched_.find(folder); kept != watched_.end()) {
-      fd = kept->second;
-      watched_.erase(kept);
-    } else {
-      fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) {
-        if (error) *error = ErrorText(errno);
-        return false;
-      }
-    }
-    // The replaced files are freed first: what they free is flushed too.
-    closer_.Drain();
-    // The file system's flush writes the files' data and the folder's
-    // entries; the folder's own fsync then reports an error of its own.
-    int failure = 0;
-    if (syncfs(fd) != 0 || fsync(fd) != 0) failure = errno;
-    close(fd);
-    if (failure != 0) {
-      if (error) *error = ErrorText(failure);
-      return false;
-    }
-    return true;
-  }
-
- private:
   // Keeps `folder` open until its flush.
   void Watch(const std::string& folder) {
     if (watched_.count(folder) != 0) return;

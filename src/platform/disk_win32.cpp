@@ -184,14 +184,19 @@ class Win32Disk : public Disk {
   }
 
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes,
-                                std::string* error) override {
+                                std::string* bytes, std::string* error,
+                                FileStamp* /*stamp*/ = nullptr) override {
     std::wstring wide;
     if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(error);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(wide, attributes)) {
-      return ExistingFile::kNotAFile;
+    if (IsLink(wide, attributes)) return ExistingFile::kLink;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return ExistingFile::kFolder;
+    }
+    // As WriteFileAtomically refuses it.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return ExistingFile::kReadOnly;
     }
     // An entry that is no reparse point is opened as itself: a link that
     // took its name in between is not followed.

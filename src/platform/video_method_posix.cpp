@@ -2,6 +2,6 @@
 
 namespace qv {
 
-const char* AcceleratedVideoMethod() { return "opengl"; }
+const char* AcceleratedVideoMethod() { return kOpenGlVideo; }
 
 }  // namespace qv

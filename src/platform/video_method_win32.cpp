@@ -2,6 +2,6 @@
 
 namespace qv {
 
-const char* AcceleratedVideoMethod() { return "d3d"; }
+const char* AcceleratedVideoMethod() { return kDirect3dVideo; }
 
 }  // namespace qv

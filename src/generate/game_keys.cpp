@@ -1,0 +1,168 @@
+#include "generate/game_keys.h"
+
+#include "platform/video_method.h"
+
+namespace qv {
+namespace {
+
+// The emulator's names for a screen's own resolution, which win over the
+// plain one, and its short name.
+constexpr std::string_view kResolutionNames =
+    "r resolution0 resolution1 resolution2 resolution3 r0 r1 r2 r3";
+
+constexpr GameKeyRow kClassicRows[] = {
+    {GameKey::kHwStretch, "hwstretch", "hws", KeyWhen::kAlways,
+     KeyValue::kStretchFlag, {}},
+    {GameKey::kEffect, "effect", "", KeyWhen::kStretched, KeyValue::kFixed,
+     "sharp"},
+    {GameKey::kDirect3d, "direct3d", "d3d", KeyWhen::kStretchedWithDirect3d,
+     KeyValue::kFixed, "1"},
+    {GameKey::kD3dFilter, "d3dfilter", "flt", KeyWhen::kStretchedWithDirect3d,
+     KeyValue::kFixed, "none"},
+    {GameKey::kD3dEffect, "d3deffect", "", KeyWhen::kStretchedWithDirect3d,
+     KeyValue::kFixed, "sharp"},
+    {GameKey::kResolution, "resolution", kResolutionNames, KeyWhen::kAlways,
+     KeyValue::kSize, {}},
+};
+
+constexpr GameKeyRow kCurrentRows[] = {
+    {GameKey::kSwitchRes, "switchres", "", KeyWhen::kAlways, KeyValue::kFixed,
+     "1"},
+    {GameKey::kUnevenStretch, "unevenstretch", "ues", KeyWhen::kAlways,
+     KeyValue::kStretchFlag, {}},
+    {GameKey::kFilter, "filter", "glfilter flt", KeyWhen::kStretched,
+     KeyValue::kFixed, "0"},
+    {GameKey::kVideo, "video", "", KeyWhen::kStretchedWithDirect3d,
+     KeyValue::kVideoMethod, {}},
+    {GameKey::kResolution, "resolution", kResolutionNames, KeyWhen::kAlways,
+     KeyValue::kSize, {}},
+};
+
+constexpr std::span<const GameKeyRow> kBothSets[] = {kClassicRows,
+                                                     kCurrentRows};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// True when `name` is one of the space-separated `names`.
+bool NamedIn(std::string_view names, std::string_view name) {
+  while (!names.empty()) {
+    const std::size_t end = names.find(' ');
+    if (names.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    names.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool IsDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool IsSize(std::string_view text) {
+  const std::size_t x = text.find('x');
+  return x != std::string_view::npos && IsDigits(text.substr(0, x)) &&
+         IsDigits(text.substr(x + 1));
+}
+
+// True when `value` is one the tool writes for `row`, on either system.
+bool IsWrittenValue(const GameKeyRow& row, std::string_view value) {
+  switch (row.value) {
+    case KeyValue::kFixed:
+      return value == row.fixed;
+    case KeyValue::kStretchFlag:
+      return value == "0" || value == "1";
+    case KeyValue::kVideoMethod:
+      return value == kDirect3dVideo || value == kOpenGlVideo;
+    case KeyValue::kSize:
+      return IsSize(value);
+  }
+  return false;
+}
+
+// The row of `line` as the tool writes it, or null.
+const GameKeyRow* ToolRowOf(std::string_view line) {
+  if (!line.empty() && line[0] == '-') line.remove_prefix(1);
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return nullptr;
+  const std::string_view name = line.substr(0, space);
+  const std::string_view value = line.substr(space + 1);
+  for (const std::span<const GameKeyRow> rows : kBothSets) {
+    for (const GameKeyRow& row : rows) {
+      if (row.name == name && IsWrittenValue(row, value)) return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const GameKeyRow> GameKeyRows(KeySet keys) {
+  if (keys == KeySet::kCurrent) return kCurrentRows;
+  return kClassicRows;
+}
+
+GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d) {
+  GameKeys written;
+  for (const GameKeyRow& row : GameKeyRows(keys)) {
+    if ((row.when == KeyWhen::kStretched && !stretch) ||
+        (row.when == KeyWhen::kStretchedWithDirect3d && !(stretch && d3d))) {
+      continue;
+    }
+    written.Add(row.key);
+  }
+  return written;
+}
+
+GameKeys KeysSetBy(std::string_view text) {
+  GameKeys keys;
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = text.size();
+    if (const GameKeyRow* row = ToolRowOf(text.substr(0, end))) {
+      keys.Add(row->key);
+    }
+    text.remove_prefix(end);
+    while (!text.empty() && (text[0] == '\r' || text[0] == '\n')) {
+      text.remove_prefix(1);
+    }
+  }
+  return keys;
+}
+
+bool ReadAsOneOf(std::string_view name, GameKeys among) {
+  if (name.empty()) return false;
+  for (const std::span<const GameKeyRow> rows : kBothSets) {
+    for (const GameKeyRow& row : rows) {
+      if (among.Has(row.key) &&
+          (row.name == name || NamedIn(row.other_names, name))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsToolKeyLine(std::string_view line) { return ToolRowOf(line) != nullptr; }
+
+bool IsToolResolutionLine(std::string_view line) {
+  const GameKeyRow* row = ToolRowOf(line);
+  return row != nullptr && row->key == GameKey::kResolution;
+}
+
+std::string_view KeyOfLine(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at < line.size() && line[at] == '-') ++at;
+  const std::size_t start = at;
+  while (at < line.size() && !IsBlank(line[at])) ++at;
+  if (at == start || at == line.size() || line[start] == '#') return {};
+  return line.substr(start, at - start);
+}
+
+}  // namespace qv

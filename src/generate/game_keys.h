@@ -1,0 +1,94 @@
+#pragma once
+// The keys a game INI file of this tool sets, per key set, in the order it
+// writes them, with every other name under which the emulator reads each
+// of them. The emulator reads a file line by line, a later line winning over
+// an earlier one; it compares names with their case, and reads a screen's
+// own resolution (resolution0 to resolution3, r0 to r3) before the plain
+// one. A line it reads as one of the tool's keys is the tool's to replace;
+// any other line is the owner's.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "generate/key_set.h"
+
+namespace qv {
+
+enum class GameKey : std::uint8_t {
+  // The classic keys.
+  kHwStretch,
+  kEffect,
+  kDirect3d,
+  kD3dFilter,
+  kD3dEffect,
+  // The current keys.
+  kSwitchRes,
+  kUnevenStretch,
+  kFilter,
+  kVideo,
+  // Both.
+  kResolution,
+};
+
+// A set of keys.
+class GameKeys {
+ public:
+  void Add(GameKey key) { bits_ |= Bit(key); }
+  bool Has(GameKey key) const { return (bits_ & Bit(key)) != 0; }
+  bool Empty() const { return bits_ == 0; }
+  friend bool operator==(GameKeys, GameKeys) = default;
+
+ private:
+  static std::uint32_t Bit(GameKey key) {
+    return std::uint32_t{1} << static_cast<unsigned>(key);
+  }
+  std::uint32_t bits_ = 0;
+};
+
+// When the tool writes a key's line.
+enum class KeyWhen { kAlways, kStretched, kStretchedWithDirect3d };
+
+// What follows the key's name on its line.
+enum class KeyValue {
+  kFixed,        // the row's `fixed` text
+  kStretchFlag,  // "1" when the game is stretched, "0" when not
+  kVideoMethod,  // the system's accelerated video method
+  kSize,         // the resolution, "WIDTHxHEIGHT"
+};
+
+struct GameKeyRow {
+  GameKey key;
+  std::string_view name;  // as the tool writes it
+  // Every other name the emulator reads as this key, separated by spaces.
+  std::string_view other_names;
+  KeyWhen when;
+  KeyValue value;
+  std::string_view fixed;  // with kFixed
+};
+
+// The rows of a key set, in the order the tool writes them.
+std::span<const GameKeyRow> GameKeyRows(KeySet keys);
+
+// The keys the tool writes for one game.
+GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d);
+
+// The keys the tool's own lines in `text` set, by the names it writes.
+GameKeys KeysSetBy(std::string_view text);
+
+// True when the emulator reads the key name `name` (case as written, no
+// dash) as one of the keys of `among`.
+bool ReadAsOneOf(std::string_view name, GameKeys among);
+
+// A key line as the tool writes it, in either key set, for either system,
+// with or without a dash; and its resolution line alone.
+bool IsToolKeyLine(std::string_view line);
+bool IsToolResolutionLine(std::string_view line);
+
+// The key a line sets, as the emulator reads it: after leading blanks and
+// an optional dash, the name up to the next blank, which a value follows.
+// "" for a comment, a blank line or a name alone.
+std::string_view KeyOfLine(std::string_view line);
+
+}  // namespace qv

@@ -1,0 +1,127 @@
+#include "generate/game_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generate/ini_writer.h"
+
+namespace qv {
+namespace {
+
+struct ReadAsCase {
+  const char* name;  // a key name as an owner's line gives it
+  KeySet keys;
+  bool stretch;
+  bool d3d;
+  bool tools;  // the emulator reads it as a key the tool writes then
+};
+
+void PrintTo(const ReadAsCase& c, std::ostream* os) {
+  *os << '"' << c.name << "\" " << KeySetName(c.keys)
+      << (c.stretch ? " stretched" : "") << (c.d3d ? " d3d" : "");
+}
+
+class ReadAsOneOfTest : public ::testing::TestWithParam<ReadAsCase> {};
+
+TEST_P(ReadAsOneOfTest, AsTheEmulatorReadsIt) {
+  const ReadAsCase& c = GetParam();
+  EXPECT_EQ(ReadAsOneOf(c.name, KeysWritten(c.keys, c.stretch, c.d3d)),
+            c.tools);
+}
+
+constexpr KeySet kClassic = KeySet::kClassic;
+constexpr KeySet kCurrent = KeySet::kCurrent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadAsOneOfTest,
+    ::testing::Values(
+        // The resolution, by its short name and a screen's own names.
+        ReadAsCase{"resolution", kCurrent, false, false, true},
+        ReadAsCase{"r", kCurrent, false, false, true},
+        ReadAsCase{"r0", kClassic, false, false, true},
+        ReadAsCase{"r3", kCurrent, false, false, true},
+        ReadAsCase{"resolution2", kCurrent, false, false, true},
+        ReadAsCase{"r4", kCurrent, false, false, false},
+        ReadAsCase{"resolution4", kCurrent, false, false, false},
+        // Names compared with their case.
+        ReadAsCase{"Resolution", kCurrent, false, false, false},
+        ReadAsCase{"R", kCurrent, false, false, false},
+        ReadAsCase{"FILTER", kCurrent, true, false, false},
+        ReadAsCase{"HWSTRETCH", kClassic, false, false, false},
+        // The stretch key of each set, and only of its own set.
+        ReadAsCase{"ues", kCurrent, false, false, true},
+        ReadAsCase{"unevenstretch", kClassic, true, true, false},
+        ReadAsCase{"hws", kClassic, false, false, true},
+        ReadAsCase{"hwstretch", kCurrent, true, true, false},
+        // Filtering: the current set's filter (flt, glfilter) when
+        // stretched; the classic set's d3dfilter (flt) with Direct3D.
+        ReadAsCase{"flt", kCurrent, true, false, true},
+        ReadAsCase{"glfilter", kCurrent, true, false, true},
+        ReadAsCase{"flt", kCurrent, false, false, false},
+        ReadAsCase{"flt", kClassic, true, true, true},
+        ReadAsCase{"flt", kClassic, true, false, false},
+        ReadAsCase{"d3d", kClassic, true, true, true},
+        ReadAsCase{"d3d", kClassic, true, false, false},
+        ReadAsCase{"video", kCurrent, true, true, true},
+        ReadAsCase{"video", kCurrent, true, false, false},
+        ReadAsCase{"switchres", kCurrent, false, false, true},
+        ReadAsCase{"switchres", kClassic, false, false, false},
+        ReadAsCase{"", kCurrent, true, true, false}));
+
+// The keys the writer puts in a file are those the reader of old files
+// finds in it, and those KeysWritten names, for every kind of file.
+TEST(GameKeysTest, WriterAndReaderAgree) {
+  for (const KeySet keys : {kClassic, kCurrent}) {
+    for (const int bits : {0, 1, 2, 3, 4, 5, 6, 7}) {
+      IniOptions options;
+      options.keys = keys;
+      const bool stretch = (bits & 1) != 0;
+      options.d3d = (bits & 2) != 0;
+      options.add_dashes = (bits & 4) != 0;
+      const std::string text =
+          FormatGameIni("sf2", stretch, 640, 480, options);
+      SCOPED_TRACE(text);
+      EXPECT_EQ(KeysSetBy(text), KeysWritten(keys, stretch, options.d3d));
+      // Each key line is one the reader takes for the tool's, and the last
+      // one is its resolution line.
+      std::size_t lines = 0;
+      std::string_view rest = text;
+      std::string_view last;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        if (++lines <= 2) continue;  // the heading and the empty line
+        EXPECT_TRUE(IsToolKeyLine(line)) << line;
+        last = line;
+      }
+      EXPECT_TRUE(IsToolResolutionLine(last)) << last;
+    }
+  }
+}
+
+TEST(GameKeysTest, ToolKeyLinesAreTheToolsOwnExactly) {
+  for (const char* line :
+       {"hwstretch 1", "-effect sharp", "video d3d", "video opengl",
+        "resolution 640x480", "-resolution 1x1", "unevenstretch 0"}) {
+    EXPECT_TRUE(IsToolKeyLine(line)) << line;
+  }
+  for (const char* line :
+       {"hwstretch 2", "effect crt", "video bgfx", "Resolution 640x480",
+        "resolution 640x", "r 640x480", "resolution  640x480",
+        " hwstretch 1", "--hwstretch 1", "resolution"}) {
+    EXPECT_FALSE(IsToolKeyLine(line)) << line;
+  }
+}
+
+TEST(GameKeysTest, KeyOfLineAsTheEmulatorReadsIt) {
+  EXPECT_EQ(KeyOfLine("  -r 640x480"), "r");
+  EXPECT_EQ(KeyOfLine("\tues\t1"), "ues");
+  EXPECT_EQ(KeyOfLine("# resolution 640x480"), "");
+  EXPECT_EQ(KeyOfLine("resolution"), "");
+  EXPECT_EQ(KeyOfLine(""), "");
+}
+
+}  // namespace
+}  // namespace qv
