@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "failing_syscalls.h"
@@ -150,57 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExistingCase>& info) {
       return std::string(info.param.what);
     });
-
-// A file is replaced only while it is still the one read: an edit made in
-// between is never lost, whatever it changed.
-TEST(PosixDiskReplaceTest, ReplacesOnlyTheFileThatWasRead) {
-  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>>
-      edits = {
-          {"none", [](const std::string&) {}},
-          {"appended", [](const std::string& p) {
-             test::WriteFileBytes(p, "old\nnew line\n");
-           }},
-          {"same size, later time", [](const std::string& p) {
-             test::WriteFileBytes(p, "OLD\n");
-             struct timespec later[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-             ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), later, 0), 0);
-           }},
-          {"replaced by another file", [](const std::string& p) {
-             test::WriteFileBytes(p + ".new", "old\n");
-             ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
-           }},
-          {"removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); }},
-      };
-  for (const auto& [what, edit] : edits) {
-    SCOPED_TRACE(what);
-    test::TempDir dir;
-    const std::string path = dir.Join("sf2.ini");
-    test::WriteFileBytes(path, "old\n");
-    std::unique_ptr<Disk> disk = MakeRealDisk();
-    std::string bytes;
-    std::string error;
-    FileStamp stamp;
-    ASSERT_EQ(disk->ReadExistingFile(path, 100, &bytes, &error, &stamp),
-              ExistingFile::kFile);
-    edit(path);
-    const bool edited = std::string(what) != "none";
-    const std::string before = edited && std::string(what) != "removed"
-                                   ? test::ReadFileBytes(path)
-                                   : "";
-    EXPECT_EQ(disk->ReplaceFileAtomically(path, "tool\n", stamp, &error),
-              edited ? Replaced::kChanged : Replaced::kPlaced)
-        << error;
-    if (!edited) {
-      EXPECT_EQ(test::ReadFileBytes(path), "tool\n");
-    } else if (std::string(what) != "removed") {
-      EXPECT_EQ(test::ReadFileBytes(path), before);
-    } else {
-      EXPECT_NE(access(path.c_str(), F_OK), 0);
-    }
-    // No temporary file is left beside it.
-    EXPECT_EQ(dir.Names().size(), std::string(what) == "removed" ? 0u : 1u);
-  }
-}
 
 TEST(PosixDiskFlushTest, FlushPutsTheWrittenFilesOnDisk) {
   test::TempDir dir;

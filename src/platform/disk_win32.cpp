@@ -112,6 +112,40 @@ DWORD PutInPlace(const std::wstring& temp, const Target& target) {
   return 0;
 }
 
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.size = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+      info.nFileSizeLow);
+  // 100-nanosecond steps.
+  stamp.modified_ns =
+      static_cast<std::int64_t>(
+          (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
+           << 32) |
+          info.ftLastWriteTime.dwLowDateTime) *
+      100;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+             info.nFileIndexLow;
+  return stamp;
+}
+
+// True while the entry `wide` is still the file `stamp` stamps. Opened for
+// its attributes alone, which no other program's share mode refuses.
+bool StillTheSame(const std::wstring& wide, const FileStamp& stamp) {
+  const HANDLE handle = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool same =
+      GetFileInformationByHandle(handle, &info) && StampOf(info) == stamp;
+  CloseHandle(handle);
+  return same;
+}
+
 // A temporary file of a group, written and closed, waiting for its name.
 struct Pending {
   std::wstring temp;  // empty until it was made
@@ -185,7 +219,7 @@ class Win32Disk : public Disk {
 
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
                                 std::string* bytes, std::string* error,
-                                FileStamp* /*stamp*/ = nullptr) override {
+                                FileStamp* stamp = nullptr) override {
     std::wstring wide;
     if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -231,6 +265,9 @@ class Win32Disk : public Disk {
                           return static_cast<std::ptrdiff_t>(n);
                         },
                         bytes, error);
+      // The stamp of what was read: a file that changed while it was read
+      // differs from it by the time it is replaced.
+      if (found == ExistingFile::kFile && stamp) *stamp = StampOf(info);
     }
     CloseHandle(handle);
     return found;
@@ -238,8 +275,22 @@ class Win32Disk : public Disk {
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override {
+    return Put(path, contents, nullptr, error) == Replaced::kPlaced;
+  }
+
+  Replaced ReplaceFileAtomically(const std::string& path,
+                                 std::string_view contents,
+                                 const FileStamp& replaces,
+                                 std::string* error) override {
+    return Put(path, contents, &replaces, error);
+  }
+
+  // Writes `contents` to a temporary file, flushed, and moves it over
+  // `path`; with `replaces`, only while `path` is still that file.
+  Replaced Put(const std::string& path, std::string_view contents,
+               const FileStamp* replaces, std::string* error) {
     Target target;
-    if (!CheckTarget(path, &target, error)) return false;
+    if (!CheckTarget(path, &target, error)) return Replaced::kFailed;
     // Held from the temporary file's creation until it is in place or
     // removed: no stop leaves it behind.
     HeldEnd held;
@@ -250,7 +301,7 @@ class Win32Disk : public Disk {
         CreateTemporaryHandle(FolderOf(path), counter, &temp_path, &why);
     if (handle == nullptr) {
       if (error) *error = why;
-      return false;
+      return Replaced::kFailed;
     }
     std::wstring temp;
     WidenPath(temp_path, &temp, nullptr);
@@ -263,13 +314,19 @@ class Win32Disk : public Disk {
       flushes_->FlushFull(handle, &failure);
     }
     if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
+    // The old file is still the one read, or an edit made since would be
+    // lost: it is left as it is then.
+    if (failure == 0 && replaces && !StillTheSame(target.wide, *replaces)) {
+      DeleteFileW(temp.c_str());
+      return Replaced::kChanged;
+    }
     if (failure == 0) failure = PutInPlace(temp, target);
     if (failure != 0) {
       DeleteFileW(temp.c_str());
       if (error) *error = Win32ErrorText(failure);
-      return false;
+      return Replaced::kFailed;
     }
-    return true;
+    return Replaced::kPlaced;
   }
 
   // A group is written as one: each temporary file written and its data
@@ -324,6 +381,15 @@ class Win32Disk : public Disk {
     }
     for (; result.placed < written; ++result.placed) {
       const std::size_t at = result.placed;
+      if (files[at].replaces &&
+          !StillTheSame(targets[at].wide, *files[at].replaces)) {
+        // Changed since it was read: left as it is, for the caller to read
+        // again.
+        DeleteFileW(pending[at].temp.c_str());
+        pending[at].temp.clear();
+        result.changed.push_back(at);
+        continue;
+      }
       if (const DWORD failure = PutInPlace(pending[at].temp, targets[at])) {
         fail(at, files[at].path + ": " + Win32ErrorText(failure));
         break;

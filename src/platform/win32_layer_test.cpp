@@ -289,8 +289,8 @@ TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
 }
 
 // An existing file is read as bytes within a limit; anything else is not
-// read; a read-only file that already holds the bytes is left as it is, and
-// one file's update keeps the owner's lines, as on every system.
+// read; a read-only file is left alone, and one file's update keeps the
+// owner's lines, as on every system.
 TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   const std::string odd = "a\0b\rc\r\n\xff no end"s;
   const std::string path = Path("odd.ini");
@@ -311,7 +311,7 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
   ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
   EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
-            ExistingFile::kNotAFile);
+            ExistingFile::kFolder);
 
   const std::string fresh = "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
   const std::string sf2 = Path("sf2.ini");
@@ -324,12 +324,15 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
             ExistingFile::kFile);
   EXPECT_EQ(bytes, fresh + "cheat 1\r\n");
   ASSERT_TRUE(Widen(sf2, &wide));
+  // A read-only file is the owner's "leave it": neither read nor written.
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
+  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+            ExistingFile::kReadOnly);
+  const std::string other = "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, IniOptions{}, false,
                             &result, &error_))
       << error_;
-  EXPECT_EQ(result.outcome, WriteOutcome::kUpToDate);
-  EXPECT_TRUE(result.owners_lines);
+  EXPECT_EQ(result.outcome, WriteOutcome::kReadOnly);
   EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -369,7 +372,7 @@ TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
     }
     std::string bytes;
     EXPECT_EQ(disk_->ReadExistingFile(Path(link.name), 100, &bytes, &error_),
-              ExistingFile::kNotAFile)
+              ExistingFile::kLink)
         << link.name;
     ASSERT_TRUE(disk_->WriteFileAtomically(Path(link.name), "new\r\n", &error_))
         << link.name << ": " << error_;
