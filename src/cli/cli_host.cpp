@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "generate/game_keys.h"
 #include "platform/stop_signals.h"
 #include "text/printable.h"
 
@@ -92,7 +93,7 @@ void CliHost::GameDone(const GameReport& r) {
         r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
         std::to_string(r.game.height) + ' ' + (r.game.vertical ? 'v' : 'h') +
         " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
-        ' ' + StretchKey(r.keys) + ' ' + (r.stretch ? '1' : '0') +
+        ' ' + std::string(StretchKey(r.keys)) + ' ' + (r.stretch ? '1' : '0') +
         DryRunMark(r) + '\n';
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
         output_error_.empty()) {

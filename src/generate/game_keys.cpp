@@ -107,6 +107,13 @@ std::span<const GameKeyRow> GameKeyRows(KeySet keys) {
   return kClassicRows;
 }
 
+std::string_view StretchKey(KeySet keys) {
+  for (const GameKeyRow& row : GameKeyRows(keys)) {
+    if (row.value == KeyValue::kStretchFlag) return row.name;
+  }
+  return {};
+}
+
 GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d) {
   GameKeys written;
   for (const GameKeyRow& row : GameKeyRows(keys)) {

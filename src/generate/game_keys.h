@@ -71,6 +71,9 @@ struct GameKeyRow {
 // The rows of a key set, in the order the tool writes them.
 std::span<const GameKeyRow> GameKeyRows(KeySet keys);
 
+// The key that carries the stretch flag: "hwstretch" or "unevenstretch".
+std::string_view StretchKey(KeySet keys);
+
 // The keys the tool writes for one game.
 GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d);
 

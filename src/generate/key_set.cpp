@@ -12,10 +12,6 @@ std::optional<KeySet> KeySetNamed(std::string_view name) {
   return std::nullopt;
 }
 
-const char* StretchKey(KeySet keys) {
-  return keys == KeySet::kCurrent ? "unevenstretch" : "hwstretch";
-}
-
 std::optional<KeySet> KeySetForOptionList(std::string_view list) {
   bool switchres = false;
   while (!list.empty()) {

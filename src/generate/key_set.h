@@ -15,8 +15,6 @@ enum class KeySet { kClassic, kCurrent };
 const char* KeySetName(KeySet keys);
 // The inverse of KeySetName; nothing for any other text.
 std::optional<KeySet> KeySetNamed(std::string_view name);
-// The key that carries the stretch flag: "hwstretch" or "unevenstretch".
-const char* StretchKey(KeySet keys);
 
 // The set for an emulator, from its option list as `-showconfig` prints it
 // (one option a line, its name first, `#` for comments): classic when it
