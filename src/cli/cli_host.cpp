@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "platform/stop_signals.h"
 #include "text/printable.h"
@@ -24,19 +25,23 @@ std::string DryRunMark(const GameReport& r) {
 
 }  // namespace
 
+std::string FlushStandardOutput() {
+  if (std::fflush(stdout) != 0) return std::strerror(errno);
+  if (std::ferror(stdout) != 0) return "write error";
+  return {};
+}
+
 CliHost::CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress)
     : stop_(stop), dry_run_(dry_run), quiet_(quiet), progress_(progress && !quiet) {}
 
-bool CliHost::StopRequested() { return stop_.Arrived(); }
+bool CliHost::StopRequested() { return stop_.Arrived() || DryRunOutputLost(); }
 
-bool CliHost::SettleStop() { return stop_.Settle(); }
+bool CliHost::SettleStop() { return stop_.Settle() || DryRunOutputLost(); }
 
 std::string CliHost::FinishOutput() {
-  if (std::fflush(stdout) != 0 && output_error_.empty()) {
-    output_error_ = std::strerror(errno);
-  }
-  if (std::ferror(stdout) != 0 && output_error_.empty()) {
-    output_error_ = "write error";
+  if (std::string lost = FlushStandardOutput();
+      !lost.empty() && output_error_.empty()) {
+    output_error_ = std::move(lost);
   }
   return output_error_;
 }
@@ -90,7 +95,10 @@ void CliHost::GameDone(const GameReport& r) {
         " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
         ' ' + StretchKey(r.keys) + ' ' + (r.stretch ? '1' : '0') +
         DryRunMark(r) + '\n';
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
+    // A write that fails shows at once, also one that failed while a
+    // buffer of earlier lines went out.
+    if ((std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+         std::ferror(stdout) != 0) &&
         output_error_.empty()) {
       output_error_ = std::strerror(errno);
     }

@@ -13,6 +13,10 @@ namespace qv {
 
 class StopSignals;
 
+// Writes out what is buffered for standard output. Returns "" or why
+// standard output lost lines (a full disk, a closed pipe).
+std::string FlushStandardOutput();
+
 class CliHost : public RunHost {
  public:
   // `stop`: the signals that stop the run; `progress`: draw a progress line.
@@ -21,6 +25,8 @@ class CliHost : public RunHost {
   void SetStatus(const std::string&) override {}
   void Pump() override {}
   void Sleep(int) override {}
+  // A signal's stop, or, in a dry run, standard output lost: the lines it
+  // was for can no longer be given, and the run ends there.
   bool StopRequested() override;
   bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
@@ -32,7 +38,7 @@ class CliHost : public RunHost {
   // Clears the progress line, if one is drawn.
   void EndProgress();
   // Writes out what is left of standard output. Returns "" or why standard
-  // output lost lines (a full disk, a closed pipe).
+  // output lost lines (a full disk, a closed pipe), also lines lost earlier.
   std::string FinishOutput();
 
   // Every game the run decided, counted by mode.
@@ -40,6 +46,7 @@ class CliHost : public RunHost {
 
  private:
   void DrawProgress(const GameReport& report);
+  bool DryRunOutputLost() const { return dry_run_ && !output_error_.empty(); }
 
   StopSignals& stop_;
   bool dry_run_;

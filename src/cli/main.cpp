@@ -25,6 +25,14 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Standard error that could not be written (a closed pipe) fails what would
+// otherwise succeed, though nothing can say so.
+int UnlessStandardErrorLost(int code) {
+  const bool lost = std::fflush(stderr) != 0 || std::ferror(stderr) != 0 ||
+                    std::cerr.fail();
+  return code == 0 && lost ? kExitFailed : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +53,8 @@ int main(int argc, char** argv) {
                        stop_signals.EndProgram();
                      });
 
+  // A write to a closed pipe fails from here on, instead of ending the
+  // program where it stands.
   qv::PrepareConsole();
   // The arguments as UTF-8 on every system.
   std::vector<std::string> arguments = qv::ProgramArguments(argc, argv);
@@ -55,7 +65,13 @@ int main(int argc, char** argv) {
   if (const int code = qv::ParseCommandLine(
           static_cast<int>(arguments.size()), pointers.data(), cli);
       code >= 0) {
-    return code;
+    // --help and --version answer on standard output.
+    if (const std::string lost = qv::FlushStandardOutput();
+        code == 0 && !lost.empty()) {
+      std::cerr << "quorvane-ini: standard output: " << lost << '\n';
+      return kExitFailed;
+    }
+    return UnlessStandardErrorLost(code);
   }
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
   std::string catalogue_path = cli.catalogue;
@@ -146,15 +162,17 @@ int main(int argc, char** argv) {
     }
   }
   // Everything for standard output has been written: a part of it that was
-  // lost fails the run.
+  // lost fails the run, also a dry run that ended early for it; a stop by a
+  // signal stays a stop.
   if (output_error.empty()) output_error = host.FinishOutput();
-  if (!output_error.empty() && result.outcome != Outcome::kStopped) {
+  if (!output_error.empty() &&
+      (result.outcome != Outcome::kStopped || !stop_signals.Arrived())) {
     std::cerr << "quorvane-ini: standard output: " << output_error << '\n';
     return kExitFailed;
   }
   switch (result.outcome) {
     case Outcome::kCompleted:
-      return 0;
+      return UnlessStandardErrorLost(0);
     case Outcome::kStopped:
       say_stopped();
       return qv::kStoppedExitStatus;

@@ -11,7 +11,11 @@ namespace qv {
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Sets the console up for UTF-8 text and for the progress line's control
-// sequences, where the system needs that.
+// sequences, where the system needs that. On POSIX a write to a closed pipe
+// then fails with an error (EPIPE) instead of ending the program by SIGPIPE,
+// so that a lost standard output is told of like any other failed write;
+// Windows reports it so already. The children a runner starts still get
+// SIGPIPE at its default.
 void PrepareConsole();
 
 // True when standard error is a terminal (a console on Windows).

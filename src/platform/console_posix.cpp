@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -8,7 +9,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void PrepareConsole() {}
+void PrepareConsole() { signal(SIGPIPE, SIG_IGN); }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
