@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class ErrorLines;
 class StopSignals;
 
 // Writes out what is buffered for standard output. Returns "" or why
@@ -19,8 +20,10 @@ std::string FlushStandardOutput();
 
 class CliHost : public RunHost {
  public:
-  // `stop`: the signals that stop the run; `progress`: draw a progress line.
-  CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress);
+  // `stop`: the signals that stop the run; `lines`: standard error;
+  // `progress`: draw a progress line.
+  CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run, bool quiet,
+          bool progress);
 
   void SetStatus(const std::string&) override {}
   void Pump() override {}
@@ -49,10 +52,10 @@ class CliHost : public RunHost {
   bool DryRunOutputLost() const { return dry_run_ && !output_error_.empty(); }
 
   StopSignals& stop_;
+  ErrorLines& lines_;
   bool dry_run_;
   bool quiet_;
   bool progress_;
-  bool drawn_ = false;
   std::int64_t done_ = 0;
   ModeReport report_;
   std::chrono::steady_clock::time_point next_draw_{};

@@ -2,6 +2,7 @@
 // What a console program needs from the system beyond files and processes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -20,5 +21,12 @@ void PrepareConsole();
 
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
+
+// Writes `bytes` to standard error in one write where the system takes it
+// whole (a line does), past any buffer, so that what other threads write
+// there cannot cut into it. On Windows line feeds go out as CR LF, as
+// through the C run time's standard error. False when it could not be
+// written.
+bool WriteToStandardError(std::string_view bytes);
 
 }  // namespace qv
