@@ -1,7 +1,9 @@
 #pragma once
 // Runs the built quorvane-ini in a child process for end-to-end tests.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,17 @@ std::string CliPath();
 // where its standard output goes ("": into CliRun::out).
 // A `memory_limit` other than 0 caps its address space at that many bytes,
 // so that an allocation beyond it fails.
+// An `open_files_limit` other than 0 lets it have at most that many files
+// open at once (POSIX only). `closed_pipe_for_stdout` and
+// `closed_pipe_for_stderr` make that stream a pipe that no one reads any
+// more, its reading end closed before the start (POSIX only).
 struct CliPlace {
   std::string folder;
   std::string stdout_path;
   std::size_t memory_limit = 0;
+  std::size_t open_files_limit = 0;
+  bool closed_pipe_for_stdout = false;
+  bool closed_pipe_for_stderr = false;
 };
 
 // Full path of the built quorvane-tool (the window), when it is built.
@@ -40,6 +49,32 @@ CliRun RunCli(const std::vector<std::string>& args, int timeout_seconds = 60,
 CliRun RunProgram(const std::string& program,
                   const std::vector<std::string>& args,
                   int timeout_seconds = 60, const CliPlace& place = {});
+
+// A program started beside the test, which goes on meanwhile: its standard
+// input empty, its output and errors thrown away.
+class ProgramAside {
+ public:
+  ProgramAside(const std::string& program, const std::vector<std::string>& args);
+  // Ends it outright if it still runs, and waits for it.
+  ~ProgramAside();
+  ProgramAside(const ProgramAside&) = delete;
+  ProgramAside& operator=(const ProgramAside&) = delete;
+
+  bool started() const;
+  // Ends it outright, as nothing it does can stop (SIGKILL on POSIX,
+  // TerminateProcess on Windows), and waits until it has ended.
+  void KillOutright();
+
+ private:
+  std::intptr_t process_;  // the pid on POSIX, the process handle on Windows
+};
+
+// Waits until the process numbered `pid` has ended (a zombie has), for at
+// most `limit`. True once it has, or when there is no such process.
+bool WaitUntilEnded(long pid, std::chrono::milliseconds limit);
+
+// Ends the process numbered `pid` outright, if it still runs.
+void KillOutright(long pid);
 
 // Writes `text` to `path` and makes it executable: a fixture emulator.
 void WriteScript(const std::string& path, const std::string& text);

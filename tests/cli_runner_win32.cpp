@@ -148,3 +148,67 @@ CliRun RunProgram(const std::string& program,
 }
 
 }  // namespace qv::testing
+
+namespace qv::testing {
+
+ProgramAside::ProgramAside(const std::string& program,
+                           const std::vector<std::string>& args)
+    : process_(0) {
+  std::wstring application;
+  std::wstring command;
+  if (!Widen(program, &application) ||
+      !Widen(WindowsCommandLine(program, args), &command)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
+                     TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    CloseHandle(info.hThread);
+    process_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+  }
+  CloseHandle(nul);
+}
+
+ProgramAside::~ProgramAside() { KillOutright(); }
+
+bool ProgramAside::started() const { return process_ != 0; }
+
+void ProgramAside::KillOutright() {
+  if (process_ == 0) return;
+  const auto process = reinterpret_cast<HANDLE>(process_);
+  TerminateProcess(process, 137);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  process_ = 0;
+}
+
+bool WaitUntilEnded(long pid, std::chrono::milliseconds limit) {
+  const HANDLE process =
+      OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return true;  // no such process any more
+  const bool ended =
+      WaitForSingleObject(process, static_cast<DWORD>(limit.count())) ==
+      WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+void KillOutright(long pid) {
+  const HANDLE process =
+      OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return;
+  TerminateProcess(process, 137);
+  CloseHandle(process);
+}
+
+}  // namespace qv::testing

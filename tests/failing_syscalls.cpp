@@ -3,6 +3,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,11 +73,10 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-}  // namespace
-
-ChildResult RunWithFailingCalls(const std::vector<long>& calls,
-                                int error_number,
-                                const std::function<std::string()>& body) {
+// Forks; in the child `prepare` runs (false: this system cannot do what
+// the test needs), then `body`, whose answer comes back.
+ChildResult RunInChild(const std::function<bool()>& prepare,
+                       const std::function<std::string()>& body) {
   ChildResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
@@ -88,7 +88,7 @@ ChildResult RunWithFailingCalls(const std::vector<long>& calls,
   }
   if (pid == 0) {
     close(fds[0]);
-    if (!FailCalls(calls, error_number)) _exit(kNoFilter);
+    if (!prepare()) _exit(kNoFilter);
     WriteAll(fds[1], body());
     _exit(0);
   }
@@ -108,6 +108,25 @@ ChildResult RunWithFailingCalls(const std::vector<long>& calls,
   result.supported = !(exited && WEXITSTATUS(status) == kNoFilter);
   result.ended_normally = exited && WEXITSTATUS(status) == 0;
   return result;
+}
+
+}  // namespace
+
+ChildResult RunWithFailingCalls(const std::vector<long>& calls,
+                                int error_number,
+                                const std::function<std::string()>& body) {
+  return RunInChild([&] { return FailCalls(calls, error_number); }, body);
+}
+
+ChildResult RunWithOpenFilesLimit(std::uint64_t limit,
+                                  const std::function<std::string()>& body) {
+  return RunInChild(
+      [limit] {
+        const rlimit lowered{static_cast<rlim_t>(limit),
+                             static_cast<rlim_t>(limit)};
+        return setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+      },
+      body);
 }
 
 }  // namespace qv::test

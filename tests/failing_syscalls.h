@@ -2,6 +2,7 @@
 // Runs a piece of a test in a child process in which chosen system calls
 // fail, so that the error paths behind them can be reached on the real disk.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,5 +25,11 @@ struct ChildResult {
 ChildResult RunWithFailingCalls(const std::vector<long>& calls,
                                 int error_number,
                                 const std::function<std::string()>& body);
+
+// Forks; in the child at most `limit` files may be open at once (soft and
+// hard limit), then `body` runs and what it returns comes back in `output`.
+// The test's own process keeps its limit.
+ChildResult RunWithOpenFilesLimit(std::uint64_t limit,
+                                  const std::function<std::string()>& body);
 
 }  // namespace qv::test

@@ -22,10 +22,16 @@
 //   linger     start a copy of itself with the one argument -linger, which
 //              shares its standard output and error, and go on without
 //              waiting for it
+//   pid FILE   append its process number and a line feed
+//   ignore     from here on, ignore what asks a program to end from outside
+//              but cannot force it: on POSIX SIGTERM, SIGINT, SIGHUP,
+//              SIGQUIT and SIGPIPE (a write to a closed pipe then fails), on
+//              Windows Ctrl-C and Ctrl-Break
 //
 // After the last line it ends with exit status 0.
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +45,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -118,6 +126,24 @@ bool Linger(const std::string& self) {
 #endif
 }
 
+long ProcessNumber() {
+#ifdef _WIN32
+  return static_cast<long>(GetCurrentProcessId());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+void IgnoreRequestsToEnd() {
+#ifdef _WIN32
+  SetConsoleCtrlHandler(nullptr, TRUE);
+#else
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+    std::signal(signal, SIG_IGN);
+  }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +214,10 @@ int main(int argc, char** argv) {
         std::cerr << "fake emulator: cannot start a copy of itself\n";
         return 97;
       }
+    } else if (command == "pid") {
+      Append(argument, std::to_string(ProcessNumber()) + "\n");
+    } else if (command == "ignore") {
+      IgnoreRequestsToEnd();
     } else if (command == "crash") {
       std::cout.flush();
       std::abort();

@@ -766,6 +766,25 @@ std::vector<std::string> Numbered(int from, int to) {
 }
 
 const Row kRunRows[] = {
+    {"FilesThatAllChangeUnderALowLimitOnOpenFiles",
+     [](Scene& s) {
+       // Each replaced file waits to be freed off the writing path (the
+       // old files are on the disk, so that freeing them takes the disk's
+       // time); the tool may have at most 80 files open at once.
+       std::string listing;
+       for (const std::string& name : Numbered(0, 300)) {
+         listing += Block(name, "x 320 y 240");
+         s.Existing(name, "## " + name + " ##\r\n\r\nhwstretch 1\r\n"
+                          "resolution 640x480\r\n");
+       }
+       const int folder = open(s.ini.c_str(), O_RDONLY | O_DIRECTORY);
+       if (folder < 0 || syncfs(folder) != 0) return "cannot flush the ini folder";
+       close(folder);
+       s.FromListing(listing);
+       s.place.open_files_limit = 80;
+       return "";
+     },
+     0, {"300 games read, 300 files written"}, Numbered(0, 300)},
     {"WriteFailsWhileTheReaderIsAhead",
      [](Scene& s) {
        // The emulator gives all 200 games at once and then goes on running:
@@ -1406,6 +1425,68 @@ INSTANTIATE_TEST_SUITE_P(
     Stop, BadInputTest, ::testing::ValuesIn(kStopRows),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
+// Standard output, or standard error too, is a pipe that no one reads any
+// more: the tool does not die of SIGPIPE but fails with exit code 1, saying
+// why where it still can. A dry run, whose lines are all it gives, ends
+// there, and ends its emulator, also one that lists games without end and
+// takes neither SIGPIPE nor a termination request.
+TEST(BadInputOutputTest, AClosedPipeFailsTheRunAndEndsTheEmulator) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool endless_emulator;  // else a listing of two games
+    bool stderr_too;
+    const char* says;  // on standard error, when it is not closed
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"dry run", {"--dry-run"}, true, false,
+       "quorvane-ini: standard output: Broken pipe", {}},
+      {"report", {"--report"}, false, false,
+       "quorvane-ini: standard output: Broken pipe", {"alpha", "beta"}},
+      {"csv report, quiet", {"--report=csv", "-q"}, false, false,
+       "quorvane-ini: standard output: Broken pipe", {"alpha", "beta"}},
+      {"summary", {}, false, true, "", {"alpha", "beta"}},
+      {"version", {"--version"}, false, false,
+       "quorvane-ini: standard output: Broken pipe", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    const std::string pid_file = s.root / "emulator.pid";
+    if (c.endless_emulator) {
+      s.FromEmulator(
+          "#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
+          "trap '' PIPE TERM\necho $$ > '" + pid_file + "'\n"
+          "i=0\nwhile :; do\n"
+          "  printf 'game (\\n\\tname g%d\\n\\tvideo ( screen raster "
+          "orientation horizontal x 320 y 240 )\\n)\\n' $i\n"
+          "  i=$((i+1))\ndone\n");
+    } else {
+      s.FromListing(TwoGames());
+    }
+    s.args.insert(s.args.end(), c.options.begin(), c.options.end());
+    s.place.closed_pipe_for_stdout = true;
+    s.place.closed_pipe_for_stderr = c.stderr_too;
+    const CliRun run = RunCli(s.args, 60, s.place);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    if (!c.stderr_too) EXPECT_THAT(run.err, HasSubstr(c.says));
+    EXPECT_THAT(run.err, Not(HasSubstr("stopped")));
+    for (const std::string& game : c.written) {
+      EXPECT_TRUE(IsWholeIni(game, ReadFile(s.ini + "/" + game + ".ini")))
+          << game;
+    }
+    if (c.endless_emulator) {
+      EXPECT_FALSE(ReadFile(pid_file).empty()) << "the emulator never ran";
+      EXPECT_FALSE(Runs(pid_file)) << "the emulator was left running";
+      if (const std::string pid = ReadFile(pid_file); !pid.empty()) {
+        kill(std::stoi(pid), SIGKILL);
+      }
+    }
+  }
+}
+
 // The emulator must be reachable by Ctrl-C and termination requests, even
 // though the tool itself takes those signals in a thread of its own.
 TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
@@ -1418,6 +1499,20 @@ TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(scene.emulator_folder + "/listinfo2.txt"),
             "blocked 0000000000000000\n");
+}
+
+// A write to a closed pipe must end the emulator as it would on its own,
+// though the tool itself ignores SIGPIPE.
+TEST(BadInputEmulatorTest, EmulatorStartsWithSigpipeAtItsDefault) {
+  Scene scene;
+  scene.FromEmulator(
+      "#!/bin/sh\nexec sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\n");
+  const CliRun run = RunCli(scene.args, 60);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string ignored = ReadFile(scene.emulator_folder + "/listinfo2.txt");
+  ASSERT_FALSE(ignored.empty());
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
+      << "ignored: " << ignored;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <utility>
 
+#include "cli/error_lines.h"
 #include "generate/game_keys.h"
 #include "platform/stop_signals.h"
 #include "text/printable.h"
@@ -29,59 +30,63 @@ std::string DryRunMark(const GameReport& r) {
 
 }  // namespace
 
-CliHost::CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress)
-    : stop_(stop), dry_run_(dry_run), quiet_(quiet), progress_(progress && !quiet) {}
+std::string FlushStandardOutput() {
+  if (std::fflush(stdout) != 0) return std::strerror(errno);
+  if (std::ferror(stdout) != 0) return "write error";
+  return {};
+}
 
-bool CliHost::StopRequested() { return stop_.Arrived(); }
+CliHost::CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run,
+                 bool quiet, bool progress)
+    : stop_(stop),
+      lines_(lines),
+      dry_run_(dry_run),
+      quiet_(quiet),
+      progress_(progress && !quiet) {}
 
-bool CliHost::SettleStop() { return stop_.Settle(); }
+bool CliHost::StopRequested() { return stop_.Arrived() || DryRunOutputLost(); }
+
+bool CliHost::SettleStop() { return stop_.Settle() || DryRunOutputLost(); }
 
 std::string CliHost::FinishOutput() {
-  if (std::fflush(stdout) != 0 && output_error_.empty()) {
-    output_error_ = std::strerror(errno);
-  }
-  if (std::ferror(stdout) != 0 && output_error_.empty()) {
-    output_error_ = "write error";
+  if (std::string lost = FlushStandardOutput();
+      !lost.empty() && output_error_.empty()) {
+    output_error_ = std::move(lost);
   }
   return output_error_;
 }
 
-void CliHost::EndProgress() {
-  if (drawn_) std::fputs("\r\033[K", stderr);
-  drawn_ = false;
-}
+void CliHost::EndProgress() { lines_.EndProgress(); }
 
 void CliHost::Notice256x264(const std::string& game_name) {
   if (quiet_) return;
-  EndProgress();
-  std::cerr << "note: " << Printable(game_name) << " runs in 256x264\n";
+  lines_.Line("note: " + Printable(game_name) + " runs in 256x264");
 }
 
 void CliHost::GamePassedOver(const std::string& name) {
-  EndProgress();
   // A name can be as long as a listing line: show its start and its length.
   constexpr std::size_t kShown = 64;
-  std::cerr << "quorvane-ini: passed over a game whose name cannot be a file "
-               "name: \""
-            << Printable(name.substr(0, kShown));
+  std::string line =
+      "quorvane-ini: passed over a game whose name cannot be a file name: \"" +
+      Printable(name.substr(0, kShown));
   if (name.size() > kShown) {
-    std::cerr << "...\" (" << name.size() << " bytes)\n";
+    line += "...\" (" + std::to_string(name.size()) + " bytes)";
   } else {
-    std::cerr << "\"\n";
+    line += "\"";
   }
+  lines_.Line(line);
 }
 
 void CliHost::ReadingXmlInstead(const std::string& emulator_said,
                                 const std::string& ended) {
   if (quiet_) return;
-  EndProgress();
-  std::cerr << "quorvane-ini: the emulator gives no text listing (";
+  std::string line = "quorvane-ini: the emulator gives no text listing (";
   if (emulator_said.empty()) {
-    std::cerr << "it ended with " << ended;
+    line += "it ended with " + ended;
   } else {
-    std::cerr << "it said \"" << Printable(emulator_said) << '"';
+    line += "it said \"" + Printable(emulator_said) + '"';
   }
-  std::cerr << "); reading its XML listing instead\n";
+  lines_.Line(line + "); reading its XML listing instead");
 }
 
 void CliHost::GameDone(const GameReport& r) {
@@ -95,7 +100,10 @@ void CliHost::GameDone(const GameReport& r) {
         " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
         ' ' + std::string(StretchKey(r.keys)) + ' ' + (r.stretch ? '1' : '0') +
         DryRunMark(r) + '\n';
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() &&
+    // A write that fails shows at once, also one that failed while a
+    // buffer of earlier lines went out.
+    if ((std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+         std::ferror(stdout) != 0) &&
         output_error_.empty()) {
       output_error_ = std::strerror(errno);
     }
@@ -107,7 +115,7 @@ void CliHost::DrawProgress(const GameReport& r) {
   const auto now = std::chrono::steady_clock::now();
   if (now < next_draw_) return;
   next_draw_ = now + std::chrono::milliseconds(100);
-  std::string line = "\r" + std::to_string(done_) + " games";
+  std::string line = std::to_string(done_) + " games";
   if (r.listing_size > 0) {
     constexpr int kWidth = 30;
     const double part = std::min(
@@ -116,9 +124,7 @@ void CliHost::DrawProgress(const GameReport& r) {
     line += " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') +
             "] " + std::to_string(static_cast<int>(part * 100)) + "%";
   }
-  line += "\033[K";
-  std::fputs(line.c_str(), stderr);
-  drawn_ = true;
+  lines_.Progress(line);
 }
 
 }  // namespace qv

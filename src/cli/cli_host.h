@@ -11,16 +11,25 @@
 
 namespace qv {
 
+class ErrorLines;
 class StopSignals;
+
+// Writes out what is buffered for standard output. Returns "" or why
+// standard output lost lines (a full disk, a closed pipe).
+std::string FlushStandardOutput();
 
 class CliHost : public RunHost {
  public:
-  // `stop`: the signals that stop the run; `progress`: draw a progress line.
-  CliHost(StopSignals& stop, bool dry_run, bool quiet, bool progress);
+  // `stop`: the signals that stop the run; `lines`: standard error;
+  // `progress`: draw a progress line.
+  CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run, bool quiet,
+          bool progress);
 
   void SetStatus(const std::string&) override {}
   void Pump() override {}
   void Sleep(int) override {}
+  // A signal's stop, or, in a dry run, standard output lost: the lines it
+  // was for can no longer be given, and the run ends there.
   bool StopRequested() override;
   bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
@@ -32,7 +41,7 @@ class CliHost : public RunHost {
   // Clears the progress line, if one is drawn.
   void EndProgress();
   // Writes out what is left of standard output. Returns "" or why standard
-  // output lost lines (a full disk, a closed pipe).
+  // output lost lines (a full disk, a closed pipe), also lines lost earlier.
   std::string FinishOutput();
 
   // Every game the run decided, counted by mode.
@@ -40,12 +49,13 @@ class CliHost : public RunHost {
 
  private:
   void DrawProgress(const GameReport& report);
+  bool DryRunOutputLost() const { return dry_run_ && !output_error_.empty(); }
 
   StopSignals& stop_;
+  ErrorLines& lines_;
   bool dry_run_;
   bool quiet_;
   bool progress_;
-  bool drawn_ = false;
   std::int64_t done_ = 0;
   ModeReport report_;
   std::chrono::steady_clock::time_point next_draw_{};

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <sstream>
+
 #include "text/ascii.h"
 #include "version.h"
 
@@ -89,7 +92,13 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    // --help and --version go out through the program's own buffer, whose
+    // flush then tells why standard output could not take them.
+    std::ostringstream out;
+    const int code = app.exit(e, out, std::cerr);
+    const std::string text = out.str();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return code == 0 ? 0 : 2;
   }
   if (o.mame.empty() && o.listing.empty()) {
     std::cerr << "quorvane-ini: give --mame PATH or --listing FILE\n"

@@ -2,6 +2,7 @@
 // files that land in its ini folder.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -453,6 +455,83 @@ TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(ReadFile(dir_.path() + "/ini/alpha.ini"), kAlpha);
   EXPECT_FALSE(fs::exists(dir_.path() + "/ini/delta.ini"));
+}
+
+// Reads what `terminal` shows, at most until `until`, until `enough` says
+// so or the other side is closed by all.
+void ReadTerminal(int terminal, std::string& shown,
+                  std::chrono::steady_clock::time_point until,
+                  const std::function<bool(const std::string&)>& enough) {
+  while (!enough(shown) && std::chrono::steady_clock::now() < until) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char buffer[1024];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) return;  // no process holds the other side any more
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// On a terminal, a second stop ends the program at once while its progress
+// line is drawn: "stopped" comes on a line of its own, the progress line
+// cleared first.
+TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
+  const std::string fifo = dir_ / "listing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string other_side = ptsname(terminal);
+  std::vector<std::string> args = {CliPath(), "--listing", fifo, "--ini-dir",
+                                   dir_ / "ini", "--catalogue",
+                                   dir_ / "catalogue.txt"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, other_side.c_str(),
+                                   O_WRONLY | O_NOCTTY, 0);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  // The games, and then nothing more: the reader waits for the rest.
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string listing = kListing;
+  ASSERT_EQ(write(writer, listing.data(), listing.size()),
+            static_cast<ssize_t>(listing.size()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string shown;
+  ReadTerminal(terminal, shown, until, [](const std::string& text) {
+    return text.find(" games") != std::string::npos;
+  });
+  EXPECT_THAT(shown, HasSubstr(" games")) << "no progress line";
+  // Two signals of different kinds: the second cannot merge into the first.
+  kill(pid, SIGTERM);
+  kill(pid, SIGINT);
+  ReadTerminal(terminal, shown, until, [](const std::string&) { return false; });
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(writer);
+  close(terminal);
+  ASSERT_EQ(ended, pid) << "still running after two stops";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_THAT(shown, HasSubstr("\r\033[Kquorvane-ini: stopped\r\n")) << shown;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

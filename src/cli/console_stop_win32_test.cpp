@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -176,6 +177,19 @@ TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
       EXPECT_EQ(code, 130u) << presses << ": " << err;
       if (presses == 1) {
         EXPECT_THAT(err, HasSubstr("stopped")) << err;
+      }
+      // Whole lines only, "stopped" on one of its own, also when the second
+      // Ctrl-C ends the program while the run's end is being told.
+      std::istringstream told(err);
+      for (std::string line; std::getline(told, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find("stopped") != std::string::npos) {
+          EXPECT_EQ(line, "quorvane-ini: stopped") << err;
+        } else {
+          EXPECT_TRUE(line.rfind("quorvane-ini: ", 0) == 0 ||
+                      line.find(" games read, ") != std::string::npos)
+              << "a line cut short or mixed: " << line;
+        }
       }
       EXPECT_THAT(err, ::testing::Not(HasSubstr("Completed")));
       // Nothing left behind, and the emulator is gone: its program can be

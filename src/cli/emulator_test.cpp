@@ -3,10 +3,13 @@
 // emulator answers with, and an emulator that fails, crashes or cannot be
 // started loses nothing.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
-#include <utility>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -304,6 +307,60 @@ TEST(EmulatorStartTest, AProgramThatCannotStartIsReported) {
   EXPECT_THAT(run.err, HasSubstr("Can't start the emulator " + mame));
   EXPECT_THAT(run.err, Not(HasSubstr("Completed")));
   EXPECT_TRUE(fs::is_empty(FromUtf8(root / "ini")));
+}
+
+// The process numbers in `pid_file`, one a line.
+std::vector<long> ProcessNumbers(const std::string& pid_file) {
+  std::vector<long> numbers;
+  std::istringstream lines(ReadFile(pid_file));
+  for (long number; lines >> number;) numbers.push_back(number);
+  return numbers;
+}
+
+// quorvane-ini is ended outright (nothing it does can stop that) while its
+// emulators hang, deaf to every request to end: none of them outlives it,
+// whichever way it started them.
+TEST(EmulatorLifetimeTest, NoEmulatorOutlivesTheToolKilledOutright) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::size_t emulators;  // how many run at once
+  };
+  const Case cases[] = {
+      {"the listing into its file", {"--keys", "classic"}, 1},
+      {"the listing as it comes", {"--keys", "classic", "--dry-run"}, 1},
+      {"the option list beside the listing", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder root;
+    const std::string folder = root / "emu";
+    fs::create_directories(FromUtf8(folder + "/ini"));
+    WriteFile(root / "catalogue.txt", kCatalogue);
+    const std::string pid_file = root / "emulators.pid";
+    const std::string mame =
+        InstallFakeEmulator(folder + "/" + ProgramFileName("mame"),
+                            "* ignore\n* pid " + pid_file + "\n* hang\n");
+    std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                     root / "catalogue.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProgramAside tool(CliPath(), args);
+    ASSERT_TRUE(tool.started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ProcessNumbers(pid_file).size() < c.emulators &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<long> emulators = ProcessNumbers(pid_file);
+    ASSERT_EQ(emulators.size(), c.emulators) << "the emulators never ran";
+
+    tool.KillOutright();
+    for (const long pid : emulators) {
+      EXPECT_TRUE(WaitUntilEnded(pid, std::chrono::seconds(10)))
+          << "emulator " << pid << " outlives the tool";
+      KillOutright(pid);
+    }
+  }
 }
 
 }  // namespace

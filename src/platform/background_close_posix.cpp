@@ -2,12 +2,24 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "platform/open_files.h"
 
 namespace qv {
 
-BackgroundClose::BackgroundClose(std::size_t capacity)
-    : capacity_(capacity == 0 ? 1 : capacity) {}
+std::size_t BackgroundClose::CapacityUnder(std::uint64_t open_files) {
+  if (open_files == 0) return kMostWaiting;
+  if (open_files <= kRunsOwnDescriptors) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(
+      (open_files - kRunsOwnDescriptors) / 2, kMostWaiting));
+}
+
+BackgroundClose::BackgroundClose(std::size_t capacity) : capacity_(capacity) {}
+
+BackgroundClose::BackgroundClose()
+    : BackgroundClose(CapacityUnder(OpenFilesLimit())) {}
 
 BackgroundClose::~BackgroundClose() {
   {

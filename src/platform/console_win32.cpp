@@ -1,5 +1,9 @@
 #include <windows.h>
+#include <io.h>
 #include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/console.h"
 #include "platform/win32_text.h"
@@ -28,6 +32,20 @@ void PrepareConsole() {
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool WriteToStandardError(std::string_view bytes) {
+  // The C run time's own descriptor, in its text mode, turns each line feed
+  // into CR LF on the way and hands a line to the system in one write.
+  const int fd = _fileno(stderr);
+  while (!bytes.empty()) {
+    const unsigned part =
+        static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    const int n = _write(fd, bytes.data(), part);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "platform/disk.h"
 #include "platform/fd_read.h"
 #include "platform/held_signals.h"
+#include "platform/open_files.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
 #include "platform/temp_file.h"
@@ -37,10 +38,17 @@ std::string ErrorText(int error) {
     case EACCES:
     case EPERM:
       return kFileAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      // The process's (or the system's) limit, not the file's own fault.
+      return TooManyOpenFilesText(error, OpenFilesLimit());
     default:
       return std::strerror(error);
   }
 }
+
+// The process, or the system, has as many files open as it may.
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -235,7 +243,10 @@ class PosixDisk : public Disk {
         return Replaced::kFailed;
       }
     }
-    Watch(FolderOf(path));
+    if (const int failure = Watch(FolderOf(path)); OutOfDescriptors(failure)) {
+      if (error) *error = ErrorText(failure);
+      return Replaced::kFailed;
+    }
     // The file that is replaced hands on its permissions and, where the
     // process may set them, its owner and group. A link is replaced by a
     // file of the process's own.
@@ -243,6 +254,11 @@ class PosixDisk : public Disk {
     // freed on the closing thread, not in the rename.
     const int replaced =
         open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (replaced < 0 && OutOfDescriptors(errno)) {
+      // Else its permissions would be lost without a word.
+      if (error) *error = ErrorText(errno);
+      return Replaced::kFailed;
+    }
     struct stat old;
     const bool replaces_file =
         replaced >= 0 && fstat(replaced, &old) == 0 && S_ISREG(old.st_mode);
@@ -290,11 +306,14 @@ class PosixDisk : public Disk {
     return Replaced::kPlaced;
   }
 
-  // Keeps `folder` open until its flush.
-  void Watch(const std::string& folder) {
-    if (watched_.count(folder) != 0) return;
+  // Keeps `folder` open until its flush. Returns 0, or the error number of
+  // an open that failed (the flush then opens the folder itself).
+  int Watch(const std::string& folder) {
+    if (watched_.count(folder) != 0) return 0;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) watched_.emplace(folder, fd);
+    if (fd < 0) return errno;
+    watched_.emplace(folder, fd);
+    return 0;
   }
 
   std::uint64_t counter_ = 0;

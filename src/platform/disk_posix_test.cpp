@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -201,6 +203,90 @@ TEST(PosixDiskFlushTest, ReplacedFilesAreReleased) {
     disk.reset();
     EXPECT_EQ(DescriptorsInto(dir.path()), std::vector<std::string>{});
     EXPECT_EQ(test::ReadFileBytes(dir.Join("f2.ini")), "599");
+  }
+}
+
+// Puts what was written into `folder` on the disk.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(syncfs(fd), 0) << std::strerror(errno);
+  close(fd);
+}
+
+// Every file changes, and each replaced file waits to be freed off the
+// writing path (the old files are on the disk, so that freeing them takes
+// the disk's time): under a low limit on open files the writing still
+// finds room for its own files, however many files change.
+TEST(PosixDiskOpenFilesTest, FilesThatAllChangeStayWithinALowLimit) {
+  constexpr int kFiles = 300;
+  for (const std::uint64_t limit : {64, 128}) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+      paths.push_back(dir.Join("g" + std::to_string(i) + ".ini"));
+      test::WriteFileBytes(paths.back(), "old " + std::to_string(i) + "\r\n");
+    }
+    SyncFolder(dir.path());
+    const test::ChildResult child = test::RunWithOpenFilesLimit(limit, [&] {
+      std::unique_ptr<Disk> disk = MakeRealDisk();
+      std::vector<std::string> contents;
+      for (int i = 0; i < kFiles; ++i) {
+        contents.push_back("new " + std::to_string(i) + "\r\n");
+      }
+      std::vector<FileWrite> files;
+      for (int i = 0; i < kFiles; ++i) files.push_back({paths[i], contents[i]});
+      const GroupWritten written = disk->WriteFilesAtomically(files);
+      if (written.failed) return written.error;
+      std::string error;
+      if (!disk->FlushFolder(dir.path(), &error)) return error;
+      return "ok"s;
+    });
+    if (!child.supported) GTEST_SKIP() << "the limit cannot be lowered here";
+    ASSERT_TRUE(child.ended_normally);
+    EXPECT_EQ(child.output, "ok");
+    EXPECT_EQ(test::ReadFileBytes(paths.back()),
+              "new " + std::to_string(kFiles - 1) + "\r\n");
+  }
+}
+
+// A write that meets the limit on open files says that the limit was
+// reached, and what it is, not that something is wrong with the file; the
+// old file stays as it was.
+TEST(PosixDiskOpenFilesTest, TheLimitReachedIsNamedAsSuch) {
+  constexpr std::uint64_t kLimit = 32;
+  for (const bool folder_written_into : {false, true}) {
+    SCOPED_TRACE(folder_written_into ? "into a folder already written into"
+                                     : "the folder's first file");
+    test::TempDir dir;
+    const std::string path = dir.Join("a.ini");
+    test::WriteFileBytes(path, "old\r\n");
+    const test::ChildResult child = test::RunWithOpenFilesLimit(kLimit, [&] {
+      std::unique_ptr<Disk> disk = MakeRealDisk();
+      std::string error;
+      if (folder_written_into &&
+          !disk->WriteFileAtomically(dir.Join("b.ini"), "b\r\n", &error)) {
+        return "first write failed: " + error;
+      }
+      // Every descriptor the process may have is taken.
+      std::vector<int> taken;
+      for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = dup(fd)) {
+        taken.push_back(fd);
+      }
+      const GroupWritten written =
+          disk->WriteFilesAtomically({{path, "new\r\n"}});
+      for (const int fd : taken) close(fd);
+      return written.failed ? written.error : "written"s;
+    });
+    if (!child.supported) GTEST_SKIP() << "the limit cannot be lowered here";
+    ASSERT_TRUE(child.ended_normally);
+    EXPECT_EQ(child.output, path + ": too many open files; the limit is " +
+                                std::to_string(kLimit));
+    EXPECT_EQ(test::ReadFileBytes(path), "old\r\n");
+    for (const std::string& name : dir.Names()) {
+      EXPECT_NE(name.rfind(".qv-", 0), 0u) << "left behind: " << name;
+    }
   }
 }
 

@@ -94,6 +94,14 @@ class NotStarted : public PendingOutput {
   ProcessOutcome outcome_;
 };
 
+// Every child a real runner starts ends with the program, also when the
+// program is killed outright: on Linux the system kills a child when the
+// thread that started it ends (so a caller starts children from a thread
+// that outlives them, as the run's own does), on Windows each child is in a
+// job that the system ends with the program. On POSIX a child starts with
+// no signal blocked, no handler of the program's, and SIGPIPE at its default
+// (the command line ignores it); a signal the program was started with
+// ignored (as under nohup) stays ignored.
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;

@@ -1,7 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,48 +124,123 @@ struct Apart {
   bool own_group = false;
 };
 
-// Spawns `program` with `stdout_fd` as its standard output, `stderr_fd` as
+// What a new child does between fork and exec. Only calls that are safe
+// after a fork in a program with threads: everything it needs is made
+// before the fork. Returns only on a failure, with the error number.
+int BecomeChild(const char* path, char* const* argv, int stdout_fd,
+                int stderr_fd, Apart apart, pid_t parent) {
+  // It ends when the thread that started it ends, the program killed
+  // outright included: nothing is left running when the program is gone.
+  // A parent already gone before this took effect is not waited for.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return errno;
+  if (getppid() != parent) _exit(127);
+  if (apart.own_group && setpgid(0, 0) != 0) return errno;
+  // Every signal starts at its default where the program catches it, and
+  // SIGPIPE, which the program ignores, too: a write to a closed pipe ends
+  // the child as it would on its own. Other signals the program was started
+  // with ignored (as under nohup) stay so. All of them are blocked until
+  // the mask is emptied, so no handler of the program's runs here.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) != 0) continue;
+    const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
+                        (current.sa_handler != SIG_DFL &&
+                         current.sa_handler != SIG_IGN);
+    if (caught || signal == SIGPIPE) {
+      struct sigaction fresh {};
+      fresh.sa_handler = SIG_DFL;
+      sigemptyset(&fresh.sa_mask);
+      if (sigaction(signal, &fresh, nullptr) != 0) return errno;
+    }
+  }
+  // The descriptors to hand on move above the standard three first, so that
+  // placing one cannot overwrite another (a program started with its own
+  // standard output closed gets a pipe there).
+  const int out = fcntl(stdout_fd, F_DUPFD_CLOEXEC, 3);
+  if (out < 0) return errno;
+  int err = -1;
+  if (apart.discard_errors) {
+    err = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  } else {
+    err = fcntl(stderr_fd, F_DUPFD_CLOEXEC, 3);
+  }
+  if (err < 0) return errno;
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  // dup2 onto itself would keep close-on-exec: a descriptor already in its
+  // place loses the flag instead.
+  const int places[3][2] = {{in, STDIN_FILENO},
+                            {out, STDOUT_FILENO},
+                            {err, STDERR_FILENO}};
+  for (const auto& [from, to] : places) {
+    if (from == to) {
+      if (fcntl(to, F_SETFD, 0) != 0) return errno;
+    } else if (dup2(from, to) != to) {
+      return errno;
+    }
+  }
+  // The child starts with no signal blocked, whatever this thread blocks, so
+  // that Ctrl-C and a termination request reach the emulator too.
+  sigset_t none;
+  sigemptyset(&none);
+  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) return errno;
+  execve(path, argv, environ);
+  return errno;
+}
+
+// Starts `program` with `stdout_fd` as its standard output, `stderr_fd` as
 // its standard error (unless `apart` throws its errors away) and an empty
-// standard input. Returns the pid, or -1 with the error in `error`.
+// standard input. Returns the pid once the program runs, or -1 with the
+// error in `error`.
+//
+// On Linux the child is killed when the thread that started it ends (the
+// parent death signal), so the emulator never outlives the program, also
+// when the program is killed outright; the runner's callers start children
+// from a thread that outlives them (the run's own).
 pid_t SpawnChild(const std::string& program,
                  const std::vector<std::string>& args, int stdout_fd,
                  int stderr_fd, int* error, Apart apart = {}) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-  if (apart.discard_errors) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
-  }
   // A path without a separator still names a file here, never a program
   // looked up on the search path.
   std::string path = program;
   if (path.find('/') == std::string::npos) path = "./" + path;
   std::vector<char*> argv = Argv(program, args);
-  // The child starts with no signal blocked, whatever this thread blocks, so
-  // that Ctrl-C and a termination request reach the emulator too.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  short flags = POSIX_SPAWN_SETSIGMASK;
-  if (apart.own_group) {
-    posix_spawnattr_setpgroup(&attributes, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
+  // The child's failure before or at exec comes back through this pipe;
+  // exec closes it, and its end tells that the program runs.
+  int report[2];
+  if (!MakePipe(report, error)) return -1;
+  const pid_t parent = getpid();
+  // No signal handler of the program's may run in the child before exec.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int failure = BecomeChild(path.c_str(), argv.data(), stdout_fd, stderr_fd,
+                              apart, parent);
+    while (write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
+    }
+    _exit(127);
   }
-  posix_spawnattr_setflags(&attributes, flags);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes,
-                             argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    *error = rc;
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    *error = fork_error;
+    return -1;
+  }
+  int failure = 0;
+  ssize_t n;
+  while ((n = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof failure)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    *error = failure;
     return -1;
   }
   return pid;

@@ -183,14 +183,36 @@ HANDLE SpawnChild(const std::string& program,
   return info.hProcess;
 }
 
+// A job whose processes the system ends when its last handle is closed,
+// also when the program holding it is ended outright. With `own_children`,
+// what its processes start goes in with them; else only the processes put
+// in it are.
+HANDLE MakeEndingJob(bool own_children) {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!own_children) {
+    limits.BasicLimitInformation.LimitFlags |=
+        JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+  }
+  // A system that refuses the limit still has the job.
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                          sizeof limits);
+  return job;
+}
+
 // The children of one runner, shared with the processes it hands out, and
 // the runner's stop.
 class Children {
  public:
-  Children() : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  Children()
+      : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        lifetime_(MakeEndingJob(/*own_children=*/false)) {}
   ~Children() {
     for (const HANDLE process : processes_) CloseHandle(process);
     if (stop_ != nullptr) CloseHandle(stop_);
+    if (lifetime_ != nullptr) CloseHandle(lifetime_);
   }
   Children(const Children&) = delete;
   Children& operator=(const Children&) = delete;
@@ -203,14 +225,15 @@ class Children {
       *error = Win32ErrorText(ERROR_CANCELLED);
       return nullptr;
     }
-    const HANDLE process = SpawnChild(program, args, output, errors, error);
+    const HANDLE process =
+        SpawnChild(program, args, output, errors, error, lifetime_);
     if (process != nullptr) processes_.insert(process);
     return process;
   }
 
   // Spawns a child in a job of its own (`*job`, which the caller closes
   // after ForgetJob), unless the runner has been stopped. The runner's stop
-  // ends the job at once.
+  // ends the job at once; the system ends it with the program.
   HANDLE SpawnInJob(const std::string& program,
                     const std::vector<std::string>& args, HANDLE output,
                     HANDLE errors, HANDLE* job, std::string* error) {
@@ -220,7 +243,7 @@ class Children {
       *error = Win32ErrorText(ERROR_CANCELLED);
       return nullptr;
     }
-    *job = CreateJobObjectW(nullptr, nullptr);
+    *job = MakeEndingJob(/*own_children=*/true);
     const HANDLE process = SpawnChild(program, args, output, errors, error, *job);
     if (process == nullptr) {
       if (*job != nullptr) CloseHandle(*job);
@@ -352,6 +375,10 @@ class Children {
   bool stopping_ = false;
   bool killing_ = false;
   HANDLE stop_;
+  // Every child that Spawn starts, and only it: the system ends it when the
+  // program ends, also when the program is ended outright. What the child
+  // starts itself stays outside.
+  HANDLE lifetime_;
   std::uint64_t pipes_ = 0;
 };
 
