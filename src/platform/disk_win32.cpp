@@ -12,6 +12,8 @@
 #include "platform/file_flushes.h"
 #include "platform/handle_read.h"
 #include "platform/held_end.h"
+#include "platform/held_file_win32.h"
+#include "platform/held_retry.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
 #include "platform/temp_handle.h"
@@ -96,20 +98,33 @@ bool CheckTarget(const std::string& path, Target* target, std::string* error) {
   return true;
 }
 
-// Moves the written temporary file `temp` over `target`. Returns 0, or the
-// error code.
-DWORD PutInPlace(const std::wstring& temp, const Target& target) {
+// Moves the written temporary file `temp` over `target`, again while
+// another program holds either for a moment. Returns 0, or the error code.
+DWORD PutInPlace(const std::wstring& temp, const Target& target,
+                 HeldRetry& held) {
   // A move does not replace a link to a folder: the link goes first (the
   // link alone, never what it points to).
   if (target.link && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       !RemoveDirectoryW(target.wide.c_str())) {
     return GetLastError();
   }
-  if (!MoveFileExW(temp.c_str(), target.wide.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return GetLastError();
-  }
-  return 0;
+  return held.Run(
+      [&] {
+        return MoveFileExW(temp.c_str(), target.wide.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : GetLastError();
+      },
+      [&](unsigned long code) {
+        return HeldForAMoment(code, target.wide) && HeldForAMoment(code, temp);
+      });
+}
+
+// Removes a temporary file of ours, again while another program holds it
+// for a moment.
+void RemoveTemporary(const std::wstring& temp, HeldRetry& held) {
+  held.Run([&] { return DeleteFileW(temp.c_str()) ? 0 : GetLastError(); },
+           [&](unsigned long code) { return HeldForAMoment(code, temp); });
 }
 
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -160,8 +175,9 @@ constexpr unsigned kGroupWriters = 4;
 
 class Win32Disk : public Disk {
  public:
-  explicit Win32Disk(std::unique_ptr<FileFlushes> flushes)
-      : flushes_(std::move(flushes)) {}
+  Win32Disk(std::unique_ptr<FileFlushes> flushes,
+            std::unique_ptr<HeldRetry::Waiter> waiter)
+      : flushes_(std::move(flushes)), held_(std::move(waiter)) {}
 
   bool FileExists(const std::string& path) override {
     const DWORD attributes = AttributesOf(path);
@@ -235,14 +251,23 @@ class Win32Disk : public Disk {
     // An entry that is no reparse point is opened as itself: a link that
     // took its name in between is not followed.
     const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
-            (reparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-        nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Missing(error);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const DWORD failure = held_.Run(
+        [&] {
+          handle = CreateFileW(
+              wide.c_str(), GENERIC_READ,
+              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+              OPEN_EXISTING,
+              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+                  (reparse ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+              nullptr);
+          return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        },
+        [&](unsigned long code) { return HeldForAMoment(code, wide); });
+    if (handle == INVALID_HANDLE_VALUE) {
+      SetLastError(failure);
+      return Missing(error);
+    }
     ExistingFile found = ExistingFile::kNotAFile;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(handle) == FILE_TYPE_DISK &&
@@ -317,12 +342,12 @@ class Win32Disk : public Disk {
     // The old file is still the one read, or an edit made since would be
     // lost: it is left as it is then.
     if (failure == 0 && replaces && !StillTheSame(target.wide, *replaces)) {
-      DeleteFileW(temp.c_str());
+      RemoveTemporary(temp, held_);
       return Replaced::kChanged;
     }
-    if (failure == 0) failure = PutInPlace(temp, target);
+    if (failure == 0) failure = PutInPlace(temp, target, held_);
     if (failure != 0) {
-      DeleteFileW(temp.c_str());
+      RemoveTemporary(temp, held_);
       if (error) *error = Win32ErrorText(failure);
       return Replaced::kFailed;
     }
@@ -385,18 +410,19 @@ class Win32Disk : public Disk {
           !StillTheSame(targets[at].wide, *files[at].replaces)) {
         // Changed since it was read: left as it is, for the caller to read
         // again.
-        DeleteFileW(pending[at].temp.c_str());
+        RemoveTemporary(pending[at].temp, held_);
         pending[at].temp.clear();
         result.changed.push_back(at);
         continue;
       }
-      if (const DWORD failure = PutInPlace(pending[at].temp, targets[at])) {
+      if (const DWORD failure =
+              PutInPlace(pending[at].temp, targets[at], held_)) {
         fail(at, files[at].path + ": " + Win32ErrorText(failure));
         break;
       }
     }
     for (std::size_t at = result.placed; at < pending.size(); ++at) {
-      if (!pending[at].temp.empty()) DeleteFileW(pending[at].temp.c_str());
+      if (!pending[at].temp.empty()) RemoveTemporary(pending[at].temp, held_);
     }
     return result;
   }
@@ -523,7 +549,7 @@ class Win32Disk : public Disk {
     CloseHandle(handle);
     std::wstring temp;
     WidenPath(temp_path, &temp, nullptr);
-    DeleteFileW(temp.c_str());
+    RemoveTemporary(temp, held_);
     if (failure != 0) {
       *error = "the files written could not be flushed to disk: " +
                Win32ErrorText(failure);
@@ -533,6 +559,9 @@ class Win32Disk : public Disk {
   }
 
   const std::unique_ptr<FileFlushes> flushes_;
+  // What other programs hold for a moment is tried again, within one
+  // budget for the disk.
+  HeldRetry held_;
   std::atomic<std::uint64_t> counter_{0};
   // The cheap flush was refused: each file is flushed whole from then on.
   std::atomic<bool> refused_{false};
@@ -540,8 +569,11 @@ class Win32Disk : public Disk {
 
 }  // namespace
 
-std::unique_ptr<Disk> MakeWin32Disk(std::unique_ptr<FileFlushes> flushes) {
-  return std::make_unique<Win32Disk>(std::move(flushes));
+std::unique_ptr<Disk> MakeWin32Disk(
+    std::unique_ptr<FileFlushes> flushes,
+    std::unique_ptr<HeldRetry::Waiter> waiter) {
+  return std::make_unique<Win32Disk>(
+      std::move(flushes), waiter ? std::move(waiter) : MakeSystemWaiter());
 }
 
 std::unique_ptr<Disk> MakeRealDisk() {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/held_retry.h"
+
 namespace qv {
 
 class Disk;
@@ -31,7 +33,11 @@ class FileFlushes {
 // run time (systems before Windows 8 lack it).
 std::unique_ptr<FileFlushes> MakeSystemFlushes();
 
-// The Windows disk, flushing through `flushes`.
-std::unique_ptr<Disk> MakeWin32Disk(std::unique_ptr<FileFlushes> flushes);
+// The Windows disk, flushing through `flushes`, and waiting for what
+// another program holds for a moment on `waiter` (the system's clock and
+// sleep when null).
+std::unique_ptr<Disk> MakeWin32Disk(
+    std::unique_ptr<FileFlushes> flushes,
+    std::unique_ptr<HeldRetry::Waiter> waiter = nullptr);
 
 }  // namespace qv
