@@ -254,7 +254,7 @@ TEST_P(HeldFileTest, TheDiskWaitsForAMoment) {
   std::string bytes;
   std::string error;
   EXPECT_EQ(disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
-            ExistingFile::kFile)
+            ExistingFile::kReadOnly)
       << error;
   EXPECT_EQ(bytes, Old(kMiddle));
   if (row.group) {
@@ -318,8 +318,9 @@ TEST(HeldFileForGoodTest, TheGroupEndsAtItAfterTheWait) {
   EXPECT_THAT(TemporaryFilesIn(games.folder), ::testing::IsEmpty());
 }
 
-// What lasts is not waited for: a read-only game file is read at once and
-// ends its group at once, kept as it was.
+// What lasts is not waited for: a read-only game file is told as such at
+// once (not read), and the disk refuses it at once in a group, kept as it
+// was.
 TEST(HeldFileForGoodTest, AReadOnlyFileIsNotWaitedFor) {
   GameFolder games;
   std::wstring wide;
@@ -333,7 +334,7 @@ TEST(HeldFileForGoodTest, AReadOnlyFileIsNotWaitedFor) {
   std::string bytes;
   std::string error;
   EXPECT_EQ(disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
-            ExistingFile::kFile)
+            ExistingFile::kReadOnly)
       << error;
   const GroupWritten done = disk->WriteFilesAtomically(games.files);
 
