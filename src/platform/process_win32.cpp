@@ -196,9 +196,14 @@ HANDLE MakeEndingJob(bool own_children) {
     limits.BasicLimitInformation.LimitFlags |=
         JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
   }
-  // A system that refuses the limit still has the job.
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                          sizeof limits);
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation,
+                               &limits, sizeof limits)) {
+    // Ending with the program matters more than letting what the child
+    // starts go; a system that refuses even that still has the job.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                            sizeof limits);
+  }
   return job;
 }
 
