@@ -11,8 +11,8 @@
 
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
-#include "cli/error_lines.h"
 #include "cli/cli_options.h"
+#include "cli/error_lines.h"
 #include "generate/game_file.h"
 #include "generate/mode_report.h"
 #include "generate/run.h"

@@ -262,13 +262,16 @@ TEST(PosixDiskOpenFilesTest, TheLimitReachedIsNamedAsSuch) {
     test::TempDir dir;
     const std::string path = dir.Join("a.ini");
     test::WriteFileBytes(path, "old\r\n");
+    const std::string other = dir.Join("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
     const test::ChildResult child = test::RunWithOpenFilesLimit(kLimit, [&] {
       std::unique_ptr<Disk> disk = MakeRealDisk();
-      std::string error;
-      if (folder_written_into &&
-          !disk->WriteFileAtomically(dir.Join("b.ini"), "b\r\n", &error)) {
-        return "first write failed: " + error;
-      }
+      // A first file, into the same folder or another, while descriptors
+      // are still to be had (a sanitizer's own checks need some too).
+      const std::string first =
+          (folder_written_into ? dir.path() : other) + "/b.ini";
+      const GroupWritten before = disk->WriteFilesAtomically({{first, "b\r\n"}});
+      if (before.failed) return "first write failed: " + before.error;
       // Every descriptor the process may have is taken.
       std::vector<int> taken;
       for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = dup(fd)) {
