@@ -23,12 +23,19 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests and test discovery run the programs under wine, without a display,
 # in a wine prefix of the build's own (QV_WINEPREFIX, default: wine/ in the
-# build folder).
+# build folder), with the address space's randomization off for wine and
+# every program it starts (setarch -R; scripts/test-windows.sh says why).
 find_program(QV_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(QV_SETARCH setarch)
 if(QV_WINE64)
   if(NOT QV_WINEPREFIX)
     set(QV_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
   endif()
+  set(QV_UNRANDOMIZED)
+  if(QV_SETARCH)
+    set(QV_UNRANDOMIZED ${QV_SETARCH} -R)
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEDEBUG=-all WINEPREFIX=${QV_WINEPREFIX} DISPLAY= ${QV_WINE64})
+      ${QV_UNRANDOMIZED} env WINEDEBUG=-all WINEPREFIX=${QV_WINEPREFIX}
+      DISPLAY= ${QV_WINE64})
 endif()

@@ -8,6 +8,11 @@
 # cross-building them first when they are missing. Needs xvfb-run, xdotool,
 # ImageMagick's import and wine.
 set -e
+# Wine with the address space's randomization off (scripts/test-windows.sh
+# says why).
+if [ -z "${QV_UNRANDOMIZED:-}" ] && command -v setarch >/dev/null 2>&1; then
+  QV_UNRANDOMIZED=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
 if [ ! -f "$dir/bin/quorvane-tool.exe" ] || [ ! -f "$dir/bin/fake_emulator.exe" ]; then

@@ -3,6 +3,19 @@
 # the folder given) and runs the Windows tests under wine, headless, in a
 # wine prefix of the build's own.
 set -e
+# Wine, and every program it starts, runs with the address space's
+# randomization off. Debian's wine starts a program without wine's
+# preloader, which would keep the addresses Windows fixes free before
+# anything else is mapped; where the kernel puts a program's heap anywhere
+# in the gigabyte above wine's loader (at 0x7d000000), as the build
+# machine's does, it lands now and then (one start in a few thousand) on
+# the page Windows keeps at 0x7ffe0000 in every process. That program then
+# ends before it runs ("failed to map the shared user data", hidden by
+# WINEDEBUG=-all), and the one that started it is told "Internal error".
+# The tests' own CMake runs them the same way (cmake/mingw-w64-x86_64.cmake).
+if [ -z "${QV_UNRANDOMIZED:-}" ] && command -v setarch >/dev/null 2>&1; then
+  QV_UNRANDOMIZED=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
 scripts/build-windows.sh "$dir"

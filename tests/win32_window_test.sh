@@ -18,6 +18,11 @@
 # Exit status 77 (skipped) when the machine lacks a tool it needs.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
+# Wine with the address space's randomization off (scripts/test-windows.sh
+# says why).
+if [ -z "${QV_UNRANDOMIZED:-}" ] && command -v setarch >/dev/null 2>&1; then
+  QV_UNRANDOMIZED=1 exec setarch "$(uname -m)" -R "$0" "$@"
+fi
 
 if [ "${1:-}" = --inside ]; then
   shift
