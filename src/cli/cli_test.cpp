@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -472,6 +473,36 @@ void ReadTerminal(int terminal, std::string& shown,
   }
 }
 
+// The lines a terminal shows for `bytes`: a carriage return goes back to
+// the start of the line, where what follows overwrites it; a line clear
+// takes away what stands from the cursor on; a line feed ends the line.
+std::vector<std::string> ShownLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), cursor));
+      i += 2;
+    } else if (bytes[i] == '\r') {
+      cursor = 0;
+    } else if (bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      cursor = 0;
+    } else {
+      if (cursor < line.size()) {
+        line[cursor] = bytes[i];
+      } else {
+        line += bytes[i];
+      }
+      ++cursor;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // On a terminal, a second stop ends the program at once while its progress
 // line is drawn: "stopped" comes on a line of its own, the progress line
 // cleared first.
@@ -495,23 +526,40 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, other_side.c_str(),
                                    O_WRONLY | O_NOCTTY, 0);
+  // Both stops reach it, also where this test was started with one of them
+  // ignored (as a shell does for a command it runs in the background).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &stops);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   const int spawned =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+      posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
-  // The games, and then nothing more: the reader waits for the rest.
+  // The games and the start of one more, and then nothing: once the games
+  // before it are written, the reader waits inside that block for the rest,
+  // where no stop reaches the run.
   const int writer = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
-  const std::string listing = kListing;
-  ASSERT_EQ(write(writer, listing.data(), listing.size()),
-            static_cast<ssize_t>(listing.size()));
+  const std::string head = std::string(kListing) + "game (\n\tname delta\n";
+  ASSERT_EQ(write(writer, head.data(), head.size()),
+            static_cast<ssize_t>(head.size()));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string shown;
   ReadTerminal(terminal, shown, until, [](const std::string& text) {
     return text.find(" games") != std::string::npos;
   });
   EXPECT_THAT(shown, HasSubstr(" games")) << "no progress line";
+  const std::string last_before = dir_.path() + "/ini/gamma.ini";
+  while (!fs::exists(last_before) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   // Two signals of different kinds: the second cannot merge into the first.
   kill(pid, SIGTERM);
   kill(pid, SIGINT);
@@ -531,7 +579,13 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   ASSERT_EQ(ended, pid) << "still running after two stops";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_THAT(shown, HasSubstr("\r\033[Kquorvane-ini: stopped\r\n")) << shown;
+  // Whichever way the stop ends the run, "stopped" is a line of its own.
+  std::vector<std::string> saying_stopped;
+  for (const std::string& line : ShownLines(shown)) {
+    if (line.find("stopped") != std::string::npos) saying_stopped.push_back(line);
+  }
+  EXPECT_EQ(saying_stopped, std::vector<std::string>{"quorvane-ini: stopped"})
+      << shown;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
