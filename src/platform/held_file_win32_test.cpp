@@ -254,7 +254,7 @@ TEST_P(HeldFileTest, TheDiskWaitsForAMoment) {
   std::string bytes;
   std::string error;
   EXPECT_EQ(disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
-            ExistingFile::kReadOnly)
+            ExistingFile::kFile)
       << error;
   EXPECT_EQ(bytes, Old(kMiddle));
   if (row.group) {
