@@ -19,6 +19,22 @@ extern char** environ;
 
 namespace qv::testing {
 
+CacheFolderForPrograms::CacheFolderForPrograms(const std::string& folder) {
+  if (const char* before = std::getenv("XDG_CACHE_HOME")) {
+    was_set_ = true;
+    before_ = before;
+  }
+  setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+}
+
+CacheFolderForPrograms::~CacheFolderForPrograms() {
+  if (was_set_) {
+    setenv("XDG_CACHE_HOME", before_.c_str(), 1);
+  } else {
+    unsetenv("XDG_CACHE_HOME");
+  }
+}
+
 std::string CliPath() { return std::string(QV_BIN_DIR) + "/quorvane-ini"; }
 
 std::string WindowProgramPath() {

@@ -83,6 +83,21 @@ void WriteScript(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// While it lives, the programs the tests start take `folder` for the
+// user's cache folder (XDG_CACHE_HOME on POSIX, LOCALAPPDATA on Windows);
+// what was set before comes back after.
+class CacheFolderForPrograms {
+ public:
+  explicit CacheFolderForPrograms(const std::string& folder);
+  ~CacheFolderForPrograms();
+  CacheFolderForPrograms(const CacheFolderForPrograms&) = delete;
+  CacheFolderForPrograms& operator=(const CacheFolderForPrograms&) = delete;
+
+ private:
+  bool was_set_ = false;
+  std::string before_;
+};
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents on destruction.
 class TempFolder {

@@ -37,6 +37,24 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+CacheFolderForPrograms::CacheFolderForPrograms(const std::string& folder) {
+  wchar_t before[32768];
+  const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", before, 32768);
+  if (size > 0 && size < 32768) {
+    was_set_ = true;
+    before_ = Narrow(std::wstring_view(before, size));
+  }
+  std::wstring wide;
+  Widen(folder, &wide);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", wide.c_str());
+}
+
+CacheFolderForPrograms::~CacheFolderForPrograms() {
+  std::wstring wide;
+  Widen(before_, &wide);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", was_set_ ? wide.c_str() : nullptr);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(FromUtf8(path),
                     std::ios::binary | std::ios::trunc);

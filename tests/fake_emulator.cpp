@@ -29,13 +29,19 @@
 //              Windows Ctrl-C and Ctrl-Break
 //
 // After the last line it ends with exit status 0.
+//
+// Asked for -version by a script with no line of its own for -version, it
+// answers a version built from its script and the files the script copies
+// out (a changed script is another emulator build), and does nothing else.
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -158,6 +164,37 @@ int main(int argc, char** argv) {
     return 99;
   }
   std::string line;
+  if (first == "-version") {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](const std::string& bytes) {
+      for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+      }
+    };
+    bool own_lines = false;
+    while (std::getline(script, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      add(line);
+      std::istringstream fields(line);
+      std::string when;
+      std::string command;
+      std::string argument;
+      fields >> when >> command;
+      std::getline(fields >> std::ws, argument);
+      if (when == "-version") own_lines = true;
+      if (command == "out" || command == "errout") {
+        std::ifstream file(FromUtf8(argument), std::ios::binary);
+        add(std::string(std::istreambuf_iterator<char>(file), {}));
+      }
+    }
+    if (!own_lines) {
+      std::cout << "0.999 (stand-in " << std::hex << hash << ")\n";
+      return 0;
+    }
+    script.clear();
+    script.seekg(0);
+  }
   while (std::getline(script, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream fields(line);

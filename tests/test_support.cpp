@@ -232,7 +232,50 @@ bool FakeDisk::WriteFileAtomically(const std::string& path,
     return false;
   }
   files[path] = std::string(contents);
+  modified[path] = ++writes_;
   return true;
+}
+
+bool FakeDisk::StampOfFile(const std::string& path, FileStamp* stamp,
+                           std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = files.find(path);
+  if (it == files.end()) {
+    *error = kFileNotFound;
+    return false;
+  }
+  *stamp = StampOfBytes(it->second);
+  stamp->modified_ns = modified.count(path) ? modified[path] : 0;
+  return true;
+}
+
+bool FakeDisk::MakeOwnFolder(const std::string& path, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (others_folders.count(path) != 0) {
+    *error = "the folder belongs to another user";
+    return false;
+  }
+  if (files.count(path) != 0) {
+    *error = "not a folder";
+    return false;
+  }
+  for (std::string at = path; !at.empty() && at != "/"; at = ParentOf(at)) {
+    folders.insert(at);
+  }
+  return true;
+}
+
+std::vector<std::pair<std::string, FileStamp>> FakeDisk::FilesIn(
+    const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::pair<std::string, FileStamp>> found;
+  for (const auto& [path, bytes] : files) {
+    if (ParentOf(path) != folder) continue;
+    FileStamp stamp = StampOfBytes(bytes);
+    stamp.modified_ns = modified.count(path) ? modified[path] : 0;
+    found.emplace_back(path.substr(folder.size() + 1), stamp);
+  }
+  return found;
 }
 
 GroupWritten FakeDisk::WriteFilesAtomically(
@@ -310,6 +353,11 @@ std::unique_ptr<PendingOutput> FakeProcessRunner::StartCapture(
     const std::string& program, const std::vector<std::string>& args,
     std::size_t /*max_bytes*/, int /*max_ms*/) {
   captures.push_back({program, args, std::string(), true});
+  if (!args.empty()) {
+    if (const auto it = capture_for.find(args[0]); it != capture_for.end()) {
+      return std::make_unique<FakePendingOutput>(it->second);
+    }
+  }
   return std::make_unique<FakePendingOutput>(option_list);
 }
 

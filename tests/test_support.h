@@ -74,6 +74,12 @@ class FakeDisk : public Disk {
   // the file is still the one read: another program's edit in between.
   std::function<void(const std::string&)> before_replace;
 
+  // Folders that MakeOwnFolder finds to be another user's.
+  std::set<std::string> others_folders;
+  // The order of the last write of each path (WriteFileAtomically), as the
+  // modification time in its stamp.
+  std::map<std::string, std::int64_t> modified;
+
   // What the disk was asked to do, in order.
   std::vector<std::string> removed;
   std::vector<std::string> opened;
@@ -102,6 +108,12 @@ class FakeDisk : public Disk {
   GroupWritten WriteFilesAtomically(
       const std::vector<FileWrite>& files) override;
   bool FlushFolder(const std::string& folder, std::string* error) override;
+  // A file's stamp: its size, a hash of its bytes, and `modified`.
+  bool StampOfFile(const std::string& path, FileStamp* stamp,
+                   std::string* error) override;
+  bool MakeOwnFolder(const std::string& path, std::string* error) override;
+  std::vector<std::pair<std::string, FileStamp>> FilesIn(
+      const std::string& folder) override;
 
   // Files whose path begins with `prefix`, in path order.
   std::vector<std::string> FilesUnder(std::string_view prefix) const;
@@ -110,6 +122,7 @@ class FakeDisk : public Disk {
   // The disk is used from a writer thread too; the fields above are for the
   // test to set before and read after.
   mutable std::mutex mutex_;
+  std::int64_t writes_ = 0;
 };
 
 // An emulator stand-in. RunToFile writes `listing` (when set) into the fake
@@ -135,6 +148,9 @@ class FakeProcessRunner : public ProcessRunner {
   std::vector<Call> calls;
   // What StartCapture collects, and the captures asked for.
   CapturedOutput option_list;
+  // For a capture whose first argument is the key ("-version"): what it
+  // collects, instead of `option_list`.
+  std::map<std::string, CapturedOutput> capture_for;
   std::vector<Call> captures;
 
   int stops = 0;  // calls of Stop
@@ -173,6 +189,8 @@ class RecordingHost : public RunHost {
   // One entry per fallback to the XML listing: what the emulator said, and
   // how it ended, joined by " | ".
   std::vector<std::string> xml_fallbacks;
+  // The notes on the saved listing, in order.
+  std::vector<std::string> listing_notes;
   // One entry per call, in order: "status:<text>", "pump", "sleep:<ms>",
   // "stop?", "notice:<name>".
   std::vector<std::string> events;
@@ -193,6 +211,9 @@ class RecordingHost : public RunHost {
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
   void GamePassedOver(const std::string& name) override;
+  void ListingNote(const std::string& note) override {
+    listing_notes.push_back(note);
+  }
   void ReadingXmlInstead(const std::string& emulator_said,
                          const std::string& ended) override;
 

@@ -57,6 +57,7 @@ int main(int argc, char* argv[]) {
   services.file_picker = &file_picker;
   services.message_boxes = &message_boxes;
   services.program_folder = [] { return qv::ProgramFolder(); };
+  services.listing_cache = [] { return qv::ListingCacheFolder(); };
   services.sleep = [](int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
   };

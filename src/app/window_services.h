@@ -19,6 +19,8 @@ struct WindowServices {
   MessageBoxes* message_boxes = nullptr;
   // The folder of the running executable, where the catalogue lies.
   std::function<std::string()> program_folder;
+  // Where emulator listings are saved between runs; none when empty.
+  std::function<std::string()> listing_cache;
   // Waits, with nothing handled meanwhile.
   std::function<void(int milliseconds)> sleep;
   // Takes any stop signal already sent to the program; the close it asks

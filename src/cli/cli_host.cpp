@@ -89,6 +89,11 @@ void CliHost::ReadingXmlInstead(const std::string& emulator_said,
   lines_.Line(line + "); reading its XML listing instead");
 }
 
+void CliHost::ListingNote(const std::string& note) {
+  if (quiet_) return;
+  lines_.Line("quorvane-ini: note: " + note);
+}
+
 void CliHost::GameDone(const GameReport& r) {
   ++done_;
   report_.Add(r);

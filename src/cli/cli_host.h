@@ -37,6 +37,7 @@ class CliHost : public RunHost {
   void GamePassedOver(const std::string& name) override;
   void ReadingXmlInstead(const std::string& emulator_said,
                          const std::string& ended) override;
+  void ListingNote(const std::string& note) override;
 
   // Clears the progress line, if one is drawn.
   void EndProgress();

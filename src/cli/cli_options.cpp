@@ -78,6 +78,10 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
       ->capture_default_str();
   app.add_flag("--dry-run", o.dry_run,
                "Print what each game would get; write nothing");
+  app.add_flag("--fresh-listing", o.fresh_listing,
+               "Ask the emulator for its listing even when the one saved "
+               "by an earlier run against the same emulator build would "
+               "do, and save it anew");
   app.add_flag("-q,--quiet", o.quiet, "Print only errors");
   app.add_option("--report", o.report,
                  "After the run, print the modes the games were given (how "
@@ -122,6 +126,7 @@ bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
                                          : ListingFormat::kAuto;
   run.keys = KeySetNamed(cli.keys);  // nothing for auto
   run.dry_run = cli.dry_run;
+  run.fresh_listing = cli.fresh_listing;
   run.writer_thread = true;
   run.monitor_vertical = cli.vertical_monitor;
   run.ini.overwrite = !cli.no_overwrite;

@@ -25,6 +25,7 @@ struct CliOptions {
   std::string format;  // "", "listinfo" or "listxml"
   std::string keys = "auto";  // "auto", "classic" or "current"
   bool dry_run = false;
+  bool fresh_listing = false;
   bool quiet = false;
   std::string report;  // "", "text" or "csv"
 };

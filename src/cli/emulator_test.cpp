@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -210,6 +211,120 @@ const Row kRows[] = {
 INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorTest, ::testing::ValuesIn(kRows),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// The files of a folder, by name.
+std::map<std::string, std::string> FilesOf(const std::string& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(FromUtf8(folder))) {
+    const std::u8string name = entry.path().filename().u8string();
+    const std::string file(name.begin(), name.end());
+    found[file] = ReadFile(folder + "/" + file);
+  }
+  return found;
+}
+
+// A re-run against the same emulator asks it for nothing but its version,
+// and writes the very files its own listing gave; a changed emulator, a
+// damaged saved listing and --fresh-listing each ask it again. The emulator
+// logs each start but the version question.
+TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
+  struct Format {
+    const char* name;
+    const char* script;
+    const char* first_calls;  // the listings asked for, when asked
+  };
+  const Format formats[] = {
+      {"listinfo",
+       "* log {log}\n-showconfig out {options}\n-listinfo out {listing}\n",
+       "-listinfo\n"},
+      {"listxml",
+       "* log {log}\n-showconfig out {options}\n-listxml out {xml}\n"
+       "-listinfo exit 6\n",
+       "-listinfo\n-listxml\n"},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    TempFolder root;
+    CacheFolderForPrograms cache(root / "cache");
+    const std::string folder = root / "emu";
+    fs::create_directories(FromUtf8(folder + "/ini"));
+    WriteFile(root / "catalogue.txt", kCatalogue);
+    WriteFile(root / "listing.txt", kListing);
+    WriteFile(root / "listing.xml", kXmlListing);
+    WriteFile(root / "options.txt", kCurrentOptions);
+    std::string script = format.script;
+    const std::pair<const char*, std::string> names[] = {
+        {"{log}", root / "calls.log"},
+        {"{listing}", root / "listing.txt"},
+        {"{xml}", root / "listing.xml"},
+        {"{options}", root / "options.txt"}};
+    for (const auto& [key, value] : names) {
+      for (std::size_t at; (at = script.find(key)) != std::string::npos;) {
+        script.replace(at, std::string(key).size(), value);
+      }
+    }
+    const std::string mame =
+        InstallFakeEmulator(folder + "/" + ProgramFileName("mame"), script);
+    const std::string entry_folder = root / "cache/quorvane-tool";
+
+    struct Step {
+      const char* what;
+      std::function<void()> before;
+      std::vector<std::string> options;
+      bool asks;                  // the emulator is asked for its listing
+      std::string note;           // on standard error
+    };
+    const Step steps[] = {
+        {"first run", [] {}, {}, true, ""},
+        {"re-run", [] {}, {}, false, ""},
+        {"fresh listing", [] {}, {"--fresh-listing"}, true, ""},
+        {"re-run after it", [] {}, {}, false, ""},
+        {"another build",
+         [&] { WriteFile(mame + ".script", script + "# another build\n"); },
+         {}, true, "has changed since its listing was saved"},
+        {"damaged",
+         [&] {
+           const auto files = FilesOf(entry_folder);
+           ASSERT_EQ(files.size(), 1u);
+           const std::string& bytes = files.begin()->second;
+           WriteFile(entry_folder + "/" + files.begin()->first,
+                     bytes.substr(0, bytes.size() / 2));
+         },
+         {}, true, "is cut short; asking the emulator again"},
+        {"re-run after all that", [] {}, {}, false, ""},
+    };
+    std::map<std::string, std::string> first_files;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.before();
+      WriteFile(root / "calls.log", "");
+      const std::string ini = root / ("ini " + std::string(step.what));
+      fs::create_directories(FromUtf8(ini));
+      std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                       root / "catalogue.txt", "--ini-dir",
+                                       ini};
+      args.insert(args.end(), step.options.begin(), step.options.end());
+      const CliRun run = RunCli(args);
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_THAT(run.err, HasSubstr("3 files written"));
+      EXPECT_THAT(run.err, HasSubstr("current keys"));
+      const auto [calls, asked] =
+          WithoutOptionListQuestion(ReadFile(root / "calls.log"));
+      EXPECT_EQ(calls, step.asks ? format.first_calls : "");
+      EXPECT_EQ(asked, step.asks ? 1 : 0);
+      if (step.asks) {
+        EXPECT_THAT(run.err, Not(HasSubstr("; saved listing of")));
+      } else {
+        EXPECT_THAT(run.err, HasSubstr("; saved listing of " + mame + ", "));
+      }
+      if (!step.note.empty()) EXPECT_THAT(run.err, HasSubstr(step.note));
+      const std::map<std::string, std::string> files = FilesOf(ini);
+      if (first_files.empty()) first_files = files;
+      EXPECT_EQ(files, first_files);
+      EXPECT_EQ(FilesOf(entry_folder).size(), 1u);
+    }
+  }
+}
 
 // A saved listing of either format, given with --listing and --ini-dir,
 // gives the same files byte for byte as the emulator's own listing, on

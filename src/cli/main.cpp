@@ -16,6 +16,7 @@
 #include "generate/game_file.h"
 #include "generate/mode_report.h"
 #include "generate/run.h"
+#include "generate/saved_listing.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     lines.Line("quorvane-ini: " + error);
     return kExitUsage;
   }
+  options.listing_cache = qv::ListingCacheFolder();
 
   qv::CliHost host(stop_signals, lines, cli.dry_run, cli.quiet,
                    qv::StandardErrorIsTerminal());
@@ -169,6 +171,10 @@ int main(int argc, char** argv) {
     summary << " in " << std::fixed << std::setprecision(1) << seconds.count()
             << " s";
     if (result.keys) summary << "; " << qv::KeySetName(*result.keys) << " keys";
+    if (result.saved_listing_at) {
+      summary << "; saved listing of " << options.executable_path << ", "
+              << qv::FormatSavedAt(*result.saved_listing_at);
+    }
     if (!cli.dry_run) summary << "; INI files in " << result.ini_folder;
     lines.Line(summary.str());
   }

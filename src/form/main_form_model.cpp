@@ -161,6 +161,7 @@ RunOptions MainFormModel::Options() const {
   options.ini.overwrite = Ticked(MainControl::Chk_Overwrite);
   options.ini.add_dashes = Ticked(MainControl::Chk_AddDashes);
   options.ini.d3d = Ticked(MainControl::Chk_D3d);
+  options.listing_cache = listing_cache_;
   return options;
 }
 

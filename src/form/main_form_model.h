@@ -53,6 +53,11 @@ class MainFormModel {
   // where an installation puts it) and fills the two stretch lists; a load
   // error is shown in the error box, and the window is usable all the same.
   void Create(const std::string& program_folder);
+  // Where the emulator's listing is saved between runs ("" for nowhere): a
+  // run against the same emulator build then reads the saved one.
+  void UseListingCache(std::string folder) {
+    listing_cache_ = std::move(folder);
+  }
 
   // The user clicked `id` (for a check box: the click toggles its mark).
   // Clicks on controls that are disabled, or that have no click of their
@@ -94,6 +99,7 @@ class MainFormModel {
   const Catalogue& catalogue() const { return catalogue_; }
 
  private:
+  std::string listing_cache_;
   struct ControlState {
     bool ticked = false;
     bool enabled = true;

@@ -51,6 +51,12 @@ struct RunOptions {
   // (classic when there is no emulator or it cannot answer).
   std::optional<KeySet> keys;
   bool dry_run = false;          // match and report, write no INI file
+  // Where the emulator's listings are saved for later runs against the same
+  // build; "" saves and uses none.
+  std::string listing_cache;
+  // Ask the emulator for its listing even when a saved one would do (and
+  // save it anew).
+  bool fresh_listing = false;
   // Write the game INI files on a thread of their own, so that reading the
   // listing never waits on the disk (the command line). The window writes
   // each file at once, between its pumps.
@@ -97,6 +103,9 @@ class RunHost : public ReadHost {
   // it ended ("exit status 6").
   virtual void ReadingXmlInstead(const std::string& /*emulator_said*/,
                                  const std::string& /*ended*/) {}
+  // Why the saved listing was not used, or not saved, where the user may
+  // wonder ("the emulator ... has changed since its listing was saved; ...").
+  virtual void ListingNote(const std::string& /*note*/) {}
 };
 
 struct RunSummary {
@@ -145,6 +154,9 @@ struct RunResult {
   // Why the classic keys were taken for an emulator that was asked.
   std::string keys_note;
   std::string checked_path;  // the file or folder a failed check looked for
+  // When the games came from the listing saved by an earlier run: when it
+  // was saved (seconds since 1970, UTC).
+  std::optional<std::int64_t> saved_listing_at;
   RunSummary summary;
 };
 

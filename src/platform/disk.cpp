@@ -33,4 +33,22 @@ GroupWritten Disk::WriteFilesAtomically(const std::vector<FileWrite>& files) {
   return result;
 }
 
+// A disk that cannot tell a file's stamp or keep folders of its own has no
+// place for files the tool keeps for itself.
+bool Disk::StampOfFile(const std::string& /*path*/, FileStamp* /*stamp*/,
+                   std::string* error) {
+  *error = "not supported on this disk";
+  return false;
+}
+
+bool Disk::MakeOwnFolder(const std::string& /*path*/, std::string* error) {
+  *error = "not supported on this disk";
+  return false;
+}
+
+std::vector<std::pair<std::string, FileStamp>> Disk::FilesIn(
+    const std::string& /*folder*/) {
+  return {};
+}
+
 }  // namespace qv

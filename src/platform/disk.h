@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_source.h"
@@ -132,6 +133,20 @@ class Disk {
   // not (`placed` says), the failed one and every later one are not, and
   // no temporary file is left. This one writes them one after another.
   virtual GroupWritten WriteFilesAtomically(const std::vector<FileWrite>& files);
+  // The stamp of the file `path` names, a link followed to the file it
+  // leads to (what would be run by that name). False with `error` when
+  // there is none or it cannot be looked at.
+  virtual bool StampOfFile(const std::string& path, FileStamp* stamp,
+                       std::string* error);
+  // Makes `path`, and any folder above it that is missing, a folder for
+  // this user's own files (new ones only the user may enter). False with
+  // `error` when it cannot be made, or when what goes by that name is not a
+  // folder, is a link, or belongs to another user.
+  virtual bool MakeOwnFolder(const std::string& path, std::string* error);
+  // The regular files in `folder` (never links), by name, with their stamps;
+  // none when it cannot be read.
+  virtual std::vector<std::pair<std::string, FileStamp>> FilesIn(
+      const std::string& folder);
   // Once a group was written: how the files were flushed, when that is
   // worth telling the user (a file system that took only the slow way), or
   // "".

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,71 @@ class PosixDisk : public Disk {
   bool EntryExists(const std::string& path) override {
     struct stat st;
     return !path.empty() && lstat(path.c_str(), &st) == 0;
+  }
+
+  bool StampOfFile(const std::string& path, FileStamp* stamp,
+                   std::string* error) override {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+      *error = ErrorText(path.empty() ? ENOENT : errno);
+      return false;
+    }
+    *stamp = StampOf(st);
+    return true;
+  }
+
+  bool MakeOwnFolder(const std::string& path, std::string* error) override {
+    if (path.empty() || path[0] != '/') {
+      *error = "not an absolute path";
+      return false;
+    }
+    // Each missing folder on the way is made; only the last one need be
+    // the user's own.
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+      const std::string part = path.substr(0, at);
+      if (mkdir(part.c_str(), at == std::string::npos ? 0700 : 0755) != 0 &&
+          errno != EEXIST) {
+        *error = ErrorText(errno);
+        return false;
+      }
+      if (at == std::string::npos) break;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      *error = ErrorText(errno);
+      return false;
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+      *error = S_ISLNK(st.st_mode) ? "a link, not a folder" : "not a folder";
+      return false;
+    }
+    if (st.st_uid != geteuid()) {
+      *error = "the folder belongs to another user";
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::pair<std::string, FileStamp>> FilesIn(
+      const std::string& folder) override {
+    std::vector<std::pair<std::string, FileStamp>> files;
+    const int fd = open(folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return files;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      close(fd);
+      return files;
+    }
+    while (const dirent* entry = readdir(dir)) {
+      struct stat st;
+      if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode)) {
+        files.emplace_back(entry->d_name, StampOf(st));
+      }
+    }
+    closedir(dir);
+    return files;
   }
 
   bool RemoveFile(const std::string& path, std::string* error) override {

@@ -185,6 +185,98 @@ class Win32Disk : public Disk {
            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  bool StampOfFile(const std::string& path, FileStamp* stamp,
+                   std::string* error) override {
+    std::wstring wide;
+    if (path.empty() || !WidenPath(path, &wide, error)) {
+      if (path.empty()) *error = Win32ErrorText(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    // Opened for its attributes alone, which no share mode refuses; a link
+    // is followed to the file it leads to.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      *error = Win32ErrorText(GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    if (!known) *error = Win32ErrorText(GetLastError());
+    CloseHandle(handle);
+    if (known) *stamp = StampOf(info);
+    return known;
+  }
+
+  // The folder is the user's own by where it lies (the user's local
+  // application data); its owner is not looked at.
+  bool MakeOwnFolder(const std::string& path, std::string* error) override {
+    std::wstring wide;
+    if (!WidenPath(path, &wide, error)) return false;
+    // Each missing folder on the way is made, from the first one that is.
+    std::vector<std::wstring> missing;
+    for (std::wstring at = wide; !at.empty();) {
+      const DWORD attributes = GetFileAttributesW(at.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES) break;
+      missing.push_back(at);
+      const std::size_t cut = at.find_last_of(L"\\/");
+      if (cut == std::wstring::npos || cut == 0) break;
+      at.resize(cut);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (!CreateDirectoryW(it->c_str(), nullptr) &&
+          GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = Win32ErrorText(GetLastError());
+        return false;
+      }
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      *error = Win32ErrorText(GetLastError());
+      return false;
+    }
+    if (IsLink(wide, attributes)) {
+      *error = "a link, not a folder";
+      return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *error = "not a folder";
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::pair<std::string, FileStamp>> FilesIn(
+      const std::string& folder) override {
+    std::vector<std::pair<std::string, FileStamp>> files;
+    std::wstring wide;
+    if (!WidenPath(JoinPath(folder, "*"), &wide, nullptr)) return files;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(wide.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+      if ((found.dwFileAttributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        continue;
+      }
+      FileStamp stamp;
+      stamp.size = static_cast<std::int64_t>(
+          (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+          found.nFileSizeLow);
+      stamp.modified_ns =
+          static_cast<std::int64_t>(
+              (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime)
+               << 32) |
+              found.ftLastWriteTime.dwLowDateTime) *
+          100;
+      files.emplace_back(Narrow(found.cFileName), stamp);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return files;
+  }
+
   bool FolderExists(const std::string& path) override {
     const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&

@@ -22,4 +22,10 @@ std::string RunningExecutablePath();
 // The folder of the running executable (FolderOf its path).
 std::string ProgramFolder();
 
+// Where this user's saved emulator listings go: on POSIX
+// `$XDG_CACHE_HOME/quorvane-tool`, with `~/.cache` for an XDG_CACHE_HOME that
+// is unset, empty, relative or not a folder; on Windows
+// `%LOCALAPPDATA%\quorvane-tool`. "" when the system names no such place.
+std::string ListingCacheFolder();
+
 }  // namespace qv

@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -37,5 +40,20 @@ std::string RunningExecutablePath() {
 }
 
 std::string ProgramFolder() { return FolderOf(RunningExecutablePath()); }
+
+std::string ListingCacheFolder() {
+  std::string base;
+  struct stat st;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME");
+      cache && cache[0] == '/' &&
+      (stat(cache, &st) != 0 || S_ISDIR(st.st_mode))) {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = JoinPath(home, ".cache");
+  } else {
+    return {};
+  }
+  return JoinPath(base, "quorvane-tool");
+}
 
 }  // namespace qv

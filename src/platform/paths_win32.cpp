@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <vector>
 
 #include "platform/paths.h"
@@ -44,5 +45,19 @@ std::string RunningExecutablePath() {
 }
 
 std::string ProgramFolder() { return FolderOf(RunningExecutablePath()); }
+
+std::string ListingCacheFolder() {
+  wchar_t buffer[32768];
+  const DWORD size =
+      GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, std::size(buffer));
+  if (size == 0 || size >= std::size(buffer)) return {};
+  const std::string base = Narrow(std::wstring_view(buffer, size));
+  // Only a full path: a drive and a separator, or a share.
+  const bool full = (base.size() > 2 && base[1] == ':' &&
+                     (base[2] == '\\' || base[2] == '/')) ||
+                    base.rfind("\\\\", 0) == 0;
+  if (!full) return {};
+  return JoinPath(base, "quorvane-tool");
+}
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/paths.h"
 #include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
 
@@ -91,6 +92,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   about_ = std::make_unique<AboutWindow>(instance, handle(), fonts_->dpi(),
                                          quit_);
   model_.Create(program_folder);
+  model_.UseListingCache(ListingCacheFolder());
 }
 
 MainWindow::~MainWindow() {

@@ -1,0 +1,469 @@
+#include "generate/emulator_listing.h"
+
+#include <chrono>
+
+#include "generate/listing_parser.h"
+#include "generate/listing_source.h"
+#include "generate/xml_listing.h"
+#include "platform/disk.h"
+#include "platform/line_reader.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace qv {
+namespace {
+
+constexpr int kOpenAttempts = 6000;
+constexpr int kOpenRetryMs = 200;
+constexpr char kStatusCreatingXml[] = "Creating Mame - ListXML Data";
+
+void PumpTimes(RunHost& host, int times) {
+  for (int i = 0; i < times; ++i) host.Pump();
+}
+
+// " Its last message: "..."" for a message the emulator gave; "" for none.
+std::string Said(const std::string& message) {
+  if (message.empty()) return {};
+  return " Its last message: \"" + message + "\"";
+}
+
+ListingEnd Failed(std::string message) {
+  ListingEnd end;
+  end.kind = ListingEnd::Kind::kFailed;
+  end.message = std::move(message);
+  return end;
+}
+
+ListingEnd EndOf(ListingEnd::Kind kind) {
+  ListingEnd end;
+  end.kind = kind;
+  return end;
+}
+
+}  // namespace
+
+// Counts the games of a source, and keeps them for saving while that is
+// still to be done.
+class EmulatorListing::Counter : public GameSource {
+ public:
+  Counter(GameSource& games, std::int64_t& count,
+          std::unique_ptr<SavedGameRecords>& records)
+      : games_(games), count_(count), records_(records) {}
+  NextResult Next(Game& game) override {
+    const NextResult next = games_.Next(game);
+    if (next != NextResult::kGame) return next;
+    ++count_;
+    if (records_) {
+      records_->Add(game);
+      // A listing too large to keep is read, not saved.
+      if (records_->bytes().size() > kMaxSavedListingBytes) records_.reset();
+    }
+    return next;
+  }
+  std::int64_t Position() const override { return games_.Position(); }
+  std::int64_t SizeHint() const override { return games_.SizeHint(); }
+
+ private:
+  GameSource& games_;
+  std::int64_t& count_;
+  std::unique_ptr<SavedGameRecords>& records_;
+};
+
+EmulatorListing::EmulatorListing(const RunOptions& options, Disk& disk,
+                                 ProcessRunner& processes, RunHost& host,
+                                 std::string emulator_folder)
+    : options_(options),
+      disk_(disk),
+      processes_(processes),
+      host_(host),
+      emulator_folder_(std::move(emulator_folder)),
+      cache_(disk, options.listing_path.empty() ? options.listing_cache
+                                                : std::string()) {}
+
+EmulatorListing::~EmulatorListing() = default;
+
+void EmulatorListing::AskForOptionList() {
+  if (options_.keys || options_.executable_path.empty() || keys_) return;
+  option_list_ = processes_.StartCapture(options_.executable_path,
+                                         {"-showconfig"}, kOptionListBytes,
+                                         kOptionListMs);
+}
+
+KeySet EmulatorListing::Keys() {
+  if (keys_) return *keys_;
+  if (options_.keys || !option_list_) {
+    keys_ = options_.keys.value_or(KeySet::kClassic);
+    return *keys_;
+  }
+  const CapturedOutput list = option_list_->Collect();
+  option_list_.reset();
+  std::optional<KeySet> keys;
+  std::string why;
+  // A stop cut the question short: the run ends before it writes anything
+  // with keys the emulator was never heard on.
+  asking_stopped_ = list.stopped;
+  if (list.stopped) {
+    why = "was stopped before it gave its option list";
+  } else if (list.timed_out) {
+    why = "gave no option list within " + std::to_string(kOptionListMs / 1000) +
+          " s";
+  } else if (list.too_long) {
+    why = "printed more than " + std::to_string(kOptionListBytes >> 20) +
+          " MB for its option list";
+  } else if (!list.outcome.Succeeded()) {
+    why = "gave no option list: -showconfig " +
+          (list.outcome.kind == ProcessOutcome::Kind::kCouldNotStart
+               ? list.outcome.Describe()
+               : "ended with " + list.outcome.Describe());
+  } else if (!LooksLikeText(list.output)) {
+    why = "printed something other than text for its option list";
+  } else if (!(keys = KeySetForOptionList(list.output))) {
+    why = "lists neither hwstretch nor switchres among its options";
+  }
+  if (!keys) {
+    keys_note_ = "The emulator " + options_.executable_path + " " + why +
+                 "; the classic keys are written.";
+  }
+  listed_keys_ = keys;
+  keys_ = keys.value_or(KeySet::kClassic);
+  return *keys_;
+}
+
+std::unique_ptr<ByteSource> EmulatorListing::OpenListing(
+    const std::string& path, bool retry, std::string* error) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    host_.SetStatus(kStatusOpeningListing);
+    std::unique_ptr<ByteSource> source = disk_.OpenForReading(path, error);
+    if (source || !retry) return source;
+    host_.Sleep(kOpenRetryMs);
+    host_.Pump();
+  }
+  return nullptr;
+}
+
+std::string EmulatorListing::EmulatorFailure(
+    const char* option, const ProcessOutcome& outcome,
+    const ProcessOutcome* listinfo) const {
+  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    return "Can't start the emulator " + options_.executable_path + ": " +
+           outcome.error;
+  }
+  std::string message = "The emulator " + options_.executable_path + " " +
+                        option + " ended with " + outcome.Describe() +
+                        " and gave no game listing";
+  if (listinfo) message += " (-listinfo: " + listinfo->Describe() + ")";
+  message += ".";
+  // What it said last, on either call, tells the user why.
+  std::string said = LastMessage(outcome.messages);
+  if (said.empty() && listinfo) said = LastMessage(listinfo->messages);
+  return message + Said(said);
+}
+
+// An emulator that ended badly, or whose listing broke off, while a stop
+// was asked for ended of the stop: a stop, neither a failure nor a success.
+bool EmulatorListing::StoppedOnTheWay(bool ended_badly) const {
+  return ended_badly && host_.SettleStop();
+}
+
+LoopEnd EmulatorListing::Loop(const GameLoop& loop, GameSource& games,
+                              RunningProcess* feeding,
+                              std::string* read_error) {
+  Counter counted(games, games_, records_);
+  return loop(counted, feeding, read_error);
+}
+
+ListingEnd EmulatorListing::AfterLoop(LoopEnd end,
+                                      const std::string& read_error) const {
+  switch (end) {
+    case LoopEnd::kListingEnd:
+      return EndOf(ListingEnd::Kind::kCompleted);
+    case LoopEnd::kReadFailed:
+      return Failed(reading_ + ": " + read_error);
+    case LoopEnd::kRunEnded:
+      break;
+  }
+  return EndOf(ListingEnd::Kind::kLoopEnded);
+}
+
+ListingEnd EmulatorListing::Read(const GameLoop& loop) {
+  if (!options_.listing_path.empty()) {
+    AskForOptionList();
+    return FromListingFile(loop);
+  }
+  LoadedListing saved;
+  const bool use_saved = UseSaved(&saved);
+  // The option list is asked beside the listing, unless the saved one
+  // holds the keys.
+  if (use_saved && saved.head.keys) {
+    keys_ = options_.keys.value_or(*saved.head.keys);
+  }
+  AskForOptionList();
+  if (use_saved) return FromSaved(loop, saved);
+
+  ListingEnd end;
+  if (options_.format == ListingFormat::kListXml) {
+    end = FromXmlOutput(loop, nullptr);
+  } else if (options_.dry_run) {
+    // A dry run leaves the emulator folder as it is: the listing is read as
+    // it comes.
+    end = FromListInfoOutput(loop);
+  } else {
+    end = FromListInfoFile(loop);
+  }
+  if (end.kind == ListingEnd::Kind::kCompleted && end.warning.empty()) Save();
+  return end;
+}
+
+std::string EmulatorListing::Identity() {
+  const std::string& emulator = options_.executable_path;
+  FileStamp stamp;
+  std::string error;
+  if (!disk_.StampOfFile(emulator, &stamp, &error)) return {};
+  std::unique_ptr<PendingOutput> asked =
+      processes_.StartCapture(emulator, {"-version"}, kVersionBytes, kVersionMs);
+  const CapturedOutput version = asked->Collect();
+  std::string why;
+  if (version.stopped) return {};
+  if (version.timed_out) {
+    why = "gave no answer to -version within " +
+          std::to_string(kVersionMs / 1000) + " s";
+  } else if (version.too_long) {
+    why = "printed more than " + std::to_string(kVersionBytes >> 10) +
+          " KB for -version";
+  } else if (version.outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    return {};  // the listing's own start says why
+  }
+  if (!why.empty()) {
+    host_.ListingNote("the emulator " + emulator + " " + why +
+                      "; its listing is asked for and not saved");
+    return {};
+  }
+  // An emulator that does not know -version answers the same way each
+  // time: how it ended is part of its answer.
+  std::string identity = std::to_string(stamp.size) + ' ' +
+                         std::to_string(stamp.modified_ns) + ' ' +
+                         std::to_string(stamp.volume) + ' ' +
+                         std::to_string(stamp.id) + '\n' +
+                         version.outcome.Describe() + '\n' + version.output;
+  return identity;
+}
+
+bool EmulatorListing::UseSaved(LoadedListing* saved) {
+  if (!cache_.enabled()) return false;
+  const std::string& emulator = options_.executable_path;
+  head_.emulator = emulator;
+  head_.identity = Identity();
+  if (head_.identity.empty()) return false;
+  records_ = std::make_unique<SavedGameRecords>();
+  if (options_.fresh_listing) return false;
+  *saved = cache_.Load(emulator, head_.identity);
+  switch (saved->found) {
+    case LoadedListing::Found::kNone:
+      return false;
+    case LoadedListing::Found::kOtherBuild:
+      host_.ListingNote("the emulator " + emulator +
+                        " has changed since its listing was saved; asking "
+                        "it again");
+      return false;
+    case LoadedListing::Found::kUnusable:
+      host_.ListingNote("the saved listing of " + emulator + " (" +
+                        cache_.EntryPath(emulator) + ") is " + saved->why +
+                        "; asking the emulator again");
+      return false;
+    case LoadedListing::Found::kUsable:
+      break;
+  }
+  // A format asked for by name is read as such.
+  if ((options_.format == ListingFormat::kListXml && !saved->head.xml) ||
+      (options_.format == ListingFormat::kListInfo && saved->head.xml)) {
+    return false;
+  }
+  records_.reset();
+  return true;
+}
+
+void EmulatorListing::Save() {
+  if (!records_) return;
+  // The keys are saved only as the emulator's option list gave them.
+  if (option_list_) Keys();
+  head_.keys = listed_keys_;
+  head_.saved_at = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  std::string error;
+  if (!cache_.Save(head_, *records_, &error)) {
+    host_.ListingNote("the listing was not saved for the next run: " + error);
+  }
+  records_.reset();
+}
+
+ListingEnd EmulatorListing::FromSaved(const GameLoop& loop,
+                                      LoadedListing& saved) {
+  host_.SetStatus(kStatusSavedListing);
+  host_.Pump();
+  reading_ = cache_.EntryPath(options_.executable_path);
+  saved_at_ = saved.head.saved_at;
+  SavedGames games(saved.records, host_);
+  std::string error;
+  return AfterLoop(Loop(loop, games, nullptr, &error), error);
+}
+
+ListingEnd EmulatorListing::FromListingFile(const GameLoop& loop) {
+  std::string error;
+  reading_ = options_.listing_path;
+  std::unique_ptr<ByteSource> source =
+      OpenListing(options_.listing_path, /*retry=*/false, &error);
+  if (!source) return Failed(options_.listing_path + ": " + error);
+  bool xml = options_.format == ListingFormat::kListXml;
+  if (options_.format == ListingFormat::kAuto &&
+      !LooksLikeXml(source, &xml, &error)) {
+    return Failed(reading_ + ": " + error);
+  }
+  if (xml) {
+    XmlListingReader reader(*source, host_);
+    return AfterLoop(Loop(loop, reader, nullptr, &error), error);
+  }
+  LineReader reader(std::move(source));
+  ListingParser parser(reader, host_);
+  return AfterLoop(Loop(loop, parser, nullptr, &error), error);
+}
+
+ListingEnd EmulatorListing::FromXmlOutput(
+    const GameLoop& loop, const ProcessOutcome* listinfo_outcome) {
+  host_.SetStatus(kStatusCreatingXml);
+  host_.Pump();
+  head_.xml = true;
+  ProcessOutcome outcome;
+  reading_ = options_.executable_path + " -listxml";
+  std::unique_ptr<RunningProcess> child =
+      processes_.Start(options_.executable_path, {"-listxml"}, &outcome);
+  if (!child) {
+    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
+    return Failed(EmulatorFailure("-listxml", outcome));
+  }
+  std::string read_error;
+  {
+    XmlListingReader reader(child->Output(), host_);
+    const LoopEnd end = Loop(loop, reader, child.get(), &read_error);
+    // Stopped or failed: the child is ended with the run.
+    if (end == LoopEnd::kRunEnded) return EndOf(ListingEnd::Kind::kLoopEnded);
+  }
+  outcome = child->Wait();
+  if (StoppedOnTheWay(!outcome.Succeeded() || !read_error.empty())) {
+    return EndOf(ListingEnd::Kind::kStopped);
+  }
+  ListingEnd end = EndOf(ListingEnd::Kind::kCompleted);
+  if (!outcome.Succeeded() || !read_error.empty()) {
+    if (games_ == 0) {
+      if (!outcome.Succeeded()) {
+        return Failed(EmulatorFailure("-listxml", outcome, listinfo_outcome));
+      }
+      return Failed("Emulator listing: " + read_error);
+    }
+    end.warning = "The -listxml output of the emulator " +
+                  options_.executable_path + " ended early (" +
+                  (read_error.empty() ? outcome.Describe() : read_error) +
+                  "); the games read before that were written.";
+    if (!outcome.Succeeded()) {
+      end.warning += Said(LastMessage(outcome.messages));
+    }
+  }
+  return end;
+}
+
+ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
+  const std::string& executable = options_.executable_path;
+  const std::string listing_path =
+      JoinPath(emulator_folder_, kListingFileName);
+  const std::string old_listing =
+      JoinPath(emulator_folder_, kOldListingFileName);
+  if (disk_.FileExists(old_listing)) disk_.RemoveFile(old_listing, nullptr);
+
+  host_.Pump();
+  host_.SetStatus(kStatusCreatingListing);
+  PumpTimes(host_, 7);
+  std::unique_ptr<ByteSource> source;
+  const ProcessOutcome outcome =
+      processes_.RunToFile(executable, {"-listinfo"}, listing_path, &source);
+  // An emulator folder that takes no file (a system folder, a read-only
+  // drive) must not stop the run: the listing is then read as it comes.
+  if (outcome.output_not_created) return FromListInfoOutput(loop);
+  // An emulator that never started wrote nothing; whatever lies at the
+  // listing's name is not its listing.
+  if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
+    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
+    return Failed(EmulatorFailure("-listinfo", outcome));
+  }
+  host_.Sleep(5);
+  host_.Sleep(5);
+  PumpTimes(host_, 3);
+  host_.Sleep(5);
+  PumpTimes(host_, 5);
+  host_.Sleep(5000);
+  PumpTimes(host_, 3);
+
+  reading_ = listing_path;
+  std::string error;
+  if (source) {
+    // The very file the emulator wrote, whatever has come to its name since.
+    host_.SetStatus(kStatusOpeningListing);
+  } else {
+    source = OpenListing(listing_path, /*retry=*/true, &error);
+    if (!source) return Failed(listing_path + ": " + error);
+  }
+  host_.Pump();
+  host_.Sleep(500);
+  PumpTimes(host_, 5);
+  {
+    LineReader reader(std::move(source));
+    ListingParser parser(reader, host_);
+    const LoopEnd end = Loop(loop, parser, nullptr, &error);
+    if (end != LoopEnd::kListingEnd) return AfterLoop(end, error);
+  }
+  return AfterListInfo(loop, outcome);
+}
+
+ListingEnd EmulatorListing::FromListInfoOutput(const GameLoop& loop) {
+  ProcessOutcome outcome;
+  reading_ = options_.executable_path + " -listinfo";
+  std::unique_ptr<RunningProcess> child =
+      processes_.Start(options_.executable_path, {"-listinfo"}, &outcome);
+  if (!child) {
+    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
+    return Failed(EmulatorFailure("-listinfo", outcome));
+  }
+  {
+    LineReader reader(BorrowSource(child->Output()));
+    ListingParser parser(reader, host_);
+    std::string error;
+    const LoopEnd end = Loop(loop, parser, child.get(), &error);
+    if (end != LoopEnd::kListingEnd) return AfterLoop(end, error);
+  }
+  return AfterListInfo(loop, child->Wait());
+}
+
+ListingEnd EmulatorListing::AfterListInfo(const GameLoop& loop,
+                                          const ProcessOutcome& outcome) {
+  // An emulator that ended of a stop is not asked a second time, for XML.
+  if (StoppedOnTheWay(!outcome.Succeeded())) {
+    return EndOf(ListingEnd::Kind::kStopped);
+  }
+  ListingEnd end = EndOf(ListingEnd::Kind::kCompleted);
+  if (!outcome.Succeeded()) {
+    if (games_ == 0) {
+      if (options_.format == ListingFormat::kAuto) {
+        host_.ReadingXmlInstead(LastMessage(outcome.messages),
+                                outcome.Describe());
+        head_.listinfo_refused = true;
+        return FromXmlOutput(loop, &outcome);
+      }
+      return Failed(EmulatorFailure("-listinfo", outcome));
+    }
+    end.warning = "The emulator " + options_.executable_path + " ended with " +
+                  outcome.Describe() + "; its listing may be incomplete." +
+                  Said(LastMessage(outcome.messages));
+  }
+  return end;
+}
+
+}  // namespace qv

@@ -1,0 +1,137 @@
+#pragma once
+// Where a run's games come from: a listing file, the listing saved from an
+// earlier run against the same emulator build, or the emulator itself
+// (-listinfo, to a file beside it or read as it comes, with -listxml when it
+// gives no text listing), with its option list for the keys; and how each
+// of those ended.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "generate/key_set.h"
+#include "generate/listing_cache.h"
+#include "generate/run.h"
+
+namespace qv {
+
+class ByteSource;
+class Disk;
+class PendingOutput;
+class ProcessRunner;
+struct ProcessOutcome;
+class RunningProcess;
+
+// How a loop over the games of one source ended.
+enum class LoopEnd {
+  kListingEnd,  // the listing was read to its end
+  kReadFailed,  // the listing could not be read on
+  kRunEnded,    // stopped or failed: the run's result says which
+};
+
+// Reads the games of `games` to the end; `feeding` is the emulator whose
+// output they are, when there is one. Sets `read_error` with kReadFailed.
+using GameLoop = std::function<LoopEnd(GameSource& games,
+                                       RunningProcess* feeding,
+                                       std::string* read_error)>;
+
+// How the listing ended, all sources together.
+struct ListingEnd {
+  enum class Kind {
+    kCompleted,  // read to the end; `warning` when the emulator ended badly
+    kStopped,
+    kFailed,     // `message`
+    kLoopEnded,  // the loop ended the run
+  };
+  Kind kind = Kind::kCompleted;
+  std::string message;
+  std::string warning;
+};
+
+// The status text while a saved listing is read.
+inline constexpr const char kStatusSavedListing[] =
+    "Reading the saved Mame listing";
+// How long, and for how many bytes, the emulator's -version answer is
+// awaited.
+inline constexpr int kVersionMs = 5000;
+inline constexpr std::size_t kVersionBytes = 64 << 10;
+
+class EmulatorListing {
+ public:
+  // `emulator_folder`: the folder of options.executable_path, checked.
+  EmulatorListing(const RunOptions& options, Disk& disk,
+                  ProcessRunner& processes, RunHost& host,
+                  std::string emulator_folder);
+  ~EmulatorListing();
+
+  // Hands the games of each source in turn to `loop`, and tells how the
+  // listing ended. A listing the emulator gave whole, and ended well, is
+  // saved for the next run.
+  ListingEnd Read(const GameLoop& loop);
+
+  // The keys to write, decided on the first call: forced, saved, or from the
+  // emulator's option list (classic when it cannot tell; KeysNote says why).
+  KeySet Keys();
+  // A stop ended the question for the option list.
+  bool KeysStopped() const { return asking_stopped_; }
+  const std::string& KeysNote() const { return keys_note_; }
+  // When the games came from a saved listing: when it was saved.
+  std::optional<std::int64_t> SavedAt() const { return saved_at_; }
+  // The listing being read, for error messages ("" before one is).
+  const std::string& Reading() const { return reading_; }
+
+ private:
+  class Counter;
+
+  ListingEnd FromListingFile(const GameLoop& loop);
+  ListingEnd FromSaved(const GameLoop& loop, LoadedListing& saved);
+  ListingEnd FromListInfoFile(const GameLoop& loop);
+  ListingEnd FromListInfoOutput(const GameLoop& loop);
+  ListingEnd FromXmlOutput(const GameLoop& loop,
+                           const ProcessOutcome* listinfo_outcome);
+  // After the text listing is read: a failed emulator that gave no game is
+  // asked for XML, or reported.
+  ListingEnd AfterListInfo(const GameLoop& loop,
+                           const ProcessOutcome& outcome);
+  ListingEnd AfterLoop(LoopEnd end, const std::string& read_error) const;
+  // Runs `loop` over `games`, counted and kept for saving.
+  LoopEnd Loop(const GameLoop& loop, GameSource& games,
+               RunningProcess* feeding, std::string* read_error);
+  std::unique_ptr<ByteSource> OpenListing(const std::string& path, bool retry,
+                                          std::string* error);
+  std::string EmulatorFailure(const char* option,
+                              const ProcessOutcome& outcome,
+                              const ProcessOutcome* listinfo = nullptr) const;
+  bool StoppedOnTheWay(bool ended_badly) const;
+  void AskForOptionList();
+  // The emulator's build as a saved listing names it; "" when it cannot be
+  // told (nothing is then saved or used).
+  std::string Identity();
+  // A saved listing usable for this run, or none (with a note why, where
+  // there was doubt).
+  bool UseSaved(LoadedListing* saved);
+  void Save();
+
+  const RunOptions& options_;
+  Disk& disk_;
+  ProcessRunner& processes_;
+  RunHost& host_;
+  const std::string emulator_folder_;
+  ListingCache cache_;
+  std::string reading_;
+  std::unique_ptr<PendingOutput> option_list_;
+  std::optional<KeySet> keys_;
+  // The keys the emulator's option list gave, to be saved.
+  std::optional<KeySet> listed_keys_;
+  std::string keys_note_;
+  bool asking_stopped_ = false;
+  std::int64_t games_ = 0;  // games read from every source so far
+  // What is saved of the games as they are read; null when nothing is.
+  std::unique_ptr<SavedGameRecords> records_;
+  SavedListingHead head_;
+  std::optional<std::int64_t> saved_at_;
+};
+
+}  // namespace qv
