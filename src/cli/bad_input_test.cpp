@@ -1078,7 +1078,7 @@ const Row kRunRows[] = {
        // Ctrl-C reaches the emulator and the tool together; here the
        // emulator passes it on and ends without a listing. The tool stops,
        // and does not start the emulator a second time.
-       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
+       s.FromEmulator("#!/bin/sh\ncase $1 in -showconfig|-version) exit 6;; esac\n"
                       "echo \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
                       "kill -INT $PPID\nsleep 1\nexit 1\n");
        s.fixture_files.insert(s.root / "starts");

@@ -74,7 +74,8 @@ constexpr char kCurrentBeta[] =
     "resolution 256x240\r\n";
 
 // The calls logged by a fixture emulator, apart from the one for its option
-// list, which runs beside the listing and may come at any place.
+// list, which runs beside the listing and may come at any place, and the
+// question for its version before it.
 std::string ListingCalls(const std::string& log) {
   std::string out;
   int option_lists = 0;
@@ -84,7 +85,7 @@ std::string ListingCalls(const std::string& log) {
     at = end == std::string::npos ? log.size() : end + 1;
     if (line == "-showconfig") {
       ++option_lists;
-    } else {
+    } else if (line != "-version") {
       out += line + "\n";
     }
   }
@@ -260,7 +261,7 @@ TEST_F(CliTest, KeysFollowTheEmulatorsOptionListOrTheCommandLine) {
                             " gave no option list: -showconfig ended with "
                             "exit status 6; the classic keys are written."));
     } else {
-      EXPECT_THAT(run.err, Not(HasSubstr("note:"))) << what;
+      EXPECT_THAT(run.err, Not(HasSubstr("keys are written"))) << what;
     }
   }
 }
