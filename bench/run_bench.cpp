@@ -2,10 +2,15 @@
 //
 // 1. Against the installed emulator (skipped when there is none), each
 //    against the emulator's own listing through a pipe
-//    (`mame -listxml | cat > /dev/null`), which the tool has to read too:
-//    `quorvane-ini --mame` over an ini folder whose files are all up to
-//    date (a re-run with the same options), over one whose files all change
-//    (the options switch between runs), and into an empty ini folder.
+//    (`mame -listxml | cat > /dev/null`), which a first run has to read
+//    too: `quorvane-ini --mame --fresh-listing` over an ini folder whose
+//    files are all up to date (a re-run with the same options), over one
+//    whose files all change (the options switch between runs), and into an
+//    empty ini folder. Then the re-runs that read the listing saved by an
+//    earlier run: over files up to date, against the piped listing; and
+//    over files that all change, against the floor that reads the same
+//    files (from a folder of its own) and writes them into the same folder
+//    with the same flush.
 // 2. `quorvane-ini --listing` on the emulator's saved XML listing (or, with
 //    no emulator, a made-up one of 20,000 machines) over an ini folder whose
 //    files all change, against the floor: writing the same files with the
@@ -206,8 +211,10 @@ void WriteMadeUpListing(const fs::path& path) {
 // The floor: writes every file of `reference` into `ini` under the same
 // name, with the same bytes, the way the tool writes (one thread, a
 // temporary file renamed over the old one), then flushes `ini` once as the
-// run does; prints the seconds that took.
-int Floor(const fs::path& reference, const fs::path& ini) {
+// run does; prints the seconds that took, with the reading of `reference`
+// when `reading` is set.
+int Floor(const fs::path& reference, const fs::path& ini, bool reading) {
+  const auto read_start = std::chrono::steady_clock::now();
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : fs::directory_iterator(reference)) {
     std::ifstream in(entry.path(), std::ios::binary);
@@ -216,7 +223,8 @@ int Floor(const fs::path& reference, const fs::path& ini) {
   }
   std::sort(files.begin(), files.end());
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start =
+      reading ? read_start : std::chrono::steady_clock::now();
   for (const auto& [path, bytes] : files) {
     std::string error;
     if (!disk->WriteFileAtomically(path, bytes, &error)) {
@@ -236,14 +244,17 @@ int Floor(const fs::path& reference, const fs::path& ini) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--floor") {
-    return Floor(argv[2], argv[3]);
+  if (argc == 4 && (std::string(argv[1]) == "--floor" ||
+                    std::string(argv[1]) == "--floor-reading")) {
+    return Floor(argv[2], argv[3], std::string(argv[1]) == "--floor-reading");
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string tool = qv::JoinPath(qv::ProgramFolder(), "quorvane-ini");
   const fs::path work =
       fs::temp_directory_path() / ("qv-run-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
+  // The listings the runs save go into a folder of the benchmark's own.
+  setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
   const bool emulator = fs::exists(kEmulator);
   const fs::path listing = work / "listing.xml";
   std::printf("%ld processors, load average %.2f at the start\n",
@@ -269,15 +280,30 @@ int main(int argc, char** argv) {
     const fs::path same = emulator_folder("same");
     const fs::path other = emulator_folder("other");
     const fs::path empty = emulator_folder("empty");
-    auto run = [&](const fs::path& folder) {
+    auto saved = [&](const fs::path& folder) {
       return std::vector<std::string>{tool, "--mame", (folder / "mame").string(),
                                       "-q"};
     };
+    auto run = [&](const fs::path& folder) {
+      std::vector<std::string> args = saved(folder);
+      args.push_back("--fresh-listing");
+      return args;
+    };
     Check(RunChild(run(same), ""), "filling the ini folder");
     Check(RunChild(changing(run(other), 1), ""), "filling the ini folder");
+    // The files of the other options, for the floor of the re-runs that
+    // change every file.
+    const fs::path other_files = work / "other-files";
+    fs::create_directories(other_files);
+    std::vector<std::string> fill_other = changing(run(other), 0);
+    fill_other.push_back("--ini-dir");
+    fill_other.push_back(other_files.string());
+    Check(RunChild(fill_other, ""), "filling the floor's files");
     const std::vector<std::string> piped = {
         "/bin/sh", "-c", "\"$0\" -listxml | cat > /dev/null", kEmulator};
     Series pipe, up_to_date, all_change, into_empty;
+    Series saved_up_to_date, saved_floor, saved_all_change;
+    const fs::path floor_seconds = work / "saved-floor.txt";
     for (int round = 0; round < rounds; ++round) {
       double load = Load();
       const Timed p = RunChild(piped, "");
@@ -288,7 +314,8 @@ int main(int argc, char** argv) {
       Check(u, "quorvane-ini --mame");
       up_to_date.Add(u, load);
       load = Load();
-      const Timed c = RunChild(changing(run(other), round), "");
+      // The folder holds the files of turn 1 at the start of each round.
+      const Timed c = RunChild(changing(run(other), 0), "");
       Check(c, "quorvane-ini --mame");
       all_change.Add(c, load);
       EmptyFolder(empty / "ini");
@@ -296,6 +323,24 @@ int main(int argc, char** argv) {
       const Timed e = RunChild(run(empty), "");
       Check(e, "quorvane-ini --mame");
       into_empty.Add(e, load);
+      load = Load();
+      const Timed s = RunChild(saved(same), "");
+      Check(s, "quorvane-ini --mame, saved listing");
+      saved_up_to_date.Add(s, load);
+      // The floor puts the other options' files into place; the run then
+      // changes every one of them back.
+      load = Load();
+      Timed f = RunChild({qv::JoinPath(qv::ProgramFolder(), "run_bench"),
+                          "--floor-reading", other_files.string(),
+                          (other / "ini").string()},
+                         floor_seconds.string());
+      Check(f, "the floor");
+      std::ifstream(floor_seconds) >> f.seconds;
+      saved_floor.Add(f, load);
+      load = Load();
+      const Timed a = RunChild(changing(saved(other), 1), "");
+      Check(a, "quorvane-ini --mame, saved listing");
+      saved_all_change.Add(a, load);
     }
     PrintTime("emulator -listxml | cat > /dev/null:", pipe);
     PrintTime("quorvane-ini --mame, files up to date:", up_to_date);
@@ -308,6 +353,14 @@ int main(int argc, char** argv) {
     std::printf("peak memory of the tool or its emulator: %.1f MB\n",
                 std::max({up_to_date.peak_kb, all_change.peak_kb,
                           into_empty.peak_kb}) /
+                    1024.0);
+    PrintTime("saved listing, files up to date:", saved_up_to_date);
+    PrintRatio(saved_up_to_date, pipe, 0.10);
+    PrintTime("floor (reading the same files, writing them):", saved_floor);
+    PrintTime("saved listing, every file changes:", saved_all_change);
+    PrintRatio(saved_all_change, saved_floor, 1.0);
+    std::printf("peak memory of the tool or its -version: %.1f MB\n",
+                std::max(saved_up_to_date.peak_kb, saved_all_change.peak_kb) /
                     1024.0);
     Check(RunChild({kEmulator, "-listxml"}, listing.string()),
           "saving the emulator's listing");
