@@ -326,6 +326,47 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
   }
 }
 
+// Runs that save and read the same emulator's listing at once all succeed
+// with the same files: none reads half of one, none waits for another.
+TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
+  TempFolder root;
+  CacheFolderForPrograms cache(root / "cache");
+  const std::string folder = root / "emu";
+  fs::create_directories(FromUtf8(folder + "/ini"));
+  WriteFile(root / "catalogue.txt", kCatalogue);
+  WriteFile(root / "listing.txt", kListing);
+  const std::string mame =
+      InstallFakeEmulator(folder + "/" + ProgramFileName("mame"),
+                          "-listinfo out " + (root / "listing.txt") + "\n");
+  constexpr int kRuns = 3;
+  std::vector<CliRun> runs(2 * kRuns);
+  std::vector<std::string> inis;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    inis.push_back(root / ("ini" + std::to_string(i)));
+    fs::create_directories(FromUtf8(inis.back()));
+  }
+  // One side asks the emulator afresh each time, so the saved listing is
+  // replaced while the other side reads it.
+  const auto side = [&](std::size_t first, bool fresh) {
+    for (std::size_t i = first; i < first + kRuns; ++i) {
+      std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                       root / "catalogue.txt", "--keys",
+                                       "classic", "--ini-dir", inis[i]};
+      if (fresh) args.push_back("--fresh-listing");
+      runs[i] = RunCli(args);
+    }
+  };
+  std::thread saving(side, 0, true);
+  side(kRuns, false);
+  saving.join();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].exit_code, 0) << i << ": " << runs[i].err;
+    EXPECT_THAT(runs[i].err, Not(HasSubstr("note:"))) << i;
+    EXPECT_EQ(FilesOf(inis[i]), FilesOf(inis[0])) << i;
+  }
+  EXPECT_EQ(FilesOf(inis[0]).size(), 3u);
+}
+
 // A saved listing of either format, given with --listing and --ini-dir,
 // gives the same files byte for byte as the emulator's own listing, on
 // every system.

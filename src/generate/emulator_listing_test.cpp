@@ -321,7 +321,9 @@ TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
     ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted);
     EXPECT_EQ(t.Asked(), c.asked_again ? std::vector<std::string>{"-showconfig"}
                                        : std::vector<std::string>{});
-    if (!c.asked_again) EXPECT_EQ(again.keys, first.keys);
+    if (!c.asked_again) {
+      EXPECT_EQ(again.keys, first.keys);
+    }
   }
 }
 
