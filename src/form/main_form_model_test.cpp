@@ -676,3 +676,39 @@ TEST_F(MainFormModelTest, AboutOpensTheDialog) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+// With a folder for saved listings, Go a second time against the same
+// emulator asks it for no listing, says so on the status line, and writes
+// the same file.
+TEST_F(MainFormModelTest, ASecondGoReadsTheSavedListing) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  runner_.capture_for["-version"].output = "0.251\n";
+  model_.UseListingCache("/cache");
+  std::vector<std::string> statuses;
+  view_.on_pump = [&] { statuses.push_back(model_.Text(MainControl::lbl_prog)); };
+
+  model_.Click(MainControl::Command1);
+  const std::string first = disk_.files.at("/emu/ini/gridrun.ini");
+  ASSERT_EQ(runner_.calls.size(), 1u);
+  EXPECT_THAT(statuses, Not(Contains("Reading the saved Mame listing")));
+  disk_.files.erase("/emu/ini/gridrun.ini");
+  runner_.calls.clear();
+  statuses.clear();
+
+  model_.Click(MainControl::Command1);
+  EXPECT_EQ(runner_.calls.size(), 0u);
+  EXPECT_THAT(statuses, Contains("Reading the saved Mame listing"));
+  EXPECT_EQ(disk_.files.at("/emu/ini/gridrun.ini"), first);
+  ASSERT_EQ(view_.boxes.size(), 2u);
+  EXPECT_EQ(view_.boxes[1], view_.boxes[0]);
+}
+
+}  // namespace
+}  // namespace qv

@@ -251,6 +251,12 @@ std::string EmulatorListing::Identity() {
 bool EmulatorListing::UseSaved(LoadedListing* saved) {
   if (!cache_.enabled()) return false;
   const std::string& emulator = options_.executable_path;
+  // A folder that is not the user's own is neither read nor written.
+  if (std::string error; !cache_.Open(&error)) {
+    host_.ListingNote("the listing is neither read from a saved one nor "
+                      "saved for the next run: " + error);
+    return false;
+  }
   head_.emulator = emulator;
   head_.identity = Identity();
   if (head_.identity.empty()) return false;

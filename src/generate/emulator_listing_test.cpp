@@ -154,6 +154,7 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
     const char* what;
     std::function<void(SavedListingRun&)> change;
     const char* note;  // "" for none
+    bool saved_again = true;
   };
   const auto entry_bytes = [](SavedListingRun& t) -> std::string& {
     return t.disk_.files[t.Entry()];
@@ -188,6 +189,9 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
        "saved for another emulator"},
       {"--fresh-listing",
        [](SavedListingRun& t) { t.options_.fresh_listing = true; }, ""},
+      {"the folder now another user's",
+       [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
+       "neither read from a saved one nor saved", false},
       {"a text listing saved, XML asked for by name",
        [](SavedListingRun& t) {
          t.options_.format = ListingFormat::kListXml;
@@ -212,6 +216,7 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
       EXPECT_THAT(t.host_.listing_notes[0], HasSubstr(doubt.note));
     }
     // Asked again, it is saved again: the next run asks nothing.
+    if (!doubt.saved_again) continue;
     t.options_.fresh_listing = false;
     ASSERT_EQ(t.Go("/emu/ini3").outcome, RunResult::Outcome::kCompleted);
     EXPECT_EQ(t.Asked(), std::vector<std::string>{});
@@ -252,8 +257,8 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
       {"a folder of another user's",
        [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
        RunResult::Outcome::kCompleted,
-       "was not saved for the next run: /home/user/.cache/quorvane-tool: "
-       "the folder belongs to another user"},
+       "neither read from a saved one nor saved for the next run: "
+       "/home/user/.cache/quorvane-tool: the folder belongs to another user"},
   };
   for (const bool saved_before : {false, true}) {
     for (const Case& c : cases) {

@@ -41,6 +41,12 @@ std::string ListingCache::EntryPath(const std::string& emulator) const {
   return JoinPath(folder_, name);
 }
 
+bool ListingCache::Open(std::string* error) {
+  if (disk_.MakeOwnFolder(folder_, error)) return true;
+  *error = folder_ + ": " + *error;
+  return false;
+}
+
 LoadedListing ListingCache::Load(const std::string& emulator,
                                  const std::string& identity) {
   LoadedListing loaded;
@@ -85,10 +91,7 @@ LoadedListing ListingCache::Load(const std::string& emulator,
 
 bool ListingCache::Save(const SavedListingHead& head,
                         const SavedGameRecords& games, std::string* error) {
-  if (!disk_.MakeOwnFolder(folder_, error)) {
-    *error = folder_ + ": " + *error;
-    return false;
-  }
+  if (!Open(error)) return false;
   const std::string path = EntryPath(head.emulator);
   if (!disk_.WriteFileAtomically(path, EncodeSavedListing(head, games),
                                  error)) {

@@ -42,6 +42,10 @@ class ListingCache {
   bool enabled() const { return !folder_.empty(); }
   // The file kept for `emulator` (the path it is run by).
   std::string EntryPath(const std::string& emulator) const;
+  // Makes the folder when it is missing, and checks that it is the user's
+  // own: when it is not (a link, another user's, not a folder), nothing is
+  // read from it or saved in it (false, with `error`).
+  bool Open(std::string* error);
   // The saved listing of `emulator`, usable when it was saved for the build
   // `identity` tells.
   LoadedListing Load(const std::string& emulator, const std::string& identity);
