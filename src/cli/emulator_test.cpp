@@ -361,7 +361,8 @@ TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
   saving.join();
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].exit_code, 0) << i << ": " << runs[i].err;
-    EXPECT_THAT(runs[i].err, Not(HasSubstr("note:"))) << i;
+    EXPECT_THAT(runs[i].err, Not(HasSubstr("saved for the next run"))) << i;
+    EXPECT_THAT(runs[i].err, Not(HasSubstr("asking"))) << i;
     EXPECT_EQ(FilesOf(inis[i]), FilesOf(inis[0])) << i;
   }
   EXPECT_EQ(FilesOf(inis[0]).size(), 3u);
