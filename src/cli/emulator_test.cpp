@@ -317,7 +317,9 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
       } else {
         EXPECT_THAT(run.err, HasSubstr("; saved listing of " + mame + ", "));
       }
-      if (!step.note.empty()) EXPECT_THAT(run.err, HasSubstr(step.note));
+      if (!step.note.empty()) {
+        EXPECT_THAT(run.err, HasSubstr(step.note));
+      }
       const std::map<std::string, std::string> files = FilesOf(ini);
       if (first_files.empty()) first_files = files;
       EXPECT_EQ(files, first_files);
