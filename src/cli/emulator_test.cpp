@@ -223,6 +223,34 @@ std::map<std::string, std::string> FilesOf(const std::string& folder) {
   return found;
 }
 
+// The fake emulator in `root`/emu (with its ini folder) running `script`,
+// whose {log}, {listing}, {xml} and {options} name the files of that name
+// in `root`, written here with the catalogue. Sets `filled` to the script
+// as written.
+std::string SavedListingEmulator(const TempFolder& root,
+                                 const std::string& script,
+                                 std::string* filled) {
+  const std::string folder = root / "emu";
+  fs::create_directories(FromUtf8(folder + "/ini"));
+  WriteFile(root / "catalogue.txt", kCatalogue);
+  WriteFile(root / "listing.txt", kListing);
+  WriteFile(root / "listing.xml", kXmlListing);
+  WriteFile(root / "options.txt", kCurrentOptions);
+  std::string text = script;
+  const std::pair<const char*, std::string> names[] = {
+      {"{log}", root / "calls.log"},
+      {"{listing}", root / "listing.txt"},
+      {"{xml}", root / "listing.xml"},
+      {"{options}", root / "options.txt"}};
+  for (const auto& [key, value] : names) {
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
+      text.replace(at, std::string(key).size(), value);
+    }
+  }
+  if (filled) *filled = text;
+  return InstallFakeEmulator(folder + "/" + ProgramFileName("mame"), text);
+}
+
 // A re-run against the same emulator asks it for nothing but its version,
 // and writes the very files its own listing gave; a changed emulator, a
 // damaged saved listing and --fresh-listing each ask it again. The emulator
@@ -246,25 +274,8 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
     SCOPED_TRACE(format.name);
     TempFolder root;
     CacheFolderForPrograms cache(root / "cache");
-    const std::string folder = root / "emu";
-    fs::create_directories(FromUtf8(folder + "/ini"));
-    WriteFile(root / "catalogue.txt", kCatalogue);
-    WriteFile(root / "listing.txt", kListing);
-    WriteFile(root / "listing.xml", kXmlListing);
-    WriteFile(root / "options.txt", kCurrentOptions);
-    std::string script = format.script;
-    const std::pair<const char*, std::string> names[] = {
-        {"{log}", root / "calls.log"},
-        {"{listing}", root / "listing.txt"},
-        {"{xml}", root / "listing.xml"},
-        {"{options}", root / "options.txt"}};
-    for (const auto& [key, value] : names) {
-      for (std::size_t at; (at = script.find(key)) != std::string::npos;) {
-        script.replace(at, std::string(key).size(), value);
-      }
-    }
-    const std::string mame =
-        InstallFakeEmulator(folder + "/" + ProgramFileName("mame"), script);
+    std::string script;
+    const std::string mame = SavedListingEmulator(root, format.script, &script);
     const std::string entry_folder = root / "cache/quorvane-tool";
 
     struct Step {
@@ -333,13 +344,8 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
 TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
   TempFolder root;
   CacheFolderForPrograms cache(root / "cache");
-  const std::string folder = root / "emu";
-  fs::create_directories(FromUtf8(folder + "/ini"));
-  WriteFile(root / "catalogue.txt", kCatalogue);
-  WriteFile(root / "listing.txt", kListing);
   const std::string mame =
-      InstallFakeEmulator(folder + "/" + ProgramFileName("mame"),
-                          "-listinfo out " + (root / "listing.txt") + "\n");
+      SavedListingEmulator(root, "-listinfo out {listing}\n", nullptr);
   constexpr int kRuns = 3;
   std::vector<CliRun> runs(2 * kRuns);
   std::vector<std::string> inis;

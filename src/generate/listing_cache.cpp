@@ -15,15 +15,6 @@ constexpr std::string_view kPrefix = "listing-";
 constexpr std::string_view kSuffix = ".bin";
 constexpr std::size_t kHashDigits = 16;
 
-std::uint64_t HashOf(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 bool IsEntryName(std::string_view name) {
   return name.size() == kPrefix.size() + kHashDigits + kSuffix.size() &&
          name.substr(0, kPrefix.size()) == kPrefix &&
@@ -36,7 +27,7 @@ std::string ListingCache::EntryPath(const std::string& emulator) const {
   char name[64];
   std::snprintf(name, sizeof name, "%.*s%016llx%.*s",
                 static_cast<int>(kPrefix.size()), kPrefix.data(),
-                static_cast<unsigned long long>(HashOf(emulator)),
+                static_cast<unsigned long long>(HashOfBytes(emulator)),
                 static_cast<int>(kSuffix.size()), kSuffix.data());
   return JoinPath(folder_, name);
 }

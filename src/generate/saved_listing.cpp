@@ -28,15 +28,6 @@ void PutText(std::string& out, std::string_view text) {
   out.append(text);
 }
 
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 // Reads within `bytes`, never past its end.
 class Reader {
  public:
@@ -116,7 +107,7 @@ std::string EncodeSavedListing(const SavedListingHead& head,
   Put(out, static_cast<std::uint64_t>(games.count()));
   Put(out, static_cast<std::uint64_t>(games.bytes().size()));
   out += games.bytes();
-  Put(out, Checksum(out));
+  Put(out, HashOfBytes(out));
   return out;
 }
 
@@ -151,10 +142,10 @@ SavedListingFault DecodeSavedListing(std::string_view bytes,
   if (!whole || size > reader.left()) {
     // A file cut short fails its checksum too; which it is tells the user
     // more.
-    return checksum == Checksum(body) ? SavedListingFault::kDamaged
+    return checksum == HashOfBytes(body) ? SavedListingFault::kDamaged
                                       : SavedListingFault::kCutShort;
   }
-  if (checksum != Checksum(body)) return SavedListingFault::kDamaged;
+  if (checksum != HashOfBytes(body)) return SavedListingFault::kDamaged;
   if (size != reader.left() || (flags & ~0xfu) != 0 ||
       ((flags & kCurrentKeys) && !(flags & kKeysKnown)) ||
       count > size / kMinRecord) {
@@ -205,6 +196,15 @@ NextResult SavedGames::Next(Game& game) {
   host_.SetStatus(game.name);
   host_.Pump();
   return NextResult::kGame;
+}
+
+std::uint64_t HashOfBytes(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
 }
 
 std::string FormatSavedAt(std::int64_t seconds) {

@@ -102,6 +102,10 @@ class SavedGames : public GameSource {
   std::size_t at_ = 0;
 };
 
+// FNV-1a (64 bits) of `bytes`: the file's checksum, and the hash that names
+// an emulator's file.
+std::uint64_t HashOfBytes(std::string_view bytes);
+
 // "2026-12-17 01:23 UTC" for seconds since 1970.
 std::string FormatSavedAt(std::int64_t seconds);
 

@@ -97,14 +97,10 @@ TEST(SavedListingTest, AStopIsSeenBetweenGames) {
   EXPECT_EQ(source.Next(game), NextResult::kStopped);
 }
 
-// The checksum of the format: FNV-1a over every byte before it, as the
-// file's description says; a lie made to pass it shows the checks behind.
+// `body` with its checksum after it: a lie made to pass the checksum shows
+// the checks behind it.
 std::string WithChecksum(std::string body) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : body) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
+  const std::uint64_t hash = HashOfBytes(body);
   for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(hash >> (8 * i)));
   return body;
 }

@@ -127,18 +127,23 @@ void RemoveTemporary(const std::wstring& temp, HeldRetry& held) {
            [&](unsigned long code) { return HeldForAMoment(code, temp); });
 }
 
-FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+// A file's size and last write as its stamp holds them.
+FileStamp SizeAndTime(DWORD size_high, DWORD size_low, const FILETIME& time) {
   FileStamp stamp;
   stamp.size = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
-      info.nFileSizeLow);
+      (static_cast<std::uint64_t>(size_high) << 32) | size_low);
   // 100-nanosecond steps.
-  stamp.modified_ns =
-      static_cast<std::int64_t>(
-          (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
-           << 32) |
-          info.ftLastWriteTime.dwLowDateTime) *
-      100;
+  stamp.modified_ns = static_cast<std::int64_t>(
+                          (static_cast<std::uint64_t>(time.dwHighDateTime)
+                           << 32) |
+                          time.dwLowDateTime) *
+                      100;
+  return stamp;
+}
+
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp = SizeAndTime(info.nFileSizeHigh, info.nFileSizeLow,
+                                info.ftLastWriteTime);
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
              info.nFileIndexLow;
@@ -261,17 +266,9 @@ class Win32Disk : public Disk {
            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         continue;
       }
-      FileStamp stamp;
-      stamp.size = static_cast<std::int64_t>(
-          (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
-          found.nFileSizeLow);
-      stamp.modified_ns =
-          static_cast<std::int64_t>(
-              (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime)
-               << 32) |
-              found.ftLastWriteTime.dwLowDateTime) *
-          100;
-      files.emplace_back(Narrow(found.cFileName), stamp);
+      files.emplace_back(Narrow(found.cFileName),
+                         SizeAndTime(found.nFileSizeHigh, found.nFileSizeLow,
+                                     found.ftLastWriteTime));
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return files;
