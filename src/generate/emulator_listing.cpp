@@ -309,7 +309,7 @@ ListingEnd EmulatorListing::FromSaved(const GameLoop& loop,
   host_.Pump();
   reading_ = cache_.EntryPath(options_.executable_path);
   saved_at_ = saved.head.saved_at;
-  SavedGames games(saved.records, host_);
+  SavedGames games(saved.records(), host_);
   std::string error;
   return AfterLoop(Loop(loop, games, nullptr, &error), error);
 }

@@ -64,8 +64,14 @@ LoadedListing ListingCache::Load(const std::string& emulator,
       loaded.found = LoadedListing::Found::kUnusable;
       return loaded;
   }
-  const SavedListingFault fault = DecodeSavedListing(
-      loaded.bytes, &loaded.head, &loaded.records, &loaded.games);
+  std::string_view records;
+  const SavedListingFault fault =
+      DecodeSavedListing(loaded.bytes, &loaded.head, &records, &loaded.games);
+  if (fault == SavedListingFault::kNone) {
+    loaded.records_at =
+        static_cast<std::size_t>(records.data() - loaded.bytes.data());
+    loaded.records_size = records.size();
+  }
   if (fault != SavedListingFault::kNone) {
     loaded.why = DescribeFault(fault);
     loaded.found = LoadedListing::Found::kUnusable;

@@ -28,9 +28,14 @@ struct LoadedListing {
   Found found = Found::kNone;
   std::string why;
   SavedListingHead head;
-  std::string bytes;  // the whole file; `records` points into it
-  std::string_view records;
+  std::string bytes;  // the whole file
   std::int64_t games = 0;
+  // The game records, within `bytes`.
+  std::string_view records() const {
+    return std::string_view(bytes).substr(records_at, records_size);
+  }
+  std::size_t records_at = 0;
+  std::size_t records_size = 0;
 };
 
 class ListingCache {
