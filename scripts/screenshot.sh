@@ -13,6 +13,8 @@ if [ ! -x "$dir/bin/quorvane-tool" ] || [ ! -x "$dir/bin/fake_emulator" ]; then
 fi
 mkdir -p docs
 program="$(pwd)/$dir/bin/quorvane-tool"
+# The window's title names the build's version.
+version="$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$dir/generated/version.h")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/ini"
@@ -26,7 +28,7 @@ shoot() {
     sh -c '
       "$1" $3 &
       pid=$!
-      title="Quorvane Tool - Version 3.08"
+      title="Quorvane Tool - Version $4"
       tries=0
       until xwininfo -name "$title" >/dev/null 2>&1; do
         tries=$((tries + 1))
@@ -49,7 +51,7 @@ shoot() {
       fi
       import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
       kill $pid
-    ' sh "$program" "$1" "$2"
+    ' sh "$program" "$1" "$2" "$version"
   echo "wrote $1"
 }
 
