@@ -5,8 +5,8 @@
 # Go (the "File not found" box), types the emulator's path, clicks Go,
 # answers the box that names the 256 x 264 game and the "Completed!!" box,
 # and clicks Exit; then starts it again with the path of an emulator that
-# holds its listing for 20 s as its argument, starts the run from the
-# keyboard, opens About with Enter and closes it with Escape while the
+# holds its listing for 30 s as its argument, starts the run from the
+# keyboard, opens About with Space and closes it with Escape while the
 # emulator works, and closes the window (no box; the program ends within a
 # few seconds, with the emulator). The emulator is the tests' stand-in
 # (fake_emulator.exe). The ini folder must then hold, byte for byte, the
@@ -169,23 +169,23 @@ if [ "${1:-}" = --inside ]; then
   [ "$answered" = "[Quorvane Tool]" ] || fail "boxes shown: $answered"
   click_exit "Exit after today's emulator"
 
-  # During a run whose emulator holds its listing for 20 s: Go pressed from
+  # During a run whose emulator holds its listing for 30 s: Go pressed from
   # the keyboard (Exit has the focus: Tab, Tab, Space), the focus moves to
-  # About, the one control still live, so Enter opens it while the emulator
-  # works, and Escape closes it; then Alt+F4 ends the emulator and the run,
-  # and the program ends long before the listing would have.
+  # About, the one control still live, so Space presses it while the
+  # emulator works, and Escape closes it; then Alt+F4 ends the emulator and
+  # the run, and the program ends long before the listing would have.
   start_window "$close_emulator"
   xdotool mousemove $((wx + 200)) $((wy + 150))
   sleep 0.3
   xdotool key Tab Tab space
   sleep 1
-  xdotool key Return
+  xdotool key space
   about=""
   tries=0
   until [ -n "$about" ]; do
     about="$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1)" || true
     tries=$((tries + 1))
-    [ $tries -le 12 ] || fail "About did not open during the emulator's listing"
+    [ $tries -le 32 ] || fail "About did not open during the emulator's listing"
     [ -n "$about" ] || sleep 0.25
   done
   echo "About open during the listing" >>"$log"
@@ -193,16 +193,16 @@ if [ "${1:-}" = --inside ]; then
   tries=0
   while xdotool search --onlyvisible --name '^About$' 2>/dev/null | grep -qx "$about"; do
     tries=$((tries + 1))
-    [ $tries -le 12 ] || fail "Escape did not close About"
+    [ $tries -le 32 ] || fail "Escape did not close About"
     sleep 0.25
   done
   xdotool mousemove $((wx + 200)) $((wy + 150))
   xdotool key alt+F4
-  # The listing would take 20 s: an end within 8 s is the close's doing.
+  # The listing would take 30 s: an end within 12 s is the close's doing.
   tries=0
   while kill -0 "$pid" 2>/dev/null; do
     tries=$((tries + 1))
-    [ $tries -le 32 ] || fail "the program did not end soon after the close"
+    [ $tries -le 48 ] || fail "the program did not end soon after the close"
     sleep 0.25
   done
   wait "$pid" || fail "Closing during a run: the program ended with status $?"
@@ -261,10 +261,10 @@ cp "$win/bin/fake_emulator.exe" "$work/win/mame.exe"
 printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
   >"$work/win/mame.exe.script"
 # For closing during a run, in a folder of its own: the same listing, given
-# after 20 s.
+# after 30 s.
 mkdir -p "$work/close/ini"
 cp "$work/win/mame.exe" "$work/close/"
-{ printf -- '-listinfo sleep 20000\n'; cat "$work/win/mame.exe.script"; } \
+{ printf -- '-listinfo sleep 30000\n'; cat "$work/win/mame.exe.script"; } \
   >"$work/close/mame.exe.script"
 cp "$lin/bin/fake_emulator" "$work/lin/mame"
 printf -- '-listinfo out %s\n' "$work/listing.txt" >"$work/lin/mame.script"

@@ -259,10 +259,12 @@ void MainWindow::ControlChanged(MainControl id) {
 }
 
 void MainWindow::Focus(MainControl id) {
+  // While the window is the active one, or holds the focus (a control that
+  // is being disabled may have lost it already).
   HWND focus = GetFocus();
-  if (focus == nullptr || (focus != handle() && !IsChild(handle(), focus))) {
-    return;
-  }
+  const bool holds =
+      focus != nullptr && (focus == handle() || IsChild(handle(), focus));
+  if (!holds && GetActiveWindow() != handle()) return;
   SendMessageW(handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)),
                TRUE);
 }
