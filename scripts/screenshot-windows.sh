@@ -85,11 +85,15 @@ trap cleanup EXIT
 DISPLAY= "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
   >/dev/null 2>&1
 
+# QV_XVFB_DISPLAY names the display number to take, else the first free.
+display_choice="--auto-servernum"
+[ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
+
 # shoot DPI FILE [EMULATOR]: with an emulator, Go is pressed first and the
 # picture taken during the run.
 shoot() {
   set_dpi "$1"
-  xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi $1" \
+  xvfb-run "$display_choice" --server-args="-screen 0 1280x1024x24 -dpi $1" \
     sh -c '
       "$1" "$2" $5 >/dev/null 2>&1 &
       pid=$!

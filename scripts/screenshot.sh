@@ -21,10 +21,14 @@ mkdir -p "$work/ini"
 cp "$dir/bin/fake_emulator" "$work/mame"
 printf -- '-listinfo sleep 20000\n' >"$work/mame.script"
 
+# QV_XVFB_DISPLAY names the display number to take, else the first free.
+display_choice="--auto-servernum"
+[ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
+
 # shoot FILE [EMULATOR]: with an emulator, Go (312,304, 89 x 33) is clicked
 # first and the picture taken during the run.
 shoot() {
-  xvfb-run --auto-servernum --server-args="-screen 0 640x480x24 -dpi 96" \
+  xvfb-run "$display_choice" --server-args="-screen 0 640x480x24 -dpi 96" \
     sh -c '
       "$1" $3 &
       pid=$!
