@@ -6,6 +6,9 @@ function(qv_windows_program_resources target description)
   set(QV_PROGRAM ${target})
   set(QV_DESCRIPTION "${description}")
   set(QV_PRODUCT "Quorvane Tool")
+  # As the package's copyright file has them.
+  set(QV_COMPANY "The Quorvane Tool developers")
+  set(QV_COPYRIGHT "Copyright 2026 The Quorvane Tool developers.")
   # 3.08 is 3,8,0,0 in a version resource's figures.
   math(EXPR minor "${PROJECT_VERSION_MINOR}")
   set(QV_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${minor},0,0")

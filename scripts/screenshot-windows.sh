@@ -3,7 +3,9 @@
 # a virtual X display, frame and title bar as wine draws them, into docs/:
 # window-windows.png at 96 dots per inch (100 %), window-windows-120.png,
 # -144.png and -192.png at 125, 150 and 200 %, and window-windows-running.png
-# at 96 during a run (the status line while the emulator works). Uses the
+# at 96 during a run (the status line while the emulator works); then in a
+# black contrast scheme, window-windows-contrast.png and
+# window-windows-contrast-running.png. Uses the
 # programs in build-windows/bin (or in the Windows build folder given),
 # cross-building them first when they are missing. Needs xvfb-run, xdotool,
 # ImageMagick's import and wine.
@@ -19,6 +21,8 @@ if [ ! -f "$dir/bin/quorvane-tool.exe" ] || [ ! -f "$dir/bin/fake_emulator.exe" 
   scripts/build-windows.sh "$dir"
 fi
 dir="$(cd "$dir" && pwd)"
+# The window's title names the build's version.
+version="$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$dir/generated/version.h")"
 mkdir -p docs
 docs="$(pwd)/docs"
 export WINEPREFIX="$dir/wine" WINEDEBUG=-all
@@ -47,7 +51,32 @@ set_dpi() {
   "$server" -k 2>/dev/null || true
   "$server" -w 2>/dev/null || true
 }
+# A black contrast scheme (as Windows' "High Contrast Black" has its
+# colours), or with "off" the prefix's own colours again.
+contrast_colours="Background=0 0 0|Window=0 0 0|WindowText=255 255 255|ButtonFace=0 0 0|ButtonText=255 255 255|ButtonLight=192 192 192|ButtonHilight=255 255 255|ButtonShadow=128 128 128|ButtonDkShadow=255 255 255|GrayText=63 242 63|HotTrackingColor=255 255 0|Hilight=26 235 255|HilightText=0 0 0|Menu=0 0 0|MenuText=255 255 255|TitleText=255 255 255|ActiveTitle=0 0 255|InactiveTitle=0 0 0|InactiveTitleText=255 255 255|WindowFrame=255 255 255|InfoWindow=0 0 0|InfoText=255 255 255"
+set_contrast() {
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+  if [ "$1" = on ]; then
+    # The prefix's own colours are kept, to be put back afterwards.
+    DISPLAY= "$wine" reg export 'HKCU\Control Panel\Colors' "$work/colours.reg" \
+      /y >/dev/null 2>&1
+    IFS='|'
+    for pair in $contrast_colours; do
+      DISPLAY= "$wine" reg add 'HKCU\Control Panel\Colors' /v "${pair%%=*}" \
+        /d "${pair#*=}" /f >/dev/null 2>&1
+    done
+    unset IFS
+  elif [ -f "$work/colours.reg" ]; then
+    DISPLAY= "$wine" reg delete 'HKCU\Control Panel\Colors' /f >/dev/null 2>&1 || true
+    DISPLAY= "$wine" reg import "$work/colours.reg" >/dev/null 2>&1
+    rm -f "$work/colours.reg"
+  fi
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+}
 cleanup() {
+  set_contrast off
   set_dpi 96
   rm -rf "$work"
 }
@@ -56,16 +85,20 @@ trap cleanup EXIT
 DISPLAY= "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
   >/dev/null 2>&1
 
+# QV_XVFB_DISPLAY names the display number to take, else the first free.
+display_choice="--auto-servernum"
+[ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
+
 # shoot DPI FILE [EMULATOR]: with an emulator, Go is pressed first and the
 # picture taken during the run.
 shoot() {
   set_dpi "$1"
-  xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi $1" \
+  xvfb-run "$display_choice" --server-args="-screen 0 1280x1024x24 -dpi $1" \
     sh -c '
       "$1" "$2" $5 >/dev/null 2>&1 &
       pid=$!
       tries=0
-      until window="$(xdotool search --onlyvisible --name "^Quorvane Tool - Version 3.08\$" 2>/dev/null)"; do
+      until window="$(xdotool search --onlyvisible --name "^Quorvane Tool - Version $6\$" 2>/dev/null)"; do
         tries=$((tries + 1))
         if [ $tries -gt 240 ]; then
           echo "the window did not appear" >&2
@@ -86,7 +119,7 @@ shoot() {
       fi
       import -window "$window" "$3"
       kill $pid
-    ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$2" "$1" "$3"
+    ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$2" "$1" "$3" "$version"
   echo "wrote $2"
 }
 
@@ -95,3 +128,8 @@ for dpi in 120 144 192; do
   shoot "$dpi" "$docs/window-windows-$dpi.png"
 done
 shoot 96 "$docs/window-windows-running.png" "$emulator"
+# In the contrast scheme: as it opens, and during a run.
+set_contrast on
+shoot 96 "$docs/window-windows-contrast.png"
+shoot 96 "$docs/window-windows-contrast-running.png" "$emulator"
+set_contrast off

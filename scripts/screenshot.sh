@@ -13,20 +13,26 @@ if [ ! -x "$dir/bin/quorvane-tool" ] || [ ! -x "$dir/bin/fake_emulator" ]; then
 fi
 mkdir -p docs
 program="$(pwd)/$dir/bin/quorvane-tool"
+# The window's title names the build's version.
+version="$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$dir/generated/version.h")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/ini"
 cp "$dir/bin/fake_emulator" "$work/mame"
 printf -- '-listinfo sleep 20000\n' >"$work/mame.script"
 
+# QV_XVFB_DISPLAY names the display number to take, else the first free.
+display_choice="--auto-servernum"
+[ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
+
 # shoot FILE [EMULATOR]: with an emulator, Go (312,304, 89 x 33) is clicked
 # first and the picture taken during the run.
 shoot() {
-  xvfb-run --auto-servernum --server-args="-screen 0 640x480x24 -dpi 96" \
+  xvfb-run "$display_choice" --server-args="-screen 0 640x480x24 -dpi 96" \
     sh -c '
       "$1" $3 &
       pid=$!
-      title="Quorvane Tool - Version 3.08"
+      title="Quorvane Tool - Version $4"
       tries=0
       until xwininfo -name "$title" >/dev/null 2>&1; do
         tries=$((tries + 1))
@@ -49,7 +55,7 @@ shoot() {
       fi
       import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
       kill $pid
-    ' sh "$program" "$1" "$2"
+    ' sh "$program" "$1" "$2" "$version"
   echo "wrote $1"
 }
 

@@ -4,9 +4,11 @@
 # and back (its size follows), types a path where no emulator is and clicks
 # Go (the "File not found" box), types the emulator's path, clicks Go,
 # answers the box that names the 256 x 264 game and the "Completed!!" box,
-# and clicks Exit; then starts it again with the emulator's path as its
-# argument, clicks Go and closes it during the run (no box; the program
-# ends once the run has seen the stop). The emulator is the tests' stand-in
+# and clicks Exit; then starts it again with the path of an emulator that
+# holds its listing for 30 s as its argument, starts the run from the
+# keyboard, opens About with Space and closes it with Escape while the
+# emulator works, and closes the window (no box; the program ends within a
+# few seconds, with the emulator). The emulator is the tests' stand-in
 # (fake_emulator.exe). The ini folder must then hold, byte for byte, the
 # files that the Linux build's quorvane-ini writes from the same listing.
 # Between the two, it runs against a stand-in for an emulator of today
@@ -27,6 +29,7 @@ fi
 if [ "${1:-}" = --inside ]; then
   shift
   win="$1" work="$2" emulator="$3" close_emulator="$4" today_emulator="$5"
+  title="$6"
   wine=/usr/lib/wine/wine64
   log="$work/drive.log"
   say() { echo "win32_window_test: $*" >&2; }
@@ -40,7 +43,7 @@ if [ "${1:-}" = --inside ]; then
     main=""
     tries=0
     until [ -n "$main" ]; do
-      main="$(xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null | head -n 1)" || true
+      main="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)" || true
       tries=$((tries + 1))
       [ $tries -le 240 ] || fail "the window did not appear"
       [ -n "$main" ] || sleep 0.5
@@ -75,7 +78,6 @@ if [ "${1:-}" = --inside ]; then
   start_window
   # Moved to a screen of 150 % and back (WM_DPICHANGED): the form at that
   # scale, then as it was; the run below goes on in the window re-laid out.
-  title='Quorvane Tool - Version 3.08'
   for dpi in 144 96; do
     "$wine" "$win/bin/send_dpi_change.exe" "$title" "$dpi" >>"$work/wine.log" 2>&1 ||
       fail "the window could not be told of $dpi dots per inch"
@@ -147,7 +149,7 @@ if [ "${1:-}" = --inside ]; then
   # The path box (112,16 in the panel at 0,64): its text replaced.
   xdotool mousemove $((wx + 244)) $((wy + 90)) click 1
   sleep 0.3
-  xdotool key End shift+Home
+  xdotool key ctrl+a
   xdotool type --delay 15 "$emulator"
   sleep 0.5
   click_go
@@ -167,18 +169,44 @@ if [ "${1:-}" = --inside ]; then
   [ "$answered" = "[Quorvane Tool]" ] || fail "boxes shown: $answered"
   click_exit "Exit after today's emulator"
 
-  # Closing during a run: the emulator's path given on the command line, Go,
-  # and Alt+F4 while the run waits for the listing. The window stays until
-  # the run has seen the stop in the first game; no box; the program ends.
+  # During a run whose emulator holds its listing for 30 s: Go pressed from
+  # the keyboard (Exit has the focus: Tab, Tab, Space), the focus moves to
+  # About, the one control still live, so Space presses it while the
+  # emulator works, and Escape closes it; then Alt+F4 ends the emulator and
+  # the run, and the program ends long before the listing would have.
   start_window "$close_emulator"
-  click_go
+  xdotool mousemove $((wx + 200)) $((wy + 150))
+  sleep 0.3
+  xdotool key Tab Tab space
   sleep 1
+  xdotool key space
+  about=""
+  tries=0
+  until [ -n "$about" ]; do
+    about="$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1)" || true
+    tries=$((tries + 1))
+    [ $tries -le 32 ] || fail "About did not open during the emulator's listing"
+    [ -n "$about" ] || sleep 0.25
+  done
+  echo "About open during the listing" >>"$log"
+  xdotool key Escape
+  tries=0
+  while xdotool search --onlyvisible --name '^About$' 2>/dev/null | grep -qx "$about"; do
+    tries=$((tries + 1))
+    [ $tries -le 32 ] || fail "Escape did not close About"
+    sleep 0.25
+  done
   xdotool mousemove $((wx + 200)) $((wy + 150))
   xdotool key alt+F4
-  sleep 1
-  xdotool search --onlyvisible --name '^Quorvane Tool - Version 3.08$' 2>/dev/null |
-    grep -qx "$main" || fail "the window went before the run had ended"
-  wait_for_end "Closing during a run"
+  # The listing would take 30 s: an end within 12 s is the close's doing.
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 48 ] || fail "the program did not end soon after the close"
+    sleep 0.25
+  done
+  wait "$pid" || fail "Closing during a run: the program ended with status $?"
+  trap - EXIT
   exit 0
 fi
 
@@ -199,6 +227,10 @@ for program in "$win/bin/quorvane-tool.exe" "$win/bin/fake_emulator.exe" \
     exit 1
   }
 done
+
+# The window's title names the build's version.
+version="$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$win/generated/version.h")"
+[ -n "$version" ] || { echo "win32_window_test: no version in $win/generated/version.h" >&2; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -228,9 +260,12 @@ mkdir -p "$work/win/ini" "$work/lin/ini"
 cp "$win/bin/fake_emulator.exe" "$work/win/mame.exe"
 printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
   >"$work/win/mame.exe.script"
-# The same for closing during a run, in a folder of its own.
+# For closing during a run, in a folder of its own: the same listing, given
+# after 30 s.
 mkdir -p "$work/close/ini"
-cp "$work/win/mame.exe" "$work/win/mame.exe.script" "$work/close/"
+cp "$work/win/mame.exe" "$work/close/"
+{ printf -- '-listinfo sleep 30000\n'; cat "$work/win/mame.exe.script"; } \
+  >"$work/close/mame.exe.script"
 cp "$lin/bin/fake_emulator" "$work/lin/mame"
 printf -- '-listinfo out %s\n' "$work/listing.txt" >"$work/lin/mame.script"
 
@@ -274,10 +309,14 @@ DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' \
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 
-xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
+# QV_XVFB_DISPLAY names the display number to take, else the first free.
+display_choice="--auto-servernum"
+[ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
+xvfb-run "$display_choice" \
+  --server-args="-screen 0 800x600x24 -dpi 96" \
   sh "$here/win32_window_test.sh" --inside "$win" "$work" \
   "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")" \
-  "$(windows_path "$work/today-win/mame.exe")"
+  "$(windows_path "$work/today-win/mame.exe")" "Quorvane Tool - Version $version"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
 status=0

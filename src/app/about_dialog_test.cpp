@@ -63,7 +63,9 @@ void AboutDialogTest::form() {
   QVERIFY(!contact->text().isEmpty());
   QVERIFY(contact->font().bold());
   QVERIFY(contact->font().underline());
-  QCOMPARE(contact->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  // In the palette's link colour, whatever the palette.
+  QCOMPARE(contact->palette().color(contact->foregroundRole()),
+           contact->palette().color(QPalette::Link));
   // Clicking the contact line does nothing.
   QTest::mouseClick(contact, Qt::LeftButton);
   QVERIFY(about.isVisible());

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+#include "app/event_wait.h"
+
 namespace qv::apptest {
 
 void RecordingBoxes::Show(QWidget* parent, const BoxRequest& request) {
@@ -43,9 +45,9 @@ WindowFixture::WindowFixture(std::optional<QByteArray> catalogue,
   services.program_folder = [path = QFile::encodeName(ProgramFolder())] {
     return path.toStdString();
   };
-  services.sleep = [this](int milliseconds) {
+  services.sleep = [this](int milliseconds, const std::function<bool()>& done) {
     sleeps.push_back(milliseconds);
-    if (sleep_for_real) QThread::msleep(static_cast<unsigned long>(milliseconds));
+    if (sleep_for_real) HandleEventsUntil(done, milliseconds);
   };
   window_ = std::make_unique<TMain>(application, services);
 }

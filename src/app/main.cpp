@@ -7,17 +7,16 @@
 // EMULATOR, when given, is put into the path box in place of its default.
 
 #include <QApplication>
-#include <QThread>
 #include <cstdio>
 
 #include "app/application.h"
 #include "app/artwork.h"
+#include "app/event_wait.h"
 #include "form/window_command.h"
 #include "form/window_texts.h"
 #include "app/file_picker.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
-#include "generate/run.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -58,8 +57,8 @@ int main(int argc, char* argv[]) {
   services.message_boxes = &message_boxes;
   services.program_folder = [] { return qv::ProgramFolder(); };
   services.listing_cache = [] { return qv::ListingCacheFolder(); };
-  services.sleep = [](int milliseconds) {
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+  services.sleep = [](int milliseconds, const std::function<bool()>& done) {
+    qv::HandleEventsUntil(done, milliseconds);
   };
   services.settle_stop = [&stop_signals] { stop_signals.Settle(); };
 

@@ -14,6 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
 #include "app/artwork.h"
+#include "app/event_wait.h"
 #include "app/file_picker.h"
 #include "app/input_stop.h"
 #include "app/modal_cursor.h"
@@ -21,9 +22,6 @@
 
 namespace qv {
 namespace {
-
-// Emulators here have no ".exe", so the picker offers every file too.
-constexpr char kPickerAllFiles[] = "All Files (*)";
 
 // Bytes one character each: list items and what the listing gives.
 QString FromBytes(const std::string& text) {
@@ -86,6 +84,10 @@ TMain::TMain(Application& application, const WindowServices& services,
   Widget(main_form::kTabOrder[0])->setFocus();
   ForwardUserInput();
   panel_input_ = new InputStop(Widget(MainControl::Frame1));
+  // A caption starts greyed with its control.
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    ControlChanged(caption.label);
+  }
 
   About = new TAbout(this);
   model_.Create(services_.program_folder());
@@ -149,6 +151,11 @@ void TMain::ControlChanged(MainControl id) {
   }
 }
 
+void TMain::Focus(MainControl id) {
+  // In a window that is not active, the focus it gets when activated.
+  Widget(id)->setFocus(Qt::OtherFocusReason);
+}
+
 void TMain::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
@@ -175,15 +182,22 @@ void TMain::RunPicker(PickerRequest& request) {
   FilePickerRequest picker;
   picker.file_name = FromText(request.file_name);
   picker.title = FromText(request.title);
-  picker.filters << FromText(request.filter);
-  picker.filters << QString::fromLatin1(kPickerAllFiles);
+  for (const PickerRequest::Filter& filter : request.filters) {
+    picker.filters << FromText(filter.text);
+  }
   services_.file_picker->Run(this, picker);
   request.file_name = ToText(picker.file_name);
 }
 
 void TMain::Pump() { QCoreApplication::processEvents(); }
 
-void TMain::Sleep(int milliseconds) { services_.sleep(milliseconds); }
+void TMain::Sleep(int milliseconds, const std::function<bool()>& done) {
+  services_.sleep(milliseconds, done);
+}
+
+void TMain::WaitUntil(const std::function<bool()>& done) {
+  HandleEventsUntil(done);
+}
 
 void TMain::SettleStop() {
   if (services_.settle_stop) services_.settle_stop();

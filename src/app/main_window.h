@@ -45,11 +45,13 @@ class TMain : public QDialog, private FormView {
   // FormView
   void ControlChanged(MainControl id) override;
   void SetBusy(bool busy) override;
+  void Focus(MainControl id) override;
   void ShowBox(const FormBox& box) override;
   void ShowAbout() override;
   void RunPicker(PickerRequest& request) override;
   void Pump() override;
-  void Sleep(int milliseconds) override;
+  void Sleep(int milliseconds, const std::function<bool()>& done) override;
+  void WaitUntil(const std::function<bool()>& done) override;
   void SettleStop() override;
   void RequestTermination() override;
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,8 @@ class GoTest : public QObject {
   void closingDuringARun();
   void closingAsTheEmulatorEnds_data();
   void closingAsTheEmulatorEnds();
+  void liveDuringTheListingAndThePause_data();
+  void liveDuringTheListingAndThePause();
   void optionsFromControls_data();
   void optionsFromControls();
   void listEntryIsTheSelectedItemNeverTypedText();
@@ -434,7 +437,10 @@ void GoTest::closingDuringARun_data() {
   QTest::addColumn<bool>("completes");
   QTest::newRow("games follow: stops in the first game")
       << QByteArray(kTwoGames) << false;
-  QTest::newRow("no game follows: completes") << QByteArray() << true;
+  // Closed before the emulator has given its listing: the emulator is ended
+  // with the run, whatever its listing would have held.
+  QTest::newRow("no game follows: stopped all the same")
+      << QByteArray() << false;
 }
 
 void GoTest::closingDuringARun() {
@@ -477,9 +483,12 @@ void GoTest::closingDuringARun() {
     QCOMPARE(fixture.Status(), QString("Completed..."));
   } else {
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
-    // Stopped before the first line after the game's name: the status line
-    // keeps what it showed before.
-    QCOMPARE(fixture.Status(), QString("Opening/Creating - MAME Listinfo DAT File"));
+    // Stopped at the emulator (ended with the close), or before the first
+    // game of what it wrote: the status line keeps what it showed then.
+    const QString status = fixture.Status();
+    QVERIFY2(status == "Creating Mame - ListInfo DAT File" ||
+                 status == "Opening/Creating - MAME Listinfo DAT File",
+             qPrintable(status));
     QVERIFY(!QFile::exists(fixture.Ini("gridrun")));
   }
 }
@@ -556,6 +565,106 @@ void GoTest::closingAsTheEmulatorEnds() {
   VerifyUnlocked(fixture);
   // Either way the close is seen, and the program ends.
   QTRY_VERIFY(fixture.application.TerminationRequested());
+}
+
+void GoTest::liveDuringTheListingAndThePause_data() {
+  // How long the stand-in emulator holds its listing, in seconds; whether
+  // the window is closed once About has been seen.
+  QTest::addColumn<int>("held");
+  QTest::addColumn<bool>("close");
+  // While the emulator writes its listing: About opens, and the close ends
+  // the emulator and the run long before the listing would have come.
+  QTest::newRow("listing") << 30 << true;
+  // In the 5-second pause after the listing: About opens.
+  QTest::newRow("pause") << 0 << false;
+}
+
+// The window handles the user's input while the run waits: for the
+// emulator's listing and in the pause after it. The keyboard focus is on
+// About meanwhile, the one control still live.
+void GoTest::liveDuringTheListingAndThePause() {
+  QFETCH(int, held);
+  QFETCH(bool, close);
+  GoFixture fixture;
+  fixture.sleep_for_real = true;
+  const QString listed = fixture.emulator_folder + "/listed";
+  {
+    QFile script(fixture.emulator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "[ \"$1\" = -listinfo ] || exit 6\n"
+                 "sleep " + QByteArray::number(held) + "\n"
+                 "printf '%s' '" + QByteArray(kTwoGames) + "'\n"
+                 ": >'" + QFile::encodeName(listed) + "'\n");
+  }
+  QFile::setPermissions(fixture.emulator,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  TMain& window = fixture.window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+
+  // Once the phase has come, About is clicked; the dialog it opens is
+  // closed by the answerer. Each step is taken from a timer, that is from
+  // the window's own event handling, while the run waits.
+  const QString creating = "Creating Mame - ListInfo DAT File";
+  bool about_seen = false;
+  bool in_phase_at_about = false;
+  QWidget* focus_in_run = nullptr;
+  QElapsedTimer since_click;
+  qint64 about_after_ms = -1;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    about_after_ms = since_click.elapsed();
+    about_seen = modal->objectName() == "About";
+    in_phase_at_about = fixture.Status() == creating &&
+                        QFile::exists(listed) == (held == 0);
+    modal->close();
+  });
+  QTimer watch;
+  watch.setInterval(20);
+  bool clicked = false;
+  QElapsedTimer since_close;
+  connect(&watch, &QTimer::timeout, &window, [&] {
+    const bool phase = fixture.Status() == creating &&
+                       QFile::exists(listed) == (held == 0);
+    if (!clicked && phase) {
+      clicked = true;
+      focus_in_run = window.focusWidget();
+      since_click.start();
+      fixture.Click("Command6");
+      if (close) {
+        since_close.start();
+        window.close();
+      }
+    }
+  });
+  watch.start();
+  fixture.Go();
+  const qint64 run_after_close_ms = close ? since_close.elapsed() : -1;
+  watch.stop();
+
+  QVERIFY(clicked);
+  QCOMPARE(focus_in_run, fixture.control<QWidget>("Command6"));
+  QVERIFY(answerer.answered_in_time());
+  QVERIFY(about_seen);
+  QVERIFY(in_phase_at_about);
+  // Within a bound that only a frozen window would pass.
+  QVERIFY2(about_after_ms < 3000, QByteArray::number(about_after_ms));
+  if (close) {
+    // Stopped: no box, no file, the program asked to end, well before the
+    // emulator's 30 seconds.
+    QVERIFY2(run_after_close_ms < 15000,
+             QByteArray::number(run_after_close_ms));
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
+    QVERIFY(!QFile::exists(fixture.Ini("gridrun")));
+    QVERIFY(fixture.application.TerminationRequested());
+  } else {
+    QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+    QVERIFY(QFile::exists(fixture.Ini("gridrun")));
+    // After the run the focus is back on Go.
+    QCOMPARE(window.focusWidget(), fixture.control<QWidget>("Command1"));
+  }
 }
 
 void GoTest::optionsFromControls_data() {

@@ -13,6 +13,7 @@
 
 #include "app/about_dialog.h"
 #include "app/app_test_support.h"
+#include "version.h"
 #include "expected_main_form.h"
 
 namespace qv::apptest {
@@ -156,7 +157,8 @@ void MainWindowTest::startState() {
 void MainWindowTest::windowIsFixedWithOnlyACloseBox() {
   WindowFixture fixture;
   TMain& window = fixture.window();
-  QCOMPARE(window.windowTitle(), QString("Quorvane Tool - Version 3.08"));
+  QCOMPARE(window.windowTitle(),
+           QString("Quorvane Tool - Version %1").arg(kVersion));
   QCOMPARE(window.size(), QSize(419, 346));
   QCOMPARE(window.minimumSize(), QSize(419, 346));
   QCOMPARE(window.maximumSize(), QSize(419, 346));

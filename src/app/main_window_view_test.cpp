@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 
 #include "app/app_test_support.h"
@@ -45,6 +48,8 @@ class ViewTest : public QObject {
   void clicksReachTheModel_data();
   void clicksReachTheModel();
   void typingReachesTheModel();
+  void textsFollowThePalette_data();
+  void textsFollowThePalette();
 };
 
 void ViewTest::startStateIsTheModels() {
@@ -114,6 +119,65 @@ void ViewTest::typingReachesTheModel() {
   QCOMPARE(fixture.window().model().SelectedItem(MainControl::ComboBox1),
            std::string());
   VerifyDrawnFromModel(fixture);
+}
+
+void ViewTest::textsFollowThePalette_data() {
+  QTest::addColumn<QColor>("face");
+  QTest::addColumn<QColor>("text");
+  QTest::addColumn<QColor>("grey");
+  QTest::newRow("contrast black") << QColor(0, 0, 0) << QColor(255, 255, 255)
+                                  << QColor(63, 242, 63);
+  QTest::newRow("contrast white") << QColor(255, 255, 255) << QColor(0, 0, 0)
+                                  << QColor(96, 0, 0);
+  QTest::newRow("dark") << QColor(32, 32, 32) << QColor(230, 230, 230)
+                        << QColor(140, 140, 140);
+}
+
+// Every caption is drawn in the application's palette: its text colour (its
+// disabled one for a greyed caption) on its face, never a colour of its own.
+void ViewTest::textsFollowThePalette() {
+  QFETCH(QColor, face);
+  QFETCH(QColor, text);
+  QFETCH(QColor, grey);
+  const QPalette before = QApplication::palette();
+  QPalette scheme = before;
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    scheme.setColor(group, QPalette::Window, face);
+    scheme.setColor(group, QPalette::WindowText, text);
+    scheme.setColor(group, QPalette::Base, face);
+    scheme.setColor(group, QPalette::Text, text);
+    scheme.setColor(group, QPalette::Midlight, face);
+    scheme.setColor(group, QPalette::Button, face);
+    scheme.setColor(group, QPalette::ButtonText, text);
+  }
+  scheme.setColor(QPalette::Disabled, QPalette::Window, face);
+  scheme.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+  scheme.setColor(QPalette::Disabled, QPalette::Button, face);
+  QApplication::setPalette(scheme);
+  {
+    WindowFixture fixture;
+    const MainFormModel& model = fixture.window().model();
+    for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+      const MainControl id = MainControlAt(i);
+      const ControlRow& row = Row(id);
+      if (row.kind != ControlKind::kLabel &&
+          row.kind != ControlKind::kCheckBox) {
+        continue;
+      }
+      auto* widget = fixture.control<QWidget>(row.name);
+      const QPalette& shown = widget->palette();
+      const auto group =
+          model.Enabled(id) ? QPalette::Active : QPalette::Disabled;
+      QVERIFY2(shown.color(group, widget->foregroundRole()) ==
+                   (model.Enabled(id) ? text : grey),
+               row.name);
+      QVERIFY2(shown.color(group, widget->backgroundRole()) == face, row.name);
+    }
+    // A caption beside a disabled list is greyed with it.
+    QVERIFY(!fixture.control<QLabel>("Label4")->isEnabled());
+    QVERIFY(!fixture.control<QComboBox>("ComboBox2")->isEnabled());
+  }
+  QApplication::setPalette(before);
 }
 
 }  // namespace qv::apptest

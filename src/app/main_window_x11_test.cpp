@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
+#include "version.h"
 
 namespace qv::apptest {
 namespace {
@@ -73,7 +74,7 @@ void MainWindowX11Test::windowKinds_data() {
   QTest::addColumn<QString>("name");
   QTest::newRow("the main window")
       << false << "_NET_WM_WINDOW_TYPE_NORMAL"
-      << "\"Quorvane Tool - Version 3.08\"";
+      << QString("\"Quorvane Tool - Version %1\"").arg(kVersion);
   QTest::newRow("About") << true << "_NET_WM_WINDOW_TYPE_DIALOG" << "\"About\"";
 }
 

@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,11 +39,8 @@ QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
                                           ? Qt::AlignRight
                                           : Qt::AlignLeft));
   if (row.look & look::kOpaque) label->setAutoFillBackground(true);
-  if (row.look & look::kBlue) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    label->setPalette(palette);
-  }
+  // A blue label is drawn as the palette draws a link.
+  if (row.look & look::kBlue) label->setForegroundRole(QPalette::Link);
   return label;
 }
 
@@ -63,10 +61,15 @@ QWidget* MakeEdit(const ControlRow& row, QWidget* parent) {
   auto* edit = new QLineEdit(QString::fromLatin1(row.text), parent);
   edit->setReadOnly((row.look & look::kReadOnly) != 0);
   edit->setCursorPosition(0);
+  // On the palette's light 3D colour, where the palette's text reads on it.
   if (row.look & look::kLight3D) {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-    edit->setPalette(palette);
+    const QColor light = palette.color(QPalette::Midlight);
+    const QColor text = palette.color(QPalette::Text);
+    if (std::abs(light.lightness() - text.lightness()) >= 128) {
+      palette.setColor(QPalette::Base, light);
+      edit->setPalette(palette);
+    }
   }
   return edit;
 }

@@ -21,8 +21,10 @@ struct WindowServices {
   std::function<std::string()> program_folder;
   // Where emulator listings are saved between runs; none when empty.
   std::function<std::string()> listing_cache;
-  // Waits, with nothing handled meanwhile.
-  std::function<void(int milliseconds)> sleep;
+  // Waits `milliseconds` while the window's events are handled; returns
+  // sooner once `done` holds.
+  std::function<void(int milliseconds, const std::function<bool()>& done)>
+      sleep;
   // Takes any stop signal already sent to the program; the close it asks
   // for is then waiting among the window's events. May be empty.
   std::function<void()> settle_stop;

@@ -1,5 +1,6 @@
 #include "app/windows_resources.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <cstdint>
@@ -84,7 +85,65 @@ QByteArray Dib(const QImage& image, int height_in_header, int extra_bytes) {
   return out;
 }
 
+// An image in full colour, with its own alpha, rather than indexed.
+bool FullColour(const QImage& image) {
+  return image.format() != QImage::Format_Indexed8;
+}
+
+// The 256-pixel image is stored as a PNG file, as Windows reads it since
+// Vista; the smaller ones as bitmaps.
+constexpr int kPngFromSize = 256;
+
+// A full-colour image as an icon's bitmap: 32 bits a pixel, blue, green,
+// red and alpha, bottom row first; then the mask, set where the alpha is
+// nothing (for a system that draws without the alpha).
+QByteArray FullColourIconImage(const QImage& source) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  if (image.width() >= kPngFromSize) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+  }
+  const int mask_row = RowBytes(image.width(), 1);
+  QByteArray out;
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(image.width()));
+  Put32(out, static_cast<std::uint32_t>(image.height() * 2));
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, 0);  // no compression
+  Put32(out, static_cast<std::uint32_t>((image.width() * 4 + mask_row) *
+                                        image.height()));
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (int y = image.height() - 1; y >= 0; --y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      out.append(static_cast<char>(qBlue(pixels[x])));
+      out.append(static_cast<char>(qGreen(pixels[x])));
+      out.append(static_cast<char>(qRed(pixels[x])));
+      out.append(static_cast<char>(qAlpha(pixels[x])));
+    }
+  }
+  for (int y = image.height() - 1; y >= 0; --y) {
+    QByteArray row(mask_row, '\0');
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(pixels[x]) == 0) {
+        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      }
+    }
+    out.append(row);
+  }
+  return out;
+}
+
 QByteArray IconImage(const QImage& image) {
+  if (FullColour(image)) return FullColourIconImage(image);
   const int mask_row = RowBytes(image.width(), 1);
   QByteArray out =
       Dib(image, image.height() * 2, mask_row * image.height());
@@ -123,12 +182,13 @@ QByteArray IconFile(const std::vector<QImage>& images) {
   std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
     const QImage& image = images[i];
+    const bool full = FullColour(image);
     out.append(static_cast<char>(image.width() & 0xff));  // 256 is 0
     out.append(static_cast<char>(image.height() & 0xff));
-    out.append(static_cast<char>(PaletteSize(image) & 0xff));
+    out.append(static_cast<char>(full ? 0 : PaletteSize(image) & 0xff));
     out.append('\0');
     Put16(out, 1);
-    Put16(out, static_cast<std::uint16_t>(BitsPerPixel(image)));
+    Put16(out, static_cast<std::uint16_t>(full ? 32 : BitsPerPixel(image)));
     Put32(out, static_cast<std::uint32_t>(bodies[i].size()));
     Put32(out, offset);
     offset += static_cast<std::uint32_t>(bodies[i].size());
@@ -169,9 +229,12 @@ bool WriteWindowsResources(const QString& folder, QString* error) {
       return false;
     }
   }
-  return WriteFile(dir.filePath(kProgramIconFile),
-                   IconFile({WindowIconSixteenColours(),
-                             WindowIconTwoHundredFiftySixColours()}),
+  std::vector<QImage> program_icon = {WindowIconSixteenColours(),
+                                      WindowIconTwoHundredFiftySixColours()};
+  for (int size : kProgramIconFullColourSizes) {
+    program_icon.push_back(DesktopIcon(size));
+  }
+  return WriteFile(dir.filePath(kProgramIconFile), IconFile(program_icon),
                    error) &&
          WriteFile(dir.filePath(kAboutIconFile),
                    IconFile({WindowIconSixteenColours()}), error) &&

@@ -1,8 +1,10 @@
 #pragma once
 // The Windows window's pictures as resource files, made from the same
-// painting as the Qt window's: the program's icon (one 32 x 32 picture in 16
-// and in 256 colours), the About dialog's icon (16 colours), the banner and
-// the separator strip (256 colours each).
+// painting as the Qt window's: the program's icon (the window's 32 x 32
+// picture in 16 and in 256 colours, then 16, 24, 48 and 256 pixels square
+// in full colour with alpha, for the system's small and large views), the
+// About dialog's icon (16 colours), the banner and the separator strip (256
+// colours each).
 
 #include <QByteArray>
 #include <QImage>
@@ -23,8 +25,13 @@ inline constexpr const char kStripFile[] = "strip.bmp";
 inline constexpr int kPictureDpis[] = {120, 144, 192};
 QString AtDpi(const char* file, int dpi);
 
-// An icon file holding `images` (each indexed, at most 256 colours, at most
-// 256 pixels square), in order. A colour with no opacity is see-through.
+// The sizes of the program icon's full-colour pictures.
+inline constexpr int kProgramIconFullColourSizes[] = {16, 24, 48, 256};
+
+// An icon file holding `images` (at most 256 pixels square), in order: an
+// indexed one (at most 256 colours) as a bitmap whose colours with no
+// opacity are see-through; any other in full colour with its alpha, as a
+// 32-bit bitmap, or as PNG at 256 pixels.
 QByteArray IconFile(const std::vector<QImage>& images);
 
 // A bitmap file of `image` (indexed, at most 256 colours), with its palette.

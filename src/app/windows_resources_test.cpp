@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <vector>
 
 #include "app/artwork.h"
 #include "app/windows_resources.h"
@@ -20,6 +22,7 @@ class WindowsResourcesTest : public QObject {
   void committedFilesAreTheCurrentPainting();
   void iconReadsBackAsItsPictures();
   void bitmapsReadBackAtTheirSizes();
+  void programIconHoldsEverySizeWithAlpha();
 };
 
 void WindowsResourcesTest::committedFilesAreTheCurrentPainting_data() {
@@ -110,6 +113,59 @@ void WindowsResourcesTest::bitmapsReadBackAtTheirSizes() {
     QCOMPARE(read.depth(), 8);
     QCOMPARE(read.convertToFormat(QImage::Format_RGB32),
              indexed.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+// The program's icon file: the window's two 32 x 32 pictures first, then
+// each full-colour size, whose pixels (alpha included) are the painting's.
+void WindowsResourcesTest::programIconHoldsEverySizeWithAlpha() {
+  QTemporaryDir folder;
+  QString error;
+  QVERIFY2(WriteWindowsResources(folder.path(), &error), qPrintable(error));
+  QFile file(folder.filePath(kProgramIconFile));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  auto byte = [&](qsizetype at) { return static_cast<uchar>(bytes[at]); };
+  auto word = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
+  auto dword = [&](qsizetype at) {
+    return static_cast<quint32>(word(at)) |
+           static_cast<quint32>(word(at + 2)) << 16;
+  };
+  const std::vector<int> sizes = {32, 32, 16, 24, 48, 256};
+  const std::vector<int> bits = {4, 8, 32, 32, 32, 32};
+  QCOMPARE(word(4), static_cast<int>(sizes.size()));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const qsizetype entry = 6 + 16 * static_cast<qsizetype>(i);
+    QCOMPARE(byte(entry) == 0 ? 256 : byte(entry), sizes[i]);
+    QCOMPARE(word(entry + 6), bits[i]);
+    if (bits[i] != 32) continue;
+    const QByteArray image = bytes.mid(dword(entry + 12), dword(entry + 8));
+    const QImage want =
+        DesktopIcon(sizes[i]).convertToFormat(QImage::Format_ARGB32);
+    QImage got;
+    if (sizes[i] == 256) {
+      QVERIFY(image.startsWith("\x89PNG"));
+      got = QImage::fromData(image, "PNG").convertToFormat(QImage::Format_ARGB32);
+    } else {
+      // A 32-bit bitmap, bottom row first, its mask after it.
+      got = QImage(sizes[i], sizes[i], QImage::Format_ARGB32);
+      const char* pixels = image.constData() + 40;
+      for (int y = 0; y < sizes[i]; ++y) {
+        std::memcpy(got.scanLine(sizes[i] - 1 - y), pixels + y * sizes[i] * 4,
+                    static_cast<std::size_t>(sizes[i]) * 4);
+      }
+    }
+    QCOMPARE(got.size(), want.size());
+    QVERIFY2(got == want, qPrintable(QString::number(sizes[i])));
+    // Edges that blend into what lies behind: some pixels partly opaque.
+    bool partly = false;
+    for (int y = 0; y < got.height() && !partly; ++y) {
+      for (int x = 0; x < got.width(); ++x) {
+        const int alpha = qAlpha(got.pixel(x, y));
+        if (alpha > 0 && alpha < 255) partly = true;
+      }
+    }
+    QVERIFY2(partly || sizes[i] < 32, qPrintable(QString::number(sizes[i])));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/disk.h"
@@ -79,10 +80,17 @@ bool LoadCatalogueFile(Disk& disk, const std::string& path,
 
 std::vector<std::string> CataloguePlaces(std::string_view program_folder) {
   const std::string above = FolderOf(program_folder);
+  // The data folder joined a name at a time, so that its path has the one
+  // separator of the folder it starts from.
+  std::string data = above == program_folder ? "." : above;
+  const std::string_view folder = kInstalledDataFolder;
+  for (std::size_t start = 0; start <= folder.size();) {
+    const std::size_t end = std::min(folder.find('/', start), folder.size());
+    data = JoinPath(data, folder.substr(start, end - start));
+    start = end + 1;
+  }
   return {JoinPath(program_folder, kCatalogueFileName),
-          JoinPath(JoinPath(above == program_folder ? "." : above,
-                            kInstalledDataFolder),
-                   kCatalogueFileName)};
+          JoinPath(data, kCatalogueFileName)};
 }
 
 bool LoadCatalogueFromPlaces(Disk& disk, const std::vector<std::string>& places,

@@ -310,11 +310,19 @@ TEST(CataloguePlacesTest, BesideTheProgramThenTheSharedDataFolder) {
         "/opt/q/build/share/quorvane-tool/DaviriRUR.txt"}},
       // `|` stands for the separator the system puts after a folder that
       // has none of its own: `/`, or on Windows `\`.
-      {"/bin", {"/bin/DaviriRUR.txt", "|share/quorvane-tool/DaviriRUR.txt"}},
-      {"tools", {"tools|DaviriRUR.txt", ".|share/quorvane-tool/DaviriRUR.txt"}},
+      // Every separator the one the system puts, not a `/` amid them.
+      {"/bin", {"/bin/DaviriRUR.txt", "|share|quorvane-tool|DaviriRUR.txt"}},
+      {"tools", {"tools|DaviriRUR.txt", ".|share|quorvane-tool|DaviriRUR.txt"}},
   };
   const char separator = JoinPath("a", "b")[1];
-  for (const Row& row : rows) {
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  // On Windows, a program folder as the system names it.
+  if (separator == '\\') {
+    all.push_back({"C:\\q\\bin",
+                   {"C:\\q\\bin\\DaviriRUR.txt",
+                    "C:\\q\\share\\quorvane-tool\\DaviriRUR.txt"}});
+  }
+  for (const Row& row : all) {
     std::vector<std::string> places = row.places;
     for (std::string& place : places) {
       std::replace(place.begin(), place.end(), '|', separator);

@@ -3,6 +3,7 @@
 // client area; measures are pixels at 96 dots per inch.
 
 #include "form/form_table.h"
+#include "version.h"
 
 namespace qv::about_form {
 
@@ -18,7 +19,7 @@ using namespace look;
 inline constexpr ControlRow kControls[] = {
 // name       kind       parent    left  top  width height  caption or text                                                  look
   {"Image1",  kPicture,  kWindow,  -184,   0,  561,  65, "",                                                                  kPlain},
-  {"Label3",  kLabel,    kWindow,     8,   8,  185,  39, "Quorvane Tool 3.08: game INI files for arcade monitors. By the Quorvane Tool team.", kBold | kWordWrap},
+  {"Label3",  kLabel,    kWindow,     8,   8,  185,  39, "Quorvane Tool " QV_VERSION_TEXT ": game INI files for arcade monitors. By the Quorvane Tool team.", kBold | kWordWrap},
   {"Label1",  kLabel,    kWindow,     8,  80,  113,  13, "Help: see README",                                                  kBold | kUnderlined | kBlue | kWordWrap},
   {"Button1", kButton,   kWindow,   224,  72,   65,  25, "Close",                                                             kPlain},
 };

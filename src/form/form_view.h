@@ -4,6 +4,7 @@
 // and typing; it decides nothing itself.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,15 @@ struct FormBox {
 
 // The open-file dialog behind "...".
 struct PickerRequest {
+  // One entry of the dialog's file-type list: its text, as "EXE Files
+  // (*.exe)", and the pattern that it stands for, "*.exe".
+  struct Filter {
+    std::string text;
+    std::string pattern;
+  };
   std::string title;
-  // The one entry of the file-type list: its text, as "EXE Files (*.exe)",
-  // and the pattern that it stands for, "*.exe".
-  std::string filter;
-  std::string pattern;
+  // The file-type list, the first entry in force when the dialog opens.
+  std::vector<Filter> filters;
   // In: the name shown in the dialog's file-name box. Out: the full path of
   // the chosen file; unchanged when the user cancels.
   std::string file_name;
@@ -64,6 +69,8 @@ class FormView {
   // The hourglass over the program while a run works, the default cursor
   // again after it.
   virtual void SetBusy(bool busy) = 0;
+  // Gives `id` the keyboard focus, while the window holds it.
+  virtual void Focus(MainControl id) = 0;
   // Shows the box modally and returns when the user has closed it.
   virtual void ShowBox(const FormBox& box) = 0;
   // Shows the About dialog modally and returns when it has been closed.
@@ -72,8 +79,13 @@ class FormView {
   virtual void RunPicker(PickerRequest& request) = 0;
   // Handles every window message that is waiting, then returns.
   virtual void Pump() = 0;
-  // Waits, with nothing handled meanwhile.
-  virtual void Sleep(int milliseconds) = 0;
+  // Waits `milliseconds` while the window's messages are handled, so that
+  // it stays live; returns sooner once `done` holds.
+  virtual void Sleep(int milliseconds, const std::function<bool()>& done) = 0;
+  // Handles the window's messages as they come until `done` holds (asked
+  // after each message, and every few milliseconds): the window stays live
+  // while the run waits on work done on another thread.
+  virtual void WaitUntil(const std::function<bool()>& done) = 0;
   // Takes any stop already sent to the program from outside (a signal, a
   // console's Ctrl-C); the close it asks for is then waiting among the
   // window's messages.

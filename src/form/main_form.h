@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "form/form_table.h"
+#include "version.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ enum class MainControl : std::size_t {
 
 namespace main_form {
 
-inline constexpr const char kCaption[] = "Quorvane Tool - Version 3.08";
+inline constexpr const char kCaption[] = "Quorvane Tool - Version " QV_VERSION_TEXT;
 inline constexpr int kClientWidth = 419;
 inline constexpr int kClientHeight = 346;
 inline constexpr const char kDefaultExecutable[] = "g:\\mame32\\mame32.exe";
@@ -82,6 +83,24 @@ inline constexpr MainControl kTabOrder[] = {
     MainControl::Chk_vert,
 };
 
+// The labels that are the captions of a control with none of its own (the
+// check boxes beside them, the stretch lists): to the user they are that
+// control's, greyed with it and showing its keyboard focus.
+struct CaptionOf {
+  MainControl label;
+  MainControl control;
+};
+inline constexpr CaptionOf kCaptions[] = {
+    {MainControl::Label11, MainControl::Chk_Overwrite},
+    {MainControl::Label12, MainControl::Chk_Interlace},
+    {MainControl::Label13, MainControl::Chk_AddDashes},
+    {MainControl::Label14, MainControl::Chk_NonInterlace},
+    {MainControl::Label6, MainControl::Chk_D3d},
+    {MainControl::Label7, MainControl::Chk_240},
+    {MainControl::Label3, MainControl::ComboBox1},
+    {MainControl::Label4, MainControl::ComboBox2},
+};
+
 }  // namespace main_form
 
 constexpr const ControlRow& Row(MainControl id) {
@@ -96,6 +115,22 @@ constexpr MainControl MainControlAt(std::size_t index) {
 // area.
 constexpr bool InPanel(MainControl id) {
   return std::string_view(Row(id).parent) != kWindow;
+}
+
+// The label that is the caption of `control`, or none (`control` itself).
+constexpr MainControl CaptionLabelOf(MainControl control) {
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    if (caption.control == control) return caption.label;
+  }
+  return control;
+}
+
+// The control whose caption `label` is, or none (`label` itself).
+constexpr MainControl ControlOfCaption(MainControl label) {
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    if (caption.label == label) return caption.control;
+  }
+  return label;
 }
 
 namespace main_form {

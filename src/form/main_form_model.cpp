@@ -1,9 +1,14 @@
 #include "form/main_form_model.h"
 
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "form/completion_text.h"
 #include "form/window_texts.h"
+#include "platform/process.h"
 
 namespace qv {
 
@@ -18,7 +23,10 @@ class MainFormModel::RunHostOfForm : public RunHost {
     model_.SetText(MainControl::lbl_prog, text);
   }
   void Pump() override { model_.view_.Pump(); }
-  void Sleep(int milliseconds) override { model_.view_.Sleep(milliseconds); }
+  // A pause handles the window's messages, and a close cuts it short.
+  void Sleep(int milliseconds) override {
+    model_.view_.Sleep(milliseconds, [this] { return model_.StopRequested(); });
+  }
   bool StopRequested() override { return model_.StopRequested(); }
   // A close already asked for (the window closed, or a stop from outside)
   // is handled before the answer.
@@ -48,6 +56,84 @@ class MainFormModel::RunHostOfForm : public RunHost {
   std::vector<std::string> passed_over_names_;
 };
 
+// The runner a run of the window gets: the emulator's listing and its
+// option list, which the run would wait for on the window's thread, are
+// awaited on a thread of their own while the window handles its messages.
+// A close meanwhile ends the emulator, so that the wait comes to an end.
+class MainFormModel::RunnerOfForm : public ProcessRunner {
+ public:
+  explicit RunnerOfForm(MainFormModel& model) : model_(model) {}
+
+  ProcessOutcome RunToFile(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override {
+    ProcessOutcome outcome;
+    Await([&] {
+      outcome = model_.runner_.RunToFile(program, args, output_path, output);
+    });
+    return outcome;
+  }
+  std::unique_ptr<RunningProcess> Start(const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        ProcessOutcome* outcome) override {
+    return model_.runner_.Start(program, args, outcome);
+  }
+  void Stop(bool at_once) override { model_.runner_.Stop(at_once); }
+  std::unique_ptr<PendingOutput> StartCapture(
+      const std::string& program, const std::vector<std::string>& args,
+      std::size_t max_bytes, int max_ms) override {
+    return std::make_unique<AwaitedOutput>(
+        *this, model_.runner_.StartCapture(program, args, max_bytes, max_ms));
+  }
+
+ private:
+  // Collects on a thread of its own, the window live meanwhile.
+  class AwaitedOutput : public PendingOutput {
+   public:
+    AwaitedOutput(RunnerOfForm& runner, std::unique_ptr<PendingOutput> inner)
+        : runner_(runner), inner_(std::move(inner)) {}
+    CapturedOutput Collect() override {
+      CapturedOutput captured;
+      runner_.Await([&] { captured = inner_->Collect(); });
+      return captured;
+    }
+
+   private:
+    RunnerOfForm& runner_;
+    std::unique_ptr<PendingOutput> inner_;
+  };
+
+  // Runs `work` on a thread of its own and handles the window's messages
+  // until it is done; what it throws is thrown here.
+  void Await(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+    });
+    bool stopped = false;
+    while (!done) {
+      model_.view_.WaitUntil([&] {
+        return done.load() || (!stopped && model_.StopRequested());
+      });
+      if (!stopped && model_.StopRequested()) {
+        stopped = true;
+        model_.runner_.Stop(/*at_once=*/false);
+      }
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  MainFormModel& model_;
+};
+
 MainFormModel::MainFormModel(FormView& view, Disk& disk,
                              ProcessRunner& runner)
     : view_(view), disk_(disk), runner_(runner),
@@ -58,6 +144,10 @@ MainFormModel::MainFormModel(FormView& view, Disk& disk,
     control.ticked = (row.look & look::kTicked) != 0;
     control.enabled = (row.look & look::kDisabled) == 0;
     if (row.kind == ControlKind::kEdit) control.text = row.text;
+  }
+  // A caption starts as enabled as its control.
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    state(caption.label).enabled = state(caption.control).enabled;
   }
 }
 
@@ -149,9 +239,22 @@ std::string MainFormModel::SelectedItem(MainControl id) const {
   return list.items[list.selected];
 }
 
+namespace {
+
+// A path as typed, without the double quotes around it that a copied path
+// brings along (as the system's "Copy as path" gives it).
+std::string Unquoted(const std::string& path) {
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    return path.substr(1, path.size() - 2);
+  }
+  return path;
+}
+
+}  // namespace
+
 RunOptions MainFormModel::Options() const {
   RunOptions options;
-  options.executable_path = Text(MainControl::Txt_Mame);
+  options.executable_path = Unquoted(Text(MainControl::Txt_Mame));
   options.monitor_vertical = Ticked(MainControl::Chk_vert);
   options.stretch.interlace = Ticked(MainControl::Chk_Interlace);
   options.stretch.non_interlace = Ticked(MainControl::Chk_NonInterlace);
@@ -173,6 +276,12 @@ void MainFormModel::SetTicked(MainControl id, bool ticked) {
 void MainFormModel::SetEnabled(MainControl id, bool enabled) {
   state(id).enabled = enabled;
   view_.ControlChanged(id);
+  // Its caption looks as it does.
+  const MainControl label = CaptionLabelOf(id);
+  if (label != id && state(label).enabled != enabled) {
+    state(label).enabled = enabled;
+    view_.ControlChanged(label);
+  }
 }
 
 void MainFormModel::SetText(MainControl id, const std::string& text) {
@@ -201,8 +310,8 @@ void MainFormModel::Button3Click() {
   PickerRequest request;
   request.file_name = kPickerFileName;
   request.title = kPickerTitle;
-  request.filter = kPickerFilter;
-  request.pattern = kPickerPattern;
+  request.filters = {{kPickerFilter, kPickerPattern},
+                     {kPickerAllFilesFilter, kPickerAllFilesPattern}};
   view_.RunPicker(request);
   if (request.file_name != kPickerFileName) {
     SetText(MainControl::Txt_Mame, request.file_name);
@@ -213,9 +322,10 @@ void MainFormModel::Command1Click() {
   Lock();
   running_ = true;
   RunHostOfForm host(*this);
+  RunnerOfForm runner(*this);
   RunResult result;
   try {
-    result = Run(Options(), catalogue_, disk_, runner_, host);
+    result = Run(Options(), catalogue_, disk_, runner, host);
   } catch (const std::exception& error) {
     result.outcome = RunResult::Outcome::kFailed;
     result.message = error.what();
@@ -234,6 +344,9 @@ void MainFormModel::Lock() {
   SetEnabled(MainControl::Command1, false);
   SetEnabled(MainControl::Cmd_Exit, false);
   SetEnabled(MainControl::Frame1, false);
+  // Go, pressed, is disabled: the focus goes to the one control that stays
+  // live during a run.
+  view_.Focus(MainControl::Command6);
 }
 
 void MainFormModel::Unlock() {
@@ -241,6 +354,8 @@ void MainFormModel::Unlock() {
   SetEnabled(MainControl::Command1, true);
   SetEnabled(MainControl::Cmd_Exit, true);
   SetEnabled(MainControl::Frame1, true);
+  // Back on Go, which started the run.
+  view_.Focus(MainControl::Command1);
 }
 
 void MainFormModel::ClearMark(MainControl box,

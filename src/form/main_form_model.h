@@ -25,6 +25,10 @@ inline constexpr const char kPickerFileName[] = "*.exe";
 inline constexpr const char kPickerTitle[] = "Select Mame.exe";
 inline constexpr const char kPickerFilter[] = "EXE Files (*.exe)";
 inline constexpr const char kPickerPattern[] = "*.exe";
+// The picker offers every file too: an emulator need not end in ".exe" (on
+// Linux none does).
+inline constexpr const char kPickerAllFilesFilter[] = "All Files (*)";
+inline constexpr const char kPickerAllFilesPattern[] = "*";
 
 // What a control's text and items are made of. The status line shows fixed
 // texts and game names as the listing gives them, and the stretch lists
@@ -108,6 +112,7 @@ class MainFormModel {
     int selected = -1;
   };
   class RunHostOfForm;
+  class RunnerOfForm;
 
   ControlState& state(MainControl id) {
     return controls_[static_cast<std::size_t>(id)];

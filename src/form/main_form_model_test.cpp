@@ -7,9 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_options_cases.h"
@@ -32,6 +36,7 @@ class RecordingView : public FormView {
     events.push_back(std::string("changed:") + Row(id).name);
   }
   void SetBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
+  void Focus(MainControl id) override { focused.push_back(id); }
   void ShowBox(const FormBox& box) override {
     boxes.push_back(box);
     events.push_back("box:" + box.text);
@@ -46,8 +51,16 @@ class RecordingView : public FormView {
     events.push_back("pump");
     if (on_pump) on_pump();
   }
-  void Sleep(int milliseconds) override {
+  void Sleep(int milliseconds, const std::function<bool()>& done) override {
     events.push_back("sleep:" + std::to_string(milliseconds));
+    if (on_sleep) on_sleep(milliseconds, done);
+  }
+  // Handles "messages" (on_wait) until `done` holds.
+  void WaitUntil(const std::function<bool()>& done) override {
+    while (!done()) {
+      if (on_wait) on_wait();
+      std::this_thread::yield();
+    }
   }
   void RequestTermination() override {
     ++end_requests;
@@ -71,9 +84,12 @@ class RecordingView : public FormView {
 
   std::vector<std::string> events;
   std::vector<FormBox> boxes;
+  std::vector<MainControl> focused;  // each control given the focus
   std::vector<PickerRequest> pickers;
   std::optional<std::string> picker_answer;  // none: the user cancels
   std::function<void()> on_pump;
+  std::function<void()> on_wait;
+  std::function<void(int, const std::function<bool()>&)> on_sleep;
   std::function<void(const FormBox&)> on_box;
   int end_requests = 0;
 };
@@ -116,7 +132,9 @@ TEST_F(MainFormModelTest, StartState) {
     SCOPED_TRACE(Row(id).name);
     EXPECT_EQ(model_.Ticked(id), id == MainControl::Chk_Overwrite ||
                                      id == MainControl::Chk_NonInterlace);
-    EXPECT_EQ(model_.Enabled(id), id != MainControl::ComboBox2);
+    // The interlace list is disabled, and its caption with it.
+    EXPECT_EQ(model_.Enabled(id), id != MainControl::ComboBox2 &&
+                                      id != MainControl::Label4);
   }
   EXPECT_EQ(model_.Text(MainControl::Txt_Mame), "g:\\mame32\\mame32.exe");
   EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
@@ -264,11 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormModelTest, ClearingTheOtherInterlaceBoxRunsItsRulesAtOnce) {
   model_.Click(MainControl::Chk_Interlace);
   // Chk_NonInterlace was ticked: its handler ran inside, and disabled
-  // ComboBox1 before ComboBox2 was enabled.
+  // ComboBox1 before ComboBox2 was enabled; each list's caption with it.
   EXPECT_THAT(view_.events,
               ElementsAre("changed:Chk_Interlace", "changed:Chk_NonInterlace",
-                          "changed:ComboBox1", "changed:Chk_D3d",
-                          "changed:ComboBox2"));
+                          "changed:ComboBox1", "changed:Label3",
+                          "changed:Chk_D3d", "changed:ComboBox2",
+                          "changed:Label4"));
 }
 
 TEST_F(MainFormModelTest, ClicksOnLabelsAndLockedControlsChangeNothing) {
@@ -629,6 +648,161 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"no_game_follows_completes", "", true}),
     [](const auto& info) { return info.param.name; });
 
+// A stand-in emulator that holds its listing until it is stopped.
+class HeldListingRunner : public FakeProcessRunner {
+ public:
+  using FakeProcessRunner::FakeProcessRunner;
+
+  ProcessOutcome RunToFile(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    released_.wait(lock, [this] { return stopped_; });
+    lock.unlock();
+    ProcessOutcome ended =
+        FakeProcessRunner::RunToFile(program, args, output_path, output);
+    ended.kind = ProcessOutcome::Kind::kSignalled;
+    ended.code = 15;
+    return ended;
+  }
+  void Stop(bool at_once) override {
+    FakeProcessRunner::Stop(at_once);
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    released_.notify_all();
+  }
+  bool Held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_ && !stopped_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  bool stopped_ = false;
+};
+
+// While the emulator writes its listing, the window handles its messages:
+// About opens, and a close ends the emulator and then the run.
+TEST(MainFormModelWaitTest, TheListingIsAwaitedWithTheWindowLive) {
+  FakeDisk disk;
+  HeldListingRunner runner(disk);
+  RecordingView view;
+  MainFormModel model(view, disk, runner);
+  disk.files[CataloguePlaces("/prog")[0]] = test::kSmallCatalogue;
+  model.Create("/prog");
+  disk.files["/emu/mame"] = "an emulator";
+  disk.folders = {"/", "/emu", "/emu/ini"};
+  runner.listing = Game("gridrun", "x 256 y 224");
+  model.Edit(MainControl::Txt_Mame, "/emu/mame");
+  bool about_while_held = false;
+  std::optional<bool> may_close;
+  view.on_wait = [&] {
+    if (may_close || !runner.Held()) return;
+    model.Click(MainControl::Command6);
+    about_while_held = runner.Held() &&
+                       std::count(view.events.begin(), view.events.end(),
+                                  "about") == 1;
+    may_close = model.Close();
+  };
+
+  model.Click(MainControl::Command1);
+
+  EXPECT_TRUE(about_while_held);
+  ASSERT_TRUE(may_close.has_value());
+  EXPECT_FALSE(*may_close);  // the run ends the program
+  EXPECT_EQ(runner.stops, 1);
+  // Stopped: no box, no file; the window unlocked, then the program ends.
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_FALSE(disk.files.count("/emu/ini/gridrun.ini"));
+  EXPECT_TRUE(model.Usable(MainControl::Command1));
+  EXPECT_EQ(view.end_requests, 1);
+}
+
+// The pause after the listing is a wait that the window's messages may end:
+// a close during it cuts it short.
+TEST_F(MainFormModelTest, APauseEndsAtAClose) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  std::optional<bool> over_before_close;
+  std::optional<bool> over_after_close;
+  view_.on_sleep = [&](int milliseconds, const std::function<bool()>& done) {
+    if (milliseconds != 5000 || over_before_close) return;
+    over_before_close = done();
+    model_.Close();
+    over_after_close = done();
+  };
+
+  model_.Click(MainControl::Command1);
+
+  ASSERT_TRUE(over_before_close.has_value());
+  EXPECT_FALSE(*over_before_close);
+  EXPECT_TRUE(*over_after_close);
+  // The run then stops in its first game.
+  EXPECT_TRUE(view_.boxes.empty());
+  EXPECT_FALSE(disk_.files.count("/emu/ini/gridrun.ini"));
+  EXPECT_EQ(view_.end_requests, 1);
+}
+
+TEST_F(MainFormModelTest, FocusMovesToAboutDuringARunAndBackToGo) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  std::vector<MainControl> focused_at_box;
+  view_.on_box = [&](const FormBox&) { focused_at_box = view_.focused; };
+  model_.Click(MainControl::Command1);
+  EXPECT_THAT(focused_at_box, ElementsAre(MainControl::Command6));
+  EXPECT_THAT(view_.focused,
+              ElementsAre(MainControl::Command6, MainControl::Command1));
+}
+
+TEST_F(MainFormModelTest, CaptionsAreEnabledWithTheirControls) {
+  Create();
+  // Every caption starts as its control does.
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    EXPECT_EQ(model_.Enabled(caption.label), model_.Enabled(caption.control))
+        << Row(caption.label).name;
+  }
+  EXPECT_FALSE(model_.Enabled(MainControl::Label4));
+  view_.events.clear();
+  // Interlace enables its list, and the list's caption with it; clearing
+  // every stretch option disables Direct 3D and its caption.
+  model_.Click(MainControl::Chk_Interlace);
+  EXPECT_TRUE(model_.Enabled(MainControl::ComboBox2));
+  EXPECT_TRUE(model_.Enabled(MainControl::Label4));
+  EXPECT_NE(std::find(view_.events.begin(), view_.events.end(),
+                      "changed:Label4"),
+            view_.events.end());
+  model_.Click(MainControl::Chk_Interlace);
+  EXPECT_FALSE(model_.Enabled(MainControl::Chk_D3d));
+  EXPECT_FALSE(model_.Enabled(MainControl::Label6));
+  EXPECT_FALSE(model_.Enabled(MainControl::Label4));
+}
+
+TEST_F(MainFormModelTest, QuotesAroundAPastedPathAreTakenOff) {
+  Create();
+  const struct {
+    const char* typed;
+    const char* run_gets;
+  } rows[] = {
+      {"\"C:\\Emu\\mame.exe\"", "C:\\Emu\\mame.exe"},
+      {"\"/opt/emu dir/mame\"", "/opt/emu dir/mame"},
+      // Only a pair around the whole path; spaces as typed.
+      {" \"/opt/mame\" ", " \"/opt/mame\" "},
+      {"\"/opt/mame", "\"/opt/mame"},
+      {"\"", "\""},
+      {"\"\"", ""},
+  };
+  for (const auto& row : rows) {
+    model_.Edit(MainControl::Txt_Mame, row.typed);
+    EXPECT_EQ(model_.Options().executable_path, row.run_gets) << row.typed;
+    // The box keeps what was typed.
+    EXPECT_EQ(model_.Text(MainControl::Txt_Mame), row.typed);
+  }
+}
+
 struct PickCase {
   const char* name;
   std::string before;
@@ -647,13 +821,17 @@ TEST_P(PickerTest, ChoiceReplacesThePathCancelLeavesIt) {
   model_.Click(MainControl::Button3);
   model_.Click(MainControl::Button3);
   EXPECT_EQ(model_.Text(MainControl::Txt_Mame), c.after);
-  // Every use starts from "*.exe" again, with the one filter.
+  // Every use starts from "*.exe" again, with the same filters: programs
+  // first, then every file.
   ASSERT_EQ(view_.pickers.size(), 2u);
   for (const PickerRequest& request : view_.pickers) {
     EXPECT_EQ(request.file_name, "*.exe");
     EXPECT_EQ(request.title, "Select Mame.exe");
-    EXPECT_EQ(request.filter, "EXE Files (*.exe)");
-    EXPECT_EQ(request.pattern, "*.exe");
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0].text, "EXE Files (*.exe)");
+    EXPECT_EQ(request.filters[0].pattern, "*.exe");
+    EXPECT_EQ(request.filters[1].text, "All Files (*)");
+    EXPECT_EQ(request.filters[1].pattern, "*");
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "expected_main_form.h"
 #include "form/about_form.h"
+#include "version.h"
 
 namespace qv {
 namespace {
@@ -62,7 +63,8 @@ TEST(MainFormTest, LooksAndStartStates) {
   EXPECT_TRUE(flags(MainControl::lbl_prog) & look::kLight3D);
   EXPECT_FALSE(flags(MainControl::Txt_Mame) & look::kReadOnly);
   EXPECT_TRUE(flags(MainControl::Label4) & look::kRightAligned);
-  EXPECT_STREQ(main_form::kCaption, "Quorvane Tool - Version 3.08");
+  EXPECT_EQ(std::string(main_form::kCaption),
+            std::string("Quorvane Tool - Version ") + kVersion);
   EXPECT_EQ(main_form::kClientWidth, 419);
   EXPECT_EQ(main_form::kClientHeight, 346);
 }

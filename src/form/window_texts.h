@@ -2,7 +2,7 @@
 // Texts of the window alone: its title in boxes, and what its status line
 // says when no run is telling it something else. The run's own status texts
 // (the listing being made or read, "Completed...") are in generate/run.h,
-// since the command line sees them too.
+// beside the run that sets them; the command line shows none of them.
 
 namespace qv {
 

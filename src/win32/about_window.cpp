@@ -8,6 +8,7 @@
 #include "form/about_form.h"
 #include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
+#include "win32/system_colours.h"
 
 namespace qv {
 namespace {
@@ -27,9 +28,9 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
       owner_(owner),
       fonts_(std::make_unique<FormFonts>(dpi)),
       quit_(quit) {
-  // The toolkit's ordinary sizeable frame, only the system menu's close box.
-  CreateDialogWindow(instance, owner,
-                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
+  // A fixed frame, at the form's size at each scale; only the system
+  // menu's close box.
+  CreateDialogWindow(instance, owner, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
   SetWindowTextW(handle(), WideFromText(about_form::kCaption).c_str());
   icon_ = static_cast<HICON>(LoadImageW(instance,
                                         MAKEINTRESOURCEW(QV_ICON_ABOUT),
@@ -50,21 +51,14 @@ AboutWindow::~AboutWindow() {
 }
 
 void AboutWindow::ShowModal(int dpi) {
-  RECT place{};
-  if (last_closed_) {
-    place = *last_closed_;
-    if (dpi != fonts_->dpi()) {
-      // Where it was, at the owner's scale now.
-      place.right = place.left + MulDiv(place.right - place.left, dpi,
-                                        fonts_->dpi());
-      place.bottom = place.top + MulDiv(place.bottom - place.top, dpi,
-                                        fonts_->dpi());
-    }
-  }
   if (dpi != fonts_->dpi()) Rescale(dpi);
-  if (!last_closed_) {
-    place = CentredOnDesktop(fonts_->Scale(about_form::kOuterWidth),
-                             fonts_->Scale(about_form::kOuterHeight));
+  // The form's size at the owner's scale; where it was last closed, else
+  // centred.
+  RECT place = CentredOnDesktop(fonts_->Scale(about_form::kOuterWidth),
+                                fonts_->Scale(about_form::kOuterHeight));
+  if (last_closed_) {
+    OffsetRect(&place, last_closed_->left - place.left,
+               last_closed_->top - place.top);
   }
   SetWindowPos(handle(), nullptr, place.left, place.top,
                place.right - place.left, place.bottom - place.top,
@@ -121,19 +115,29 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
       HDC dc = reinterpret_cast<HDC>(wparam);
       HWND control = reinterpret_cast<HWND>(lparam);
       SetBkMode(dc, TRANSPARENT);
-      const ControlRow& contact = about_form::kControls[IndexOf("Label1")];
-      if (control == controls_[IndexOf("Label1")] &&
-          (contact.look & look::kBlue)) {
-        SetTextColor(dc, RGB(0, 0, 255));
+      // The labels lie over the banner and the window's own background;
+      // a blue one is drawn as the system draws a link.
+      TextPlace place = TextPlace::kOverArtwork;
+      for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i] == control &&
+            (about_form::kControls[i].look & look::kBlue)) {
+          place = TextPlace::kLink;
+        }
       }
-      // The labels lie over the banner and the window's own background.
-      result = reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+      const TextColours colours =
+          ColoursOf(place, IsWindowEnabled(control) != FALSE);
+      SetTextColor(dc, colours.text);
+      result = reinterpret_cast<INT_PTR>(
+          colours.background < 0 || place == TextPlace::kLink
+              ? GetStockObject(NULL_BRUSH)
+              : GetSysColorBrush(colours.background));
       return true;
     }
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
       if (id == IDCANCEL) {
-        result = 0;  // Escape does nothing: there is no cancel button
+        Close();  // Escape, as in every dialog
+        result = 0;
         return true;
       }
       if (id == kFirstControlId +
@@ -147,11 +151,11 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
     }
     case kDpiChangedMessage: {
       Rescale(HIWORD(wparam));
-      // The dialog can be resized: the system's suggestion is its place.
+      // Where the system suggests, at the form's size at the new scale.
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(handle(), nullptr, suggested.left, suggested.top,
-                   suggested.right - suggested.left,
-                   suggested.bottom - suggested.top,
+                   fonts_->Scale(about_form::kOuterWidth),
+                   fonts_->Scale(about_form::kOuterHeight),
                    SWP_NOZORDER | SWP_NOACTIVATE);
       result = 0;
       return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The About dialog: the banner, a credit line, a contact line and Close.
 // One window lives as long as the main window; every use shows it again,
-// where and as large as it was when last closed.
+// where it was when last closed, at the form's size; Escape, Enter and the
+// close box close it.
 
 #include <windows.h>
 
@@ -42,7 +43,7 @@ class AboutWindow : public DialogWindow {
   ScaledPicture banner_;
   HICON icon_ = nullptr;
   bool open_ = false;
-  // Where the dialog was, and how large, when it was last closed.
+  // Where the dialog was when it was last closed.
   std::optional<RECT> last_closed_;
 };
 

@@ -17,7 +17,6 @@
 
 #include "form/window_command.h"
 #include "form/window_texts.h"
-#include "generate/run.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"

@@ -1,5 +1,6 @@
 #include "win32/main_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "platform/paths.h"
 #include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
+#include "win32/system_colours.h"
 
 namespace qv {
 namespace {
@@ -47,6 +49,67 @@ std::wstring ComboItem(HWND combo, std::size_t index) {
   return item;
 }
 
+// A check box with no caption of its own shows its keyboard focus on the
+// label that is its caption: the box tells the label when the focus comes
+// and goes, and the label draws the focus rectangle around its text.
+constexpr UINT_PTR kCaptionFocusId = 1;
+
+LRESULT CALLBACK CaptionedBoxProcedure(HWND box, UINT message, WPARAM wparam,
+                                       LPARAM lparam, UINT_PTR,
+                                       DWORD_PTR label) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS ||
+      message == WM_UPDATEUISTATE) {
+    InvalidateRect(reinterpret_cast<HWND>(label), nullptr, TRUE);
+  }
+  return DefSubclassProc(box, message, wparam, lparam);
+}
+
+LRESULT CALLBACK CaptionProcedure(HWND label, UINT message, WPARAM wparam,
+                                  LPARAM lparam, UINT_PTR, DWORD_PTR box) {
+  const LRESULT result = DefSubclassProc(label, message, wparam, lparam);
+  const HWND owner = reinterpret_cast<HWND>(box);
+  if (message == WM_PAINT && GetFocus() == owner &&
+      !(SendMessageW(owner, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+    HDC dc = GetDC(label);
+    const HGDIOBJ old_font = SelectObject(
+        dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT client{};
+    GetClientRect(label, &client);
+    RECT text = client;
+    const std::wstring caption = WindowText(label);
+    const LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
+    const UINT wrap =
+        (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK;
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_NOPREFIX | wrap);
+    if ((style & SS_TYPEMASK) == SS_RIGHT) {
+      OffsetRect(&text, client.right - text.right, 0);
+    }
+    InflateRect(&text, 1, 0);
+    IntersectRect(&text, &text, &client);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    DrawFocusRect(dc, &text);
+    SelectObject(dc, old_font);
+    ReleaseDC(label, dc);
+  }
+  return result;
+}
+
+// Ctrl+A in an edit box selects its whole text (the system's own edit box
+// takes it as a character and beeps).
+constexpr UINT_PTR kSelectAllId = 2;
+constexpr WPARAM kCtrlA = 1;
+
+LRESULT CALLBACK SelectAllProcedure(HWND edit, UINT message, WPARAM wparam,
+                                    LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_CHAR && wparam == kCtrlA) {
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return DefSubclassProc(edit, message, wparam, lparam);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
@@ -79,6 +142,17 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   const auto order = CreationOrder();
   controls_ = CreateFormControls(handle(), instance, main_form::kControls,
                                  order, *fonts_);
+  for (const main_form::CaptionOf& caption : main_form::kCaptions) {
+    if (Row(caption.control).kind != ControlKind::kCheckBox) continue;
+    HWND box = Control(caption.control);
+    HWND label = Control(caption.label);
+    SetWindowSubclass(box, CaptionedBoxProcedure, kCaptionFocusId,
+                      reinterpret_cast<DWORD_PTR>(label));
+    SetWindowSubclass(label, CaptionProcedure, kCaptionFocusId,
+                      reinterpret_cast<DWORD_PTR>(box));
+  }
+  SetWindowSubclass(Control(MainControl::Txt_Mame), SelectAllProcedure,
+                    kSelectAllId, 0);
   for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
     if (InPanel(MainControlAt(i))) StopInputWhile(controls_[i], &panel_stopped_);
   }
@@ -186,6 +260,17 @@ void MainWindow::ControlChanged(MainControl id) {
   drawing_ = false;
 }
 
+void MainWindow::Focus(MainControl id) {
+  // While the window is the active one, or holds the focus (a control that
+  // is being disabled may have lost it already).
+  HWND focus = GetFocus();
+  const bool holds =
+      focus != nullptr && (focus == handle() || IsChild(handle(), focus));
+  if (!holds && GetActiveWindow() != handle()) return;
+  SendMessageW(handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)),
+               TRUE);
+}
+
 void MainWindow::SetBusy(bool busy) {
   busy_ = busy;
   SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
@@ -208,11 +293,14 @@ void MainWindow::RunPicker(PickerRequest& request) {
   std::wstring file = WideFromText(request.file_name);
   file.resize(32768, L'\0');
   const std::wstring title = WideFromText(request.title);
-  // One entry: its text, then its pattern.
-  std::wstring filter = WideFromText(request.filter);
-  filter.push_back(L'\0');
-  filter += WideFromText(request.pattern);
-  filter.push_back(L'\0');
+  // Each entry's text, then its pattern; an empty text ends the list.
+  std::wstring filter;
+  for (const PickerRequest::Filter& entry : request.filters) {
+    filter += WideFromText(entry.text);
+    filter.push_back(L'\0');
+    filter += WideFromText(entry.pattern);
+    filter.push_back(L'\0');
+  }
   filter.push_back(L'\0');
 
   OPENFILENAMEW dialog{};
@@ -236,8 +324,32 @@ void MainWindow::Pump() {
   PumpMessages({handle(), about_ ? about_->handle() : nullptr}, quit_);
 }
 
-void MainWindow::Sleep(int milliseconds) {
-  ::Sleep(static_cast<DWORD>(milliseconds));
+void MainWindow::Sleep(int milliseconds,
+                       const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  HandleMessagesUntil(done, end);
+}
+
+void MainWindow::WaitUntil(const std::function<bool()>& done) {
+  HandleMessagesUntil(done, std::nullopt);
+}
+
+void MainWindow::HandleMessagesUntil(const std::function<bool()>& done,
+                                     std::optional<ULONGLONG> end) {
+  // Woken by any message, and every few milliseconds to ask `done` again.
+  constexpr ULONGLONG kAskEveryMs = 15;
+  for (;;) {
+    Pump();
+    if (done()) return;
+    ULONGLONG wait = kAskEveryMs;
+    if (end) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= *end) return;
+      wait = std::min(wait, *end - now);
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait),
+                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
 }
 
 void MainWindow::RequestTermination() { PostQuitMessage(0); }
@@ -285,6 +397,37 @@ void MainWindow::Rescale(int dpi, const RECT& suggested) {
   InvalidateRect(handle(), nullptr, TRUE);
 }
 
+INT_PTR MainWindow::ColourStatic(HDC dc, HWND control) {
+  // Labels on the window itself lie over the banner: they paint only their
+  // text while it reads there. Those of the panel, and the check boxes,
+  // paint the window's colour, so that their text is drawn afresh when they
+  // are disabled and enabled again.
+  TextPlace place = TextPlace::kOnFace;
+  for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
+    if (controls_[i] != control) continue;
+    const MainControl id = MainControlAt(i);
+    const ControlRow& row = Row(id);
+    if (id == MainControl::lbl_prog) {
+      place = TextPlace::kStatusLine;
+    } else if (row.kind == ControlKind::kLabel && !InPanel(id) &&
+               !(row.look & look::kOpaque)) {
+      place = TextPlace::kOverArtwork;
+    }
+  }
+  const TextColours colours =
+      ColoursOf(place, IsWindowEnabled(control) != FALSE);
+  SetTextColor(dc, colours.text);
+  if (place == TextPlace::kStatusLine) {
+    SetBkColor(dc, GetSysColor(colours.background));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(colours.background));
+  }
+  SetBkMode(dc, TRANSPARENT);
+  if (colours.background < 0) {
+    return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
+  }
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(colours.background));
+}
+
 void MainWindow::Command(int id, int code, HWND control) {
   if (id == IDCANCEL) return;  // Escape does nothing in this window
   const int index = id - kFirstControlId;
@@ -323,32 +466,10 @@ bool MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
       PaintBackground(reinterpret_cast<HDC>(wparam));
       result = TRUE;
       return true;
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      HWND control = reinterpret_cast<HWND>(lparam);
-      if (control == Control(MainControl::lbl_prog)) {
-        SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));
-        result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DLIGHT));
-        return true;
-      }
-      SetBkMode(dc, TRANSPARENT);
-      // Labels on the window itself lie over the banner: they paint only
-      // their text. Those of the panel, and the check boxes, paint the
-      // window's colour, so that their text is drawn afresh when they are
-      // disabled and enabled again.
-      bool over_pictures = false;
-      for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
-        if (controls_[i] == control) {
-          const ControlRow& row = main_form::kControls[i];
-          over_pictures = row.kind == ControlKind::kLabel && !InPanel(MainControlAt(i)) &&
-                          !(row.look & look::kOpaque);
-        }
-      }
-      result = reinterpret_cast<INT_PTR>(
-          over_pictures ? GetStockObject(NULL_BRUSH)
-                        : GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CTLCOLORSTATIC:
+      result = ColourStatic(reinterpret_cast<HDC>(wparam),
+                            reinterpret_cast<HWND>(lparam));
       return true;
-    }
     case kDpiChangedMessage:
       Rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       result = 0;

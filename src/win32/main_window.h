@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,23 @@ class MainWindow : public DialogWindow, private FormView {
   // FormView
   void ControlChanged(MainControl id) override;
   void SetBusy(bool busy) override;
+  void Focus(MainControl id) override;
   void ShowBox(const FormBox& box) override;
   void ShowAbout() override;
   void RunPicker(PickerRequest& request) override;
   void Pump() override;
-  void Sleep(int milliseconds) override;
+  void Sleep(int milliseconds, const std::function<bool()>& done) override;
+  void WaitUntil(const std::function<bool()>& done) override;
+  // Handles the window's messages as they come until `done` holds or the
+  // tick count reaches `end`.
+  void HandleMessagesUntil(const std::function<bool()>& done,
+                           std::optional<ULONGLONG> end);
   void RequestTermination() override;
 
   void Command(int id, int code, HWND control);
+  // The answer to WM_CTLCOLORSTATIC for `control`: its colours set in `dc`,
+  // the brush of its background.
+  INT_PTR ColourStatic(HDC dc, HWND control);
   void PaintBackground(HDC dc);
   // Gives the window's client area the form's size at the current scale,
   // its outside placed at `left`, `top`.

@@ -128,6 +128,51 @@ TEST_P(ProgramResourcesTest, CarriesItsVersion) {
   EXPECT_EQ(value(L"OriginalFilename"), GetParam());
   EXPECT_EQ(value(L"FileDescription").rfind(kApplicationTitle, 0), 0u)
       << value(L"FileDescription");
+  // Explorer's Details: who made it, and its copyright.
+  EXPECT_EQ(value(L"CompanyName"), "The Quorvane Tool developers");
+  EXPECT_EQ(value(L"LegalCopyright"),
+            "Copyright 2026 The Quorvane Tool developers.");
+}
+
+// The window's icon, as Explorer and the task bar read it: the two 32 x 32
+// pictures the form has, and 16, 24, 48 and 256 pixels in full colour with
+// alpha for the small and large views and the larger scales.
+TEST(ProgramIconTest, HoldsEverySizeWithAlpha) {
+  const Module module(ProgramPath("quorvane-tool.exe"));
+  ASSERT_NE(module.get(), nullptr);
+  HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+  ASSERT_NE(found, nullptr);
+  const auto* group = static_cast<const unsigned char*>(
+      LockResource(LoadResource(module.get(), found)));
+  ASSERT_NE(group, nullptr);
+  const DWORD size = SizeofResource(module.get(), found);
+  ASSERT_GE(size, 6u);
+  const int count = group[4] | group[5] << 8;
+  // Each entry: width, height, colours, reserved, planes, bits a pixel,
+  // bytes, resource number (14 bytes).
+  ASSERT_GE(size, 6u + 14u * static_cast<DWORD>(count));
+  std::vector<std::pair<int, int>> pictures;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* entry = group + 6 + 14 * i;
+    pictures.emplace_back(entry[0] == 0 ? 256 : entry[0], entry[6] | entry[7] << 8);
+  }
+  const std::vector<std::pair<int, int>> wanted = {
+      {32, 4}, {32, 8}, {16, 32}, {24, 32}, {48, 32}, {256, 32}};
+  EXPECT_EQ(pictures, wanted);
+  // The system hands back each size as asked for.
+  for (const int side : {16, 24, 48, 256}) {
+    HICON icon = static_cast<HICON>(
+        LoadImageW(module.get(), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
+    ASSERT_NE(icon, nullptr) << side;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info)) << side;
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, side);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramResourcesTest,
