@@ -15,6 +15,7 @@
 #include "platform/line_reader.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "text/out_of_memory.h"
 
 namespace qv {
 namespace {
@@ -114,14 +115,13 @@ class Runner {
 
   std::unique_ptr<ByteSource> OpenListing(const std::string& path,
                                           bool retry, std::string* error);
-  // Runs the per-game loop. The listing readers raise ReadError from deep in
-  // a parse; this is the one place the run catches it, and it comes back
-  // as kReadFailed with its text in `read_error`.
-  //
-  // The game INI files go through a sink (a writer thread for the command
-  // line); every file handed over is written, or has failed, when this
-  // returns.
+  // Runs the per-game loop (ReadGames). The game INI files go through a
+  // sink (a writer thread for the command line); every file handed over is
+  // written, or has failed, when this returns.
   LoopEnd ProcessGames(GameSource& games, std::string* read_error);
+  // Reads the games and hands over their files. The listing readers raise
+  // ReadError from deep in a parse; this is the one place the run catches
+  // it, and it comes back as kReadFailed with its text in `read_error`.
   LoopEnd ReadGames(GameSource& games, std::string* read_error);
   // Ends the run with a failed write, counting the games up to its own.
   void WriteFailed(std::string error);

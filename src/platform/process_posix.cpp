@@ -95,11 +95,11 @@ class ErrorCapture {
   MessageTail tail_;
 };
 
-// A pipe whose ends are closed on exec. Returns false with the error.
 // What a process's output pipe may hold (the most a process may ask for
 // without privileges, unless the system says otherwise).
 constexpr int kOutputPipeBytes = 1 << 20;
 
+// A pipe whose ends are closed on exec. Returns false with the error.
 bool MakePipe(int fds[2], int* error) {
   if (pipe2(fds, O_CLOEXEC) == 0) return true;
   *error = errno;
