@@ -11,6 +11,7 @@ namespace qv {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test::FakeDisk;
 
@@ -319,6 +320,102 @@ TEST_F(UpdateGameIniTest, MissingFileIsWritten) {
   EXPECT_EQ(result_.outcome, WriteOutcome::kWritten);
   EXPECT_THAT(disk_.written, ElementsAre(kPath));
   EXPECT_EQ(disk_.files[kPath], kFresh);
+}
+
+IniOptions Ini(bool overwrite) {
+  IniOptions options;
+  options.overwrite = overwrite;
+  return options;
+}
+
+// ------------------------------------- a game by its name, through a fake disk
+
+class GameFileFakeTest : public ::testing::Test {
+ protected:
+  GameFileFakeTest() { disk_.folders.insert("/emu/ini"); }
+
+  // Brings the game's file in /emu/ini up to date, stretched at 320x240.
+  // False when that fails; `outcome_` says what became of the file.
+  bool Write(const std::string& name, const IniOptions& options) {
+    error_.clear();
+    GameFileResult result;
+    const bool wrote = UpdateGameIni(
+        disk_, GameIniPath("/emu/ini", name), name,
+        FormatGameIni(name, true, 320, 240, options), options,
+        /*dry_run=*/false, &result, &error_);
+    outcome_ = result.outcome;
+    EXPECT_EQ(wrote, error_.empty()) << error_;
+    return wrote;
+  }
+
+  FakeDisk disk_;
+  WriteOutcome outcome_{};
+  std::string error_;
+  const std::string expected_ =
+      "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
+};
+
+TEST_F(GameFileFakeTest, WritesNameDotIniInTheFolder) {
+  ASSERT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
+  EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
+}
+
+TEST_F(GameFileFakeTest, OverwriteOffLeavesAnExistingFileAlone) {
+  disk_.files["/emu/ini/abc.ini"] = "mine, hands off\n";
+  ASSERT_TRUE(Write("abc", Ini(false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kLeftAlone);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "mine, hands off\n");
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(GameFileFakeTest, OverwriteOffStillWritesAMissingFile) {
+  disk_.files["/emu/ini/other.ini"] = "x";
+  ASSERT_TRUE(Write("abc", Ini(false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+  EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
+}
+
+TEST_F(GameFileFakeTest, OverwriteOnKeepsTheOwnersLinesAfterTheTools) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  ASSERT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old\r\n");
+}
+
+TEST_F(GameFileFakeTest, ReplaceWholeReplacesTheFile) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  IniOptions options = Ini(true);
+  options.replace_whole = true;
+  ASSERT_TRUE(Write("abc", options));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+}
+
+TEST_F(GameFileFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.failing_writes.insert("/emu/ini/abc.ini");
+  EXPECT_FALSE(Write("abc", Ini(true)));
+  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
+  EXPECT_THAT(error_, HasSubstr("Disk full"));
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(GameFileFakeTest, ReadOnlyFileIsLeftAlone) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.read_only.insert("/emu/ini/abc.ini");
+  EXPECT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kReadOnly);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(GameFileFakeTest, VanishedFolderIsAFailure) {
+  disk_.folders.clear();
+  EXPECT_FALSE(Write("abc", Ini(true)));
+  EXPECT_THAT(error_, HasSubstr("abc.ini"));
+  EXPECT_THAT(disk_.files, IsEmpty());
 }
 
 }  // namespace

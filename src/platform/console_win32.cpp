@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text.h"
 
 namespace qv {
 

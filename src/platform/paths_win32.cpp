@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text.h"
 
 namespace qv {
 

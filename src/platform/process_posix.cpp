@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "platform/capture.h"
-#include "platform/fd_read.h"
-#include "platform/held_signals.h"
+#include "platform/file_source.h"
+#include "platform/held_end.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_end.h"
@@ -547,7 +547,7 @@ class PosixProcessRunner : public ProcessRunner {
                            std::unique_ptr<ByteSource>* output) override {
     // Held until the new file is in place or gone: no signal leaves it
     // behind.
-    HeldSignals held;
+    HeldEnd held;
     std::string temp;
     int error = 0;
     const int fd =

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/win32_text.h"
+#include "platform/wide_text.h"
 
 namespace qv {
 namespace {

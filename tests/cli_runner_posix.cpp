@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace qv::testing {
+namespace qv::test {
 
 std::string CliPath() { return std::string(QV_BIN_DIR) + "/quorvane-ini"; }
 
@@ -203,4 +203,4 @@ void KillOutright(long pid) {
   if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-}  // namespace qv::testing
+}  // namespace qv::test
