@@ -232,7 +232,9 @@ TEST(BadInputOutputTest, AClosedPipeFailsTheRunAndEndsTheEmulator) {
     const CliRun run = RunCli(s.args, 60, s.place);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    if (!c.stderr_too) EXPECT_THAT(run.err, HasSubstr(c.says));
+    if (!c.stderr_too) {
+      EXPECT_THAT(run.err, HasSubstr(c.says));
+    }
     EXPECT_THAT(run.err, Not(HasSubstr("stopped")));
     for (const std::string& game : c.written) {
       EXPECT_TRUE(IsWholeIni(game, ReadFile(s.ini + "/" + game + ".ini")))

@@ -21,7 +21,7 @@
 #include "cli_runner.h"
 #include "emulator_fixture.h"
 #include "platform/command_line.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/child_pipes_win32.h"
 #include "platform/command_line.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/paths.h"
 #include "platform/read_within.h"
 #include "platform/temp_file.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

@@ -26,7 +26,7 @@
 #include "platform/long_path.h"
 #include "platform/paths.h"
 #include "platform/stop_signals.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/held_file_win32.h"
 #include "platform/held_retry.h"
 #include "platform/paths.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 #include "sample_data.h"
 
 namespace qv {

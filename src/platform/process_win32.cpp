@@ -24,7 +24,7 @@
 #include "platform/process.h"
 #include "platform/process_end.h"
 #include "platform/temp_file.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // The edge between the program's text and the Windows calls, on the real
 // system.
 
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 #include <windows.h>
 
