@@ -10,7 +10,7 @@
 
 #include "cli_runner.h"
 #include "platform/command_line.h"
-#include "platform/wide_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv::test {
 namespace {

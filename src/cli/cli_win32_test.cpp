@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 #include "emulator_fixture.h"
+#include "platform/disk.h"
+#include "platform/long_path.h"
 #include "platform/wide_text_win32.h"
 
 namespace qv {

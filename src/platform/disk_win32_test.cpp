@@ -97,11 +97,16 @@ class CountedFlushes : public FileFlushes {
   std::atomic<int>& fulls_;
 };
 
-// The names in a folder, sorted.
+fs::path FromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// The names in a folder, as UTF-8, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(FromUtf8(folder))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -318,20 +323,6 @@ TEST(GroupCommitStopTest, AStopBetweenWriteAndRenameLeavesNoTemporaryFile) {
 
 // ------------------------------------------------------- shapes of path
 
-fs::path FromUtf8(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-// The names in a folder, as UTF-8, sorted.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(FromUtf8(folder))) {
-    const std::u8string name = entry.path().filename().u8string();
-    names.emplace_back(name.begin(), name.end());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string ReadAll(ByteSource& source) {
   std::string out;
