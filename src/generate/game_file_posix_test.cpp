@@ -30,7 +30,8 @@ bool UpdateAbc(Disk& disk, const std::string& folder, bool stretch,
   GameFileResult result;
   const bool done = UpdateGameIni(
       disk, GameIniPath(folder, "abc"), "abc",
-      FormatGameIni("abc", stretch, width, height, options), options,
+      FormatGameIni("abc", stretch, width, height, options),
+      KeysWritten(options.keys, stretch, options.d3d), options,
       /*dry_run=*/false, &result, error);
   *outcome = result.outcome;
   return done;

@@ -20,6 +20,8 @@ using namespace std::string_literals;
 // sf2 as this run writes it: the current keys, not stretched.
 const std::string kFresh =
     "## sf2 ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\nresolution 384x224\r\n";
+// The keys those lines set.
+const GameKeys kFreshKeys = KeysWritten(KeySet::kCurrent, false, false);
 
 struct MergeCase {
   const char* name;
@@ -116,7 +118,7 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {
 TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.want);
@@ -127,7 +129,7 @@ TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
 
   // A second run finds the file up to date and writes nothing.
   disk_.written.clear();
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
@@ -140,7 +142,7 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
   disk_.files["/ini/sf2.ini"] = c.old_file;
   IniOptions options;
   options.replace_whole = true;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, options,
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, options,
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], kFresh);
@@ -150,7 +152,7 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
 TEST_P(MergeTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/true, &result_, &error_))
       << error_;
   EXPECT_THAT(disk_.written, IsEmpty());
@@ -172,7 +174,7 @@ class UpdateGameIniTest : public ::testing::Test {
 
   bool Update(const IniOptions& options = {}) {
     error_.clear();
-    return UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+    return UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, options,
                          /*dry_run=*/false, &result_, &error_);
   }
 
@@ -193,7 +195,7 @@ TEST_F(UpdateGameIniTest, ReadOnlyFileIsLeftAlone) {
       disk_.read_existing.clear();
       IniOptions options;
       options.replace_whole = replace_whole;
-      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, options,
                                 /*dry_run=*/false, &result_, &error_))
           << error_;
       EXPECT_EQ(result_.outcome, WriteOutcome::kReadOnly);
@@ -308,7 +310,7 @@ TEST_F(UpdateGameIniTest, FolderInTheWayIsNamedAlsoInADryRun) {
   disk_.folders.insert(kPath);
   for (const bool dry_run : {false, true}) {
     error_.clear();
-    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, IniOptions{},
+    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, IniOptions{},
                                dry_run, &result_, &error_));
     EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
   }
@@ -341,7 +343,8 @@ class GameFileFakeTest : public ::testing::Test {
     GameFileResult result;
     const bool wrote = UpdateGameIni(
         disk_, GameIniPath("/emu/ini", name), name,
-        FormatGameIni(name, true, 320, 240, options), options,
+        FormatGameIni(name, true, 320, 240, options),
+        KeysWritten(options.keys, true, options.d3d), options,
         /*dry_run=*/false, &result, &error_);
     outcome_ = result.outcome;
     EXPECT_EQ(wrote, error_.empty()) << error_;

@@ -257,7 +257,6 @@ TEST(GroupCommitCountTest, FullFlushesPerRunStayFew) {
     job.path = JoinPath(folder, job.game_name + ".ini");
     job.contents = "## " + job.game_name + " ##\r\n";
     job.options.overwrite = true;
-    job.games_read = i + 1;
     ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
   }
   ASSERT_TRUE(sink->Finish(&error)) << error;
@@ -510,8 +509,10 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   const std::string sf2 = Path("sf2.ini");
   ASSERT_TRUE(disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
   GameFileResult result;
-  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, IniOptions{}, false,
-                            &result, &error_))
+  // Both set the classic keys of a game that is not stretched.
+  const GameKeys keys = KeysWritten(KeySet::kClassic, false, false);
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, keys, IniOptions{},
+                            false, &result, &error_))
       << error_;
   EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
             ExistingFile::kFile);
@@ -522,8 +523,8 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
             ExistingFile::kReadOnly);
   const std::string other = "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
-  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, IniOptions{}, false,
-                            &result, &error_))
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, keys, IniOptions{},
+                            false, &result, &error_))
       << error_;
   EXPECT_EQ(result.outcome, WriteOutcome::kReadOnly);
   EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
