@@ -32,7 +32,7 @@
 #include "platform/disk.h"
 #include "platform/file_flushes.h"
 #include "platform/paths.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace {
 

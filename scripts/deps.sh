@@ -8,14 +8,4 @@ if [ "${1:-}" != --demo ]; then
   packages="$packages xvfb xauth imagemagick clang libclang-rt-dev x11-utils xdotool
   help2man dpkg-dev fakeroot file lintian desktop-file-utils appstream"
 fi
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-    missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing:$missing"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+exec "$(dirname "$0")/install-missing.sh" $packages

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Cross-builds for Windows (scripts/build-windows.sh) into build-windows/ (or
 # the folder given) and runs the Windows tests under wine, headless, in a
-# wine prefix of the build's own.
+# wine prefix of the build's own. CMake options may follow the folder.
 set -e
 # Wine, and every program it starts, runs with the address space's
 # randomization off. Debian's wine starts a program without wine's
@@ -18,7 +18,8 @@ if [ -z "${QV_UNRANDOMIZED:-}" ] && command -v setarch >/dev/null 2>&1; then
 fi
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
-scripts/build-windows.sh "$dir"
+[ $# -gt 0 ] && shift
+scripts/build-windows.sh "$dir" "$@"
 dir="$(cd "$dir" && pwd)"
 export WINEPREFIX="$dir/wine" WINEDEBUG=-all DISPLAY=
 wine=/usr/lib/wine/wine64

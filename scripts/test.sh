@@ -4,7 +4,8 @@
 # CI (or with --sanitize) the tests also run in a build with AddressSanitizer
 # and UndefinedBehaviorSanitizer; under CI (or with --windows) the programs
 # and their tests are also cross-built for Windows, the Windows zip is made
-# and checked, and the tests run under wine.
+# and checked, and the tests run under wine. Under CI a warning in the
+# project's own code fails each of those builds (QV_WERROR).
 set -e
 cd "$(dirname "$0")/.."
 sanitize=""
@@ -18,13 +19,16 @@ for option in "$@"; do
     *) echo "usage: $0 [--sanitize] [--package] [--windows]" >&2; exit 2 ;;
   esac
 done
+werror=""
 if [ "${CI:-}" = "true" ]; then
   sanitize=1
   package=1
   windows=1
+  # A warning in the project's own code fails the build.
+  werror="-DQV_WERROR=ON"
 fi
 scripts/deps.sh
-scripts/build.sh build
+scripts/build.sh build $werror
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ -n "$package" ]; then
   # The Debian package of that build, checked by lintian and the desktop's
@@ -33,10 +37,10 @@ if [ -n "$package" ]; then
 fi
 if [ -n "$sanitize" ]; then
   scripts/build.sh build-sanitize -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug
+    -DCMAKE_BUILD_TYPE=Debug $werror
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
 fi
 if [ -n "$windows" ]; then
-  scripts/test-windows.sh build-windows
+  scripts/test-windows.sh build-windows $werror
 fi

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::testing {
+namespace qv::test {
 
 struct CliRun {
   int exit_code = -1;  // -1 when the child did not exit normally
@@ -115,4 +115,4 @@ class TempFolder {
   std::string path_;
 };
 
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -10,9 +10,9 @@
 
 #include "cli_runner.h"
 #include "platform/command_line.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,9 +165,9 @@ CliRun RunProgram(const std::string& program,
   return run;
 }
 
-}  // namespace qv::testing
+}  // namespace qv::test
 
-namespace qv::testing {
+namespace qv::test {
 
 ProgramAside::ProgramAside(const std::string& program,
                            const std::vector<std::string>& args)
@@ -229,4 +229,4 @@ void KillOutright(long pid) {
   CloseHandle(process);
 }
 
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,4 +37,4 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace qv::testing {
+namespace qv::test {
 
 // `base` as a program's file name on this system: "mame" or "mame.exe".
 std::string ProgramFileName(const std::string& base);
@@ -17,4 +17,4 @@ std::string InstallFakeEmulator(const std::string& path,
 // text mode ends its lines with CR LF.
 std::string WithoutCarriageReturns(std::string text);
 
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -8,6 +8,7 @@
 #include "text/ascii.h"
 #include "text/fields.h"
 #include "text/number.h"
+#include "text/out_of_memory.h"
 
 namespace qv {
 namespace {

@@ -26,9 +26,6 @@ inline constexpr const char kInstalledDataFolder[] = "share/quorvane-tool";
 inline constexpr const char kAutoEntry[] = "Auto";
 // A line or list entry that lacks its second field.
 inline constexpr const char kListIndexError[] = "List index out of bounds (1)";
-// A file whose reading needs more memory than there is (a line of hundreds
-// of megabytes, or one without end).
-inline constexpr const char kOutOfMemory[] = "Out of memory";
 // Entries up to this height go to the non-interlace list, taller ones to the
 // interlace list.
 inline constexpr int kMaxNonInterlaceHeight = 288;

@@ -25,7 +25,7 @@
 #include "failing_syscalls.h"
 #include "sample_data.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -651,4 +651,4 @@ TEST_F(CliTest, AFailedFlushFailsTheRunNamingTheFolderAndTheCause) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::test

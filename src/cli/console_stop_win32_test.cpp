@@ -21,9 +21,9 @@
 #include "cli_runner.h"
 #include "emulator_fixture.h"
 #include "platform/command_line.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,4 +211,4 @@ TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -20,7 +20,7 @@
 #include "emulator_fixture.h"
 #include "sample_data.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -529,4 +529,4 @@ TEST(EmulatorLifetimeTest, NoEmulatorOutlivesTheToolKilledOutright) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -16,7 +16,7 @@
 #include "cli_runner.h"
 #include "generate/mode_report.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -180,4 +180,4 @@ TEST(ReportTest, AnUnknownFormatIsAUsageError) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -7,7 +7,7 @@
 
 #include "cli_runner.h"
 
-namespace qv::testing {
+namespace qv::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -46,4 +46,4 @@ TEST(VersionHelpTest, BothProgramsAnswerWithoutADisplay) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::test

@@ -70,21 +70,23 @@ std::string OwnersLines(std::string_view old_file, std::string_view game_name,
   return anything ? kept : std::string();
 }
 
+bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
+                               const IniOptions& options) {
+  return !options.overwrite && disk.EntryExists(path);
+}
+
 bool PlanGameIni(Disk& disk, const std::string& path,
                  std::string_view game_name, std::string_view fresh,
-                 const IniOptions& options, GameFileResult* result,
-                 GamePlan* plan, std::string* error) {
+                 GameKeys written, const IniOptions& options,
+                 GameFileResult* result, GamePlan* plan, std::string* error) {
   *result = GameFileResult{};
   *plan = GamePlan{};
   std::string merged;  // the tool's lines and the owner's, when there are any
-  // Without overwrite, whatever goes by that name (a folder, a link that
-  // leads nowhere, a FIFO) is left alone, and never opened.
-  if (!options.overwrite) {
-    if (disk.EntryExists(path)) {
-      result->outcome = WriteOutcome::kLeftAlone;
-      return true;
-    }
-  } else {
+  if (LeftAloneWithoutOverwrite(disk, path, options)) {
+    result->outcome = WriteOutcome::kLeftAlone;
+    return true;
+  }
+  if (options.overwrite) {
     // Replaced whole, a file larger than the new bytes cannot hold them.
     const std::size_t limit =
         options.replace_whole ? fresh.size() : kMaxGameIniBytes;
@@ -98,7 +100,7 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         const std::string owners =
             options.replace_whole
                 ? std::string()
-                : OwnersLines(old, game_name, KeysSetBy(fresh));
+                : OwnersLines(old, game_name, written);
         result->owners_lines = !owners.empty();
         if (old.size() == fresh.size() + owners.size() &&
             old.compare(0, fresh.size(), fresh) == 0 &&
@@ -171,12 +173,12 @@ Replaced WritePlanned(Disk& disk, const std::string& path,
 
 bool UpdateGameIni(Disk& disk, const std::string& path,
                    std::string_view game_name, std::string_view fresh,
-                   const IniOptions& options, bool dry_run,
+                   GameKeys written, const IniOptions& options, bool dry_run,
                    GameFileResult* result, std::string* error) {
   for (int read = 1;; ++read) {
     GamePlan plan;
-    if (!PlanGameIni(disk, path, game_name, fresh, options, result, &plan,
-                     error)) {
+    if (!PlanGameIni(disk, path, game_name, fresh, written, options, result,
+                     &plan, error)) {
       return false;
     }
     if (dry_run || !plan.write) return true;

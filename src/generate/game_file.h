@@ -48,13 +48,22 @@ struct GamePlan {
   std::optional<FileStamp> replaces;
 };
 
+// Without overwrite, whatever goes by the name `path` (a file, a folder, a
+// link that leads nowhere, a FIFO) is left alone, and never opened: true
+// when that is so. The rule is decided here alone: a sink asks it as each
+// file is handed over (IniSink::Put, which adds the run's own files still
+// on their way), and PlanGameIni asks it again right before the file would
+// be read, for a name taken since.
+bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
+                               const IniOptions& options);
+
 // UpdateGameIni up to the write: reads what it must and sets `result` as
 // UpdateGameIni would, and `plan`. Writes nothing. On failure returns false
 // and sets `error` to "path: cause".
 bool PlanGameIni(Disk& disk, const std::string& path,
                  std::string_view game_name, std::string_view fresh,
-                 const IniOptions& options, GameFileResult* result,
-                 GamePlan* plan, std::string* error);
+                 GameKeys written, const IniOptions& options,
+                 GameFileResult* result, GamePlan* plan, std::string* error);
 
 // Writes a planned file (plan.write). kFailed sets `error` to "path: cause".
 Replaced WritePlanned(Disk& disk, const std::string& path,
@@ -64,8 +73,10 @@ Replaced WritePlanned(Disk& disk, const std::string& path,
 // to someone who keeps changing it while it is read.
 inline constexpr int kReadsOfAChangingFile = 3;
 
-// Brings `path`, the file of `game_name`, to `fresh` by the write rule:
-// - without overwrite, whatever goes by that name is left alone, unopened;
+// Brings `path`, the file of `game_name`, to `fresh`, the tool's lines,
+// which set the keys `written` (KeysWritten), by the write rule:
+// - without overwrite, whatever goes by that name is left alone, unopened
+//   (LeftAloneWithoutOverwrite);
 // - with overwrite, an existing regular file is read (never through a link,
 //   never a FIFO), and becomes `fresh` followed by its owner's lines, or
 //   `fresh` alone with `options.replace_whole`; a file that already holds
@@ -83,7 +94,7 @@ inline constexpr int kReadsOfAChangingFile = 3;
 // `error` to "path: cause".
 bool UpdateGameIni(Disk& disk, const std::string& path,
                    std::string_view game_name, std::string_view fresh,
-                   const IniOptions& options, bool dry_run,
+                   GameKeys written, const IniOptions& options, bool dry_run,
                    GameFileResult* result, std::string* error);
 
 }  // namespace qv

@@ -11,6 +11,7 @@ namespace qv {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test::FakeDisk;
 
@@ -19,6 +20,8 @@ using namespace std::string_literals;
 // sf2 as this run writes it: the current keys, not stretched.
 const std::string kFresh =
     "## sf2 ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\nresolution 384x224\r\n";
+// The keys those lines set.
+const GameKeys kFreshKeys = KeysWritten(KeySet::kCurrent, false, false);
 
 struct MergeCase {
   const char* name;
@@ -115,7 +118,7 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {
 TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.want);
@@ -126,7 +129,7 @@ TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
 
   // A second run finds the file up to date and writes nothing.
   disk_.written.clear();
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
@@ -139,7 +142,7 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
   disk_.files["/ini/sf2.ini"] = c.old_file;
   IniOptions options;
   options.replace_whole = true;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, options,
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, options,
                             /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], kFresh);
@@ -149,7 +152,7 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
 TEST_P(MergeTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, IniOptions{},
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
                             /*dry_run=*/true, &result_, &error_))
       << error_;
   EXPECT_THAT(disk_.written, IsEmpty());
@@ -171,7 +174,7 @@ class UpdateGameIniTest : public ::testing::Test {
 
   bool Update(const IniOptions& options = {}) {
     error_.clear();
-    return UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+    return UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, options,
                          /*dry_run=*/false, &result_, &error_);
   }
 
@@ -192,7 +195,7 @@ TEST_F(UpdateGameIniTest, ReadOnlyFileIsLeftAlone) {
       disk_.read_existing.clear();
       IniOptions options;
       options.replace_whole = replace_whole;
-      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, options,
+      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, options,
                                 /*dry_run=*/false, &result_, &error_))
           << error_;
       EXPECT_EQ(result_.outcome, WriteOutcome::kReadOnly);
@@ -307,7 +310,7 @@ TEST_F(UpdateGameIniTest, FolderInTheWayIsNamedAlsoInADryRun) {
   disk_.folders.insert(kPath);
   for (const bool dry_run : {false, true}) {
     error_.clear();
-    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, IniOptions{},
+    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, IniOptions{},
                                dry_run, &result_, &error_));
     EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
   }
@@ -319,6 +322,103 @@ TEST_F(UpdateGameIniTest, MissingFileIsWritten) {
   EXPECT_EQ(result_.outcome, WriteOutcome::kWritten);
   EXPECT_THAT(disk_.written, ElementsAre(kPath));
   EXPECT_EQ(disk_.files[kPath], kFresh);
+}
+
+IniOptions Ini(bool overwrite) {
+  IniOptions options;
+  options.overwrite = overwrite;
+  return options;
+}
+
+// ------------------------------------- a game by its name, through a fake disk
+
+class GameFileFakeTest : public ::testing::Test {
+ protected:
+  GameFileFakeTest() { disk_.folders.insert("/emu/ini"); }
+
+  // Brings the game's file in /emu/ini up to date, stretched at 320x240.
+  // False when that fails; `outcome_` says what became of the file.
+  bool Write(const std::string& name, const IniOptions& options) {
+    error_.clear();
+    GameFileResult result;
+    const bool wrote = UpdateGameIni(
+        disk_, GameIniPath("/emu/ini", name), name,
+        FormatGameIni(name, true, 320, 240, options),
+        KeysWritten(options.keys, true, options.d3d), options,
+        /*dry_run=*/false, &result, &error_);
+    outcome_ = result.outcome;
+    EXPECT_EQ(wrote, error_.empty()) << error_;
+    return wrote;
+  }
+
+  FakeDisk disk_;
+  WriteOutcome outcome_{};
+  std::string error_;
+  const std::string expected_ =
+      "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
+};
+
+TEST_F(GameFileFakeTest, WritesNameDotIniInTheFolder) {
+  ASSERT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
+  EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
+}
+
+TEST_F(GameFileFakeTest, OverwriteOffLeavesAnExistingFileAlone) {
+  disk_.files["/emu/ini/abc.ini"] = "mine, hands off\n";
+  ASSERT_TRUE(Write("abc", Ini(false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kLeftAlone);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "mine, hands off\n");
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+TEST_F(GameFileFakeTest, OverwriteOffStillWritesAMissingFile) {
+  disk_.files["/emu/ini/other.ini"] = "x";
+  ASSERT_TRUE(Write("abc", Ini(false)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+  EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
+}
+
+TEST_F(GameFileFakeTest, OverwriteOnKeepsTheOwnersLinesAfterTheTools) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  ASSERT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old\r\n");
+}
+
+TEST_F(GameFileFakeTest, ReplaceWholeReplacesTheFile) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  IniOptions options = Ini(true);
+  options.replace_whole = true;
+  ASSERT_TRUE(Write("abc", options));
+  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
+}
+
+TEST_F(GameFileFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.failing_writes.insert("/emu/ini/abc.ini");
+  EXPECT_FALSE(Write("abc", Ini(true)));
+  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
+  EXPECT_THAT(error_, HasSubstr("Disk full"));
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(GameFileFakeTest, ReadOnlyFileIsLeftAlone) {
+  disk_.files["/emu/ini/abc.ini"] = "old";
+  disk_.read_only.insert("/emu/ini/abc.ini");
+  EXPECT_TRUE(Write("abc", Ini(true)));
+  EXPECT_EQ(outcome_, WriteOutcome::kReadOnly);
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
+}
+
+TEST_F(GameFileFakeTest, VanishedFolderIsAFailure) {
+  disk_.folders.clear();
+  EXPECT_FALSE(Write("abc", Ini(true)));
+  EXPECT_THAT(error_, HasSubstr("abc.ini"));
+  EXPECT_THAT(disk_.files, IsEmpty());
 }
 
 }  // namespace

@@ -126,22 +126,6 @@ GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d) {
   return written;
 }
 
-GameKeys KeysSetBy(std::string_view text) {
-  GameKeys keys;
-  while (!text.empty()) {
-    std::size_t end = text.find_first_of("\r\n");
-    if (end == std::string_view::npos) end = text.size();
-    if (const GameKeyRow* row = ToolRowOf(text.substr(0, end))) {
-      keys.Add(row->key);
-    }
-    text.remove_prefix(end);
-    while (!text.empty() && (text[0] == '\r' || text[0] == '\n')) {
-      text.remove_prefix(1);
-    }
-  }
-  return keys;
-}
-
 bool ReadAsOneOf(std::string_view name, GameKeys among) {
   if (name.empty()) return false;
   for (const std::span<const GameKeyRow> rows : kBothSets) {

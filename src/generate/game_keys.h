@@ -77,9 +77,6 @@ std::string_view StretchKey(KeySet keys);
 // The keys the tool writes for one game.
 GameKeys KeysWritten(KeySet keys, bool stretch, bool d3d);
 
-// The keys the tool's own lines in `text` set, by the names it writes.
-GameKeys KeysSetBy(std::string_view text);
-
 // True when the emulator reads the key name `name` (case as written, no
 // dash) as one of the keys of `among`.
 bool ReadAsOneOf(std::string_view name, GameKeys among);

@@ -82,7 +82,7 @@ TEST(GameKeysTest, WriterAndReaderAgree) {
       const std::string text =
           FormatGameIni("sf2", stretch, 640, 480, options);
       SCOPED_TRACE(text);
-      EXPECT_EQ(KeysSetBy(text), KeysWritten(keys, stretch, options.d3d));
+      GameKeys found;  // the keys of its lines, by the names the tool writes
       // Each key line is one the reader takes for the tool's, and the last
       // one is its resolution line.
       std::size_t lines = 0;
@@ -94,9 +94,13 @@ TEST(GameKeysTest, WriterAndReaderAgree) {
         rest.remove_prefix(end + 2);
         if (++lines <= 2) continue;  // the heading and the empty line
         EXPECT_TRUE(IsToolKeyLine(line)) << line;
+        for (const GameKeyRow& row : GameKeyRows(keys)) {
+          if (KeyOfLine(line) == row.name) found.Add(row.key);
+        }
         last = line;
       }
       EXPECT_TRUE(IsToolResolutionLine(last)) << last;
+      EXPECT_TRUE(found == KeysWritten(keys, stretch, options.d3d));
     }
   }
 }

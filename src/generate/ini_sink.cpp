@@ -15,12 +15,17 @@
 namespace qv {
 namespace {
 
-// Counts what became of one job's file.
-void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
+// Counts what became of one job's file (`writes`: the sink writes files;
+// a dry run's files count as none written).
+void Count(const IniJob& job, const GameFileResult& result, bool writes,
+           IniTally& tally) {
   if (result.owners_lines) ++tally.owners_lines;
   switch (result.outcome) {
     case WriteOutcome::kWritten:
-      ++tally.written;
+      if (writes) ++tally.written;
+      break;
+    case WriteOutcome::kLeftAlone:
+      ++tally.left_alone;
       break;
     case WriteOutcome::kUpToDate:
       ++tally.up_to_date;
@@ -34,13 +39,13 @@ void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
     case WriteOutcome::kChanged:
       tally.changed.push_back(job.path);
       break;
-    case WriteOutcome::kLeftAlone:
-      break;
   }
 }
 
 void Add(IniTally& into, IniTally&& tally) {
+  into.games += tally.games;
   into.written += tally.written;
+  into.left_alone += tally.left_alone;
   into.up_to_date += tally.up_to_date;
   into.owners_lines += tally.owners_lines;
   for (std::string& path : tally.too_large) {
@@ -54,37 +59,36 @@ void Add(IniTally& into, IniTally&& tally) {
   }
 }
 
-// Writes one job and counts it; on failure `error` names the file and the
-// cause.
-bool WriteJob(Disk& disk, const IniJob& job, IniTally& tally,
-              std::string* error) {
-  GameFileResult result;
-  if (!UpdateGameIni(disk, job.path, job.game_name, job.contents, job.options,
-                     /*dry_run=*/false, &result, error)) {
-    return false;
-  }
-  Count(job, result, tally);
-  return true;
-}
-
+// Brings each file up to date inside Put, on the caller's thread; with
+// `dry_run`, works each out without writing it.
 class ImmediateSink : public IniSink {
  public:
-  explicit ImmediateSink(Disk& disk) : disk_(disk) {}
+  ImmediateSink(Disk& disk, bool dry_run) : IniSink(disk), dry_run_(dry_run) {}
 
-  bool Put(IniJob job, std::string* error) override {
-    if (failed_) return Report(error);
-    if (!WriteJob(disk_, job, tally_, &error_)) {
-      failed_ = true;
-      failed_job_ = std::move(job);
-      return Report(error);
-    }
-    return true;
-  }
   bool Settle(std::string* error) override { return !failed_ || Report(error); }
   bool Finish(std::string* error) override { return Settle(error); }
   bool Holds(const std::string&) const override { return false; }
   IniTally Tally() const override { return tally_; }
-  const IniJob& Failed() const override { return failed_job_; }
+
+ protected:
+  bool Take(IniJob job, bool left_alone,
+            std::optional<GameFileResult>* decided,
+            std::string* error) override {
+    if (failed_) return Report(error);
+    GameFileResult result;
+    if (left_alone) {
+      result.outcome = WriteOutcome::kLeftAlone;
+    } else if (!UpdateGameIni(disk_, job.path, job.game_name, job.contents,
+                              job.keys, job.options, dry_run_, &result,
+                              &error_)) {
+      failed_ = true;
+      return Report(error);
+    }
+    ++tally_.games;
+    Count(job, result, /*writes=*/!dry_run_, tally_);
+    if (dry_run_) *decided = result;
+    return true;
+  }
 
  private:
   bool Report(std::string* error) const {
@@ -92,10 +96,9 @@ class ImmediateSink : public IniSink {
     return false;
   }
 
-  Disk& disk_;
+  const bool dry_run_;
   bool failed_ = false;
   std::string error_;
-  IniJob failed_job_;
   IniTally tally_;
 };
 
@@ -111,7 +114,7 @@ class WriterThreadSink : public IniSink {
  public:
   WriterThreadSink(Disk& disk, std::size_t capacity,
                    std::function<void()> on_failure)
-      : disk_(disk),
+      : IniSink(disk),
         capacity_(capacity == 0 ? 1 : capacity),
         on_failure_(std::move(on_failure)) {
     queue_.reserve(capacity_);
@@ -126,16 +129,6 @@ class WriterThreadSink : public IniSink {
       if (writer_waiting_) work_.notify_one();
     }
     thread_.join();
-  }
-
-  bool Put(IniJob job, std::string* error) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!failed_ && queue_.size() >= capacity_) WaitForRoom(lock);
-    if (failed_) return Report(error);
-    ++unplaced_[job.path];
-    queue_.push_back(std::move(job));
-    if (writer_waiting_) work_.notify_one();
-    return true;
   }
 
   bool Settle(std::string* error) override {
@@ -170,12 +163,30 @@ class WriterThreadSink : public IniSink {
     std::lock_guard<std::mutex> lock(mutex_);
     return tally_;
   }
-  const IniJob& Failed() const override { return failed_job_; }
+
+ protected:
+  bool Take(IniJob job, bool left_alone, std::optional<GameFileResult>*,
+            std::string* error) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!failed_ && queue_.size() >= capacity_) WaitForRoom(lock);
+    if (failed_) return Report(error);
+    if (!left_alone) ++unplaced_[job.path];
+    queue_.push_back(Queued{std::move(job), left_alone});
+    if (writer_waiting_) work_.notify_one();
+    return true;
+  }
 
  private:
+  // A job as it waits in the queue: a file left alone waits too, to be
+  // counted in its turn.
+  struct Queued {
+    IniJob job;
+    bool left_alone = false;
+  };
   // One job of the group, worked out and waiting for its write.
   struct Planned {
     IniJob job;
+    bool left_alone = false;
     GameFileResult result;
     GamePlan plan;
   };
@@ -197,13 +208,12 @@ class WriterThreadSink : public IniSink {
     return false;
   }
 
-  // Ends the writing with the failure of `job`'s file.
-  void Fail(IniJob job, std::string error) {
+  // Ends the writing with the failure of a job's file.
+  void Fail(std::string error) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       failed_ = true;
       error_ = std::move(error);
-      failed_job_ = std::move(job);
       queue_.clear();
       unplaced_.clear();
       busy_ = false;
@@ -233,8 +243,9 @@ class WriterThreadSink : public IniSink {
       Planned& planned = group_[job_of[changed]];
       std::string error;
       if (!UpdateGameIni(disk_, planned.job.path, planned.job.game_name,
-                         planned.job.contents, planned.job.options,
-                         /*dry_run=*/false, &planned.result, &error) &&
+                         planned.job.contents, planned.job.keys,
+                         planned.job.options, /*dry_run=*/false,
+                         &planned.result, &error) &&
           !done.failed) {
         done.failed = true;
         done.failed_index = changed;
@@ -245,18 +256,20 @@ class WriterThreadSink : public IniSink {
     const std::size_t counted =
         done.failed ? job_of[done.failed_index] : group_.size();
     IniTally tally;
+    tally.games = static_cast<std::int64_t>(counted);
     std::size_t write = 0;
     for (std::size_t i = 0; i < counted; ++i) {
       const Planned& planned = group_[i];
       // A file ahead of the failed one that did not take its name: its
       // group's flush failed, and it counts as unwritten.
       if (planned.plan.write && write++ >= done.placed) continue;
-      Count(planned.job, planned.result, tally);
+      Count(planned.job, planned.result, /*writes=*/true, tally);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Add(tally_, std::move(tally));
       for (std::size_t i = 0; i < counted; ++i) {
+        if (group_[i].left_alone) continue;
         auto entry = unplaced_.find(group_[i].job.path);
         if (entry != unplaced_.end() && --entry->second == 0) {
           unplaced_.erase(entry);
@@ -264,7 +277,7 @@ class WriterThreadSink : public IniSink {
       }
     }
     if (done.failed) {
-      Fail(std::move(group_[counted].job), std::move(done.error));
+      Fail(std::move(done.error));
       group_.clear();
       return false;
     }
@@ -274,20 +287,27 @@ class WriterThreadSink : public IniSink {
     return true;
   }
 
-  // Works out `job` and adds it to the group, written first when it is
-  // full or holds a file of the same name. False once a file failed.
-  bool Take(IniJob&& job) {
-    if (group_paths_.count(job.path) != 0 && !WriteGroup()) return false;
+  // Works out a job and adds it to the group, written first when it is
+  // full or holds a file of the same name. A file left alone joins the
+  // group only to be counted in its turn. False once a file failed.
+  bool Plan(Queued&& queued) {
+    IniJob& job = queued.job;
     Planned planned;
-    std::string error;
-    if (!PlanGameIni(disk_, job.path, job.game_name, job.contents, job.options,
-                     &planned.result, &planned.plan, &error)) {
-      // The files ahead of it go first.
-      if (WriteGroup()) Fail(std::move(job), std::move(error));
-      return false;
+    planned.left_alone = queued.left_alone;
+    if (queued.left_alone) {
+      planned.result.outcome = WriteOutcome::kLeftAlone;
+    } else {
+      if (group_paths_.count(job.path) != 0 && !WriteGroup()) return false;
+      std::string error;
+      if (!PlanGameIni(disk_, job.path, job.game_name, job.contents, job.keys,
+                       job.options, &planned.result, &planned.plan, &error)) {
+        // The files ahead of it go first.
+        if (WriteGroup()) Fail(std::move(error));
+        return false;
+      }
+      group_paths_.insert(job.path);
     }
     if (group_.empty()) group_start_ = std::chrono::steady_clock::now();
-    group_paths_.insert(job.path);
     if (planned.plan.write) ++group_files_;
     planned.job = std::move(job);
     group_.push_back(std::move(planned));
@@ -296,7 +316,7 @@ class WriterThreadSink : public IniSink {
   }
 
   void WriteUntilDone() {
-    std::vector<IniJob> batch;
+    std::vector<Queued> batch;
     batch.reserve(capacity_);
     for (;;) {
       {
@@ -327,8 +347,8 @@ class WriterThreadSink : public IniSink {
         busy_ = true;
         if (reader_waiting_) room_.notify_one();
       }
-      for (IniJob& job : batch) {
-        if (!Take(std::move(job))) return;
+      for (Queued& queued : batch) {
+        if (!Plan(std::move(queued))) return;
       }
       batch.clear();
       const bool old =
@@ -342,7 +362,6 @@ class WriterThreadSink : public IniSink {
     }
   }
 
-  Disk& disk_;
   const std::size_t capacity_;
   const std::function<void()> on_failure_;
   std::thread thread_;
@@ -356,7 +375,7 @@ class WriterThreadSink : public IniSink {
   mutable std::mutex mutex_;
   std::condition_variable work_;  // the writer waits here for jobs
   std::condition_variable room_;  // the reader waits here for room
-  std::vector<IniJob> queue_;
+  std::vector<Queued> queue_;
   // Paths of the files handed over and not yet in place or given up.
   std::map<std::string, int> unplaced_;
   bool writer_waiting_ = false;
@@ -368,14 +387,32 @@ class WriterThreadSink : public IniSink {
   // The first failure; set once, under the lock, and then left alone.
   bool failed_ = false;
   std::string error_;
-  IniJob failed_job_;
   IniTally tally_;  // under the lock
 };
 
 }  // namespace
 
+bool IniSink::Put(IniJob job, std::optional<GameFileResult>* decided,
+                  std::string* error) {
+  decided->reset();
+  // The same name earlier in the run may still be on its way.
+  const bool left_alone =
+      LeftAloneWithoutOverwrite(disk_, job.path, job.options) ||
+      (!job.options.overwrite && Holds(job.path));
+  if (left_alone) {
+    GameFileResult result;
+    result.outcome = WriteOutcome::kLeftAlone;
+    *decided = result;
+  }
+  return Take(std::move(job), left_alone, decided, error);
+}
+
 std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk) {
-  return std::make_unique<ImmediateSink>(disk);
+  return std::make_unique<ImmediateSink>(disk, /*dry_run=*/false);
+}
+
+std::unique_ptr<IniSink> MakeDryRunSink(Disk& disk) {
+  return std::make_unique<ImmediateSink>(disk, /*dry_run=*/true);
 }
 
 std::unique_ptr<IniSink> MakeWriterThreadSink(

@@ -31,7 +31,6 @@ class IniSinkTest : public ::testing::TestWithParam<SinkKind> {
     IniJob job;
     job.path = "/ini/g" + std::to_string(i) + ".ini";
     job.contents = "file " + std::to_string(i) + "\r\n";
-    job.games_read = i + 1;
     return job;
   }
   std::vector<std::string> Paths(int from, int to) const {
@@ -92,8 +91,8 @@ TEST_P(IniSinkTest, FirstFailureIsLatchedAndNothingIsWrittenAfterIt) {
   EXPECT_FALSE(sink->Finish(&finished));
   EXPECT_EQ(finished, "/ini/g70.ini: Disk full");
   EXPECT_EQ(sink->Written(), 70);
-  EXPECT_EQ(sink->Failed().path, "/ini/g70.ini");
-  EXPECT_EQ(sink->Failed().games_read, 71);
+  // The games done with are those ahead of the failed one.
+  EXPECT_EQ(sink->Tally().games, 70);
   EXPECT_EQ(disk_.FilesUnder("/ini/"), Paths(0, 70));
   EXPECT_EQ(disk_.written.back(), "/ini/g70.ini");
 }
@@ -146,6 +145,7 @@ TEST(IniSinkGroupTest, FilesGoToTheDiskInFewGroups) {
     IniJob job;
     job.path = "/ini/g" + std::to_string(i % 550) + ".ini";
     job.contents = "resolution " + std::to_string(i) + "x1\r\n";
+    job.keys.Add(GameKey::kResolution);  // the key that line sets
     job.options.overwrite = true;
     ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
   }

@@ -1,6 +1,5 @@
 #include "generate/ini_writer.h"
 
-#include "generate/game_file.h"
 #include "generate/game_keys.h"
 #include "platform/paths.h"
 #include "platform/video_method.h"
@@ -90,19 +89,6 @@ std::string GameIniPath(const std::string& ini_folder,
   std::string path = JoinPath(ini_folder, game_name);
   path += ".ini";
   return path;
-}
-
-bool WriteGameIni(Disk& disk, const std::string& ini_folder,
-                  std::string_view game_name, bool stretch, std::int32_t width,
-                  std::int32_t height, const IniOptions& options,
-                  WriteOutcome* outcome, std::string* error) {
-  GameFileResult result;
-  const bool done = UpdateGameIni(
-      disk, GameIniPath(ini_folder, game_name), game_name,
-      FormatGameIni(game_name, stretch, width, height, options), options,
-      /*dry_run=*/false, &result, error);
-  *outcome = result.outcome;
-  return done;
 }
 
 }  // namespace qv

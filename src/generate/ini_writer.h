@@ -10,8 +10,6 @@
 
 namespace qv {
 
-class Disk;
-
 struct IniOptions {
   bool overwrite = true;
   // With overwrite: an existing file is replaced whole, the owner's own
@@ -58,13 +56,5 @@ enum class WriteOutcome {
   kChanged,    // an existing file that kept changing while it was read and
                // merged: left to whoever changes it
 };
-
-// Writes `ini_folder`/`game_name`.ini by the rule of UpdateGameIni
-// (game_file.h); `outcome` says what it did. On failure returns false and
-// `error` says which file and why.
-bool WriteGameIni(Disk& disk, const std::string& ini_folder,
-                  std::string_view game_name, bool stretch, std::int32_t width,
-                  std::int32_t height, const IniOptions& options,
-                  WriteOutcome* outcome, std::string* error);
 
 }  // namespace qv

@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "generate/key_set.h"
-#include "platform/disk.h"
 #include "platform/video_method.h"
-#include "test_support.h"
 
 namespace qv {
 namespace {
-
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using test::FakeDisk;
 
 IniOptions Ini(bool overwrite, bool dashes, bool d3d) {
   IniOptions options;
@@ -133,65 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "\r\n-resolution 384x288\r\n",
                    kCurrent}));
 
-struct OptionListCase {
-  std::string what;
-  std::string list;
-  std::optional<KeySet> keys;
-};
-
-void PrintTo(const OptionListCase& c, std::ostream* os) { *os << c.what; }
-
-class KeySetForOptionListTest
-    : public ::testing::TestWithParam<OptionListCase> {};
-
-TEST_P(KeySetForOptionListTest, Decides) {
-  EXPECT_EQ(KeySetForOptionList(GetParam().list), GetParam().keys);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeySetForOptionListTest,
-    ::testing::Values(
-        OptionListCase{"switchres without hwstretch",
-                       "#\n# CORE OPTIONS\n#\nunevenstretch  1\n\n"
-                       "switchres                 0\nfilter  1\n",
-                       KeySet::kCurrent},
-        OptionListCase{"hwstretch wins, wherever it stands",
-                       "switchres 0\r\nresolution auto\r\nhwstretch 1\r\n",
-                       KeySet::kClassic},
-        OptionListCase{"hwstretch alone, last line without a line end",
-                       "video d3d\nhwstretch\t0", KeySet::kClassic},
-        OptionListCase{"names only count as a line's first word",
-                       "# switchres 1\nresolution switchres\n"
-                       "switchresx 1\n nohwstretch 0\n",
-                       std::nullopt},
-        OptionListCase{"an indented name counts", "  switchres 1\n",
-                       KeySet::kCurrent},
-        OptionListCase{"an error message", "Error: unknown option: -showconfig\n",
-                       std::nullopt},
-        OptionListCase{"nothing", "", std::nullopt}));
-
-TEST(LooksLikeTextTest, TellsTextFromBinary) {
-  const std::pair<std::string, bool> cases[] = {
-      {"switchres 0\r\n\tfilter 1\f\n", true},
-      {"rompath \xc3\xa9mu\n", true},
-      {std::string("switchres 0\n\0", 14), false},
-      {"a\x01b", false},
-      {"a\x7f", false},
-      {"", true},
-  };
-  for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(LooksLikeText(bytes), text) << ::testing::PrintToString(bytes);
-  }
-}
-
-TEST(KeySetNameTest, NamesRoundTripAndOthersAreRefused) {
-  for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
-    EXPECT_EQ(KeySetNamed(KeySetName(keys)), keys);
-  }
-  EXPECT_EQ(KeySetNamed("auto"), std::nullopt);
-  EXPECT_EQ(KeySetNamed("Current"), std::nullopt);
-}
-
 struct NameCase {
   std::string name;
   bool safe;
@@ -264,91 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{" con", true}, NameCase{"com\xC2\xB4", true},
                       NameCase{"conin", true}, NameCase{"conout$$", true},
                       NameCase{"conin$x", true}));
-
-// -------------------------------------------------------- through a fake disk
-
-class WriteGameIniFakeTest : public ::testing::Test {
- protected:
-  WriteGameIniFakeTest() { disk_.folders.insert("/emu/ini"); }
-
-  // False when the writer reports a failure; `outcome_` says what it did.
-  bool Write(const std::string& name, const IniOptions& options) {
-    error_.clear();
-    const bool wrote = WriteGameIni(disk_, "/emu/ini", name, true, 320, 240,
-                                    options, &outcome_, &error_);
-    EXPECT_EQ(wrote, error_.empty()) << error_;
-    return wrote;
-  }
-
-  FakeDisk disk_;
-  WriteOutcome outcome_{};
-  std::string error_;
-  const std::string expected_ =
-      "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
-};
-
-TEST_F(WriteGameIniFakeTest, WritesNameDotIniInTheFolder) {
-  ASSERT_TRUE(Write("abc", Ini(true, false, false)));
-  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
-  EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
-}
-
-TEST_F(WriteGameIniFakeTest, OverwriteOffLeavesAnExistingFileAlone) {
-  disk_.files["/emu/ini/abc.ini"] = "mine, hands off\n";
-  ASSERT_TRUE(Write("abc", Ini(false, false, false)));
-  EXPECT_EQ(outcome_, WriteOutcome::kLeftAlone);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "mine, hands off\n");
-  EXPECT_THAT(disk_.written, IsEmpty());
-}
-
-TEST_F(WriteGameIniFakeTest, OverwriteOffStillWritesAMissingFile) {
-  disk_.files["/emu/ini/other.ini"] = "x";
-  ASSERT_TRUE(Write("abc", Ini(false, false, false)));
-  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
-  EXPECT_EQ(disk_.files["/emu/ini/other.ini"], "x");
-}
-
-TEST_F(WriteGameIniFakeTest, OverwriteOnKeepsTheOwnersLinesAfterTheTools) {
-  disk_.files["/emu/ini/abc.ini"] = "old";
-  ASSERT_TRUE(Write("abc", Ini(true, false, false)));
-  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old\r\n");
-}
-
-TEST_F(WriteGameIniFakeTest, ReplaceWholeReplacesTheFile) {
-  disk_.files["/emu/ini/abc.ini"] = "old";
-  IniOptions options = Ini(true, false, false);
-  options.replace_whole = true;
-  ASSERT_TRUE(Write("abc", options));
-  EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_);
-}
-
-TEST_F(WriteGameIniFakeTest, FailedWriteNamesTheFileAndKeepsTheOld) {
-  disk_.files["/emu/ini/abc.ini"] = "old";
-  disk_.failing_writes.insert("/emu/ini/abc.ini");
-  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
-  EXPECT_THAT(error_, HasSubstr("/emu/ini/abc.ini"));
-  EXPECT_THAT(error_, HasSubstr("Disk full"));
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
-}
-
-TEST_F(WriteGameIniFakeTest, ReadOnlyFileIsLeftAlone) {
-  disk_.files["/emu/ini/abc.ini"] = "old";
-  disk_.read_only.insert("/emu/ini/abc.ini");
-  EXPECT_TRUE(Write("abc", Ini(true, false, false)));
-  EXPECT_EQ(outcome_, WriteOutcome::kReadOnly);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], "old");
-}
-
-TEST_F(WriteGameIniFakeTest, VanishedFolderIsAFailure) {
-  disk_.folders.clear();
-  EXPECT_FALSE(Write("abc", Ini(true, false, false)));
-  EXPECT_THAT(error_, HasSubstr("abc.ini"));
-  EXPECT_THAT(disk_.files, IsEmpty());
-}
 
 }  // namespace
 }  // namespace qv

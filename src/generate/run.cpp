@@ -4,14 +4,17 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "generate/emulator_listing.h"
 #include "generate/game_file.h"
+#include "generate/game_keys.h"
 #include "generate/ini_sink.h"
 #include "generate/mode_match.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "text/out_of_memory.h"
 
 namespace qv {
 namespace {
@@ -85,16 +88,15 @@ class Runner {
     return result_;
   }
 
-  // Runs the per-game loop. The listing readers raise ReadError from deep in
-  // a parse; this is the one place the run catches it, and it comes back
-  // as kReadFailed with its text in `read_error`.
-  //
-  // The game INI files go through a sink (a writer thread for the command
-  // line); every file handed over is written, or has failed, when this
-  // returns. `feeding`: the emulator whose output the games are, ended at
-  // once when a write fails.
+  // Runs the per-game loop (ReadGames). The game INI files go through a
+  // sink (a writer thread for the command line); every file handed over is
+  // written, or has failed, when this returns. `feeding`: the emulator
+  // whose output the games are, ended at once when a write fails.
   LoopEnd ProcessGames(GameSource& games, RunningProcess* feeding,
                        std::string* read_error);
+  // Reads the games and hands over their files. The listing readers raise
+  // ReadError from deep in a parse; this is the one place the run catches
+  // it, and it comes back as kReadFailed with its text in `read_error`.
   LoopEnd ReadGames(GameSource& games, std::string* read_error);
   // Ends the run with a failed write, counting the games up to its own.
   void WriteFailed(std::string error);
@@ -122,7 +124,9 @@ class Runner {
 
 LoopEnd Runner::ProcessGames(GameSource& games, RunningProcess* feeding,
                              std::string* read_error) {
-  if (options_.writer_thread) {
+  if (options_.dry_run) {
+    sink_ = MakeDryRunSink(disk_);
+  } else if (options_.writer_thread) {
     // A reader that waits on the emulator's output would not see a failed
     // write until the emulator writes again: the emulator is ended at once.
     sink_ = MakeWriterThreadSink(disk_, kWriterQueue, [feeding] {
@@ -148,21 +152,21 @@ LoopEnd Runner::ProcessGames(GameSource& games, RunningProcess* feeding,
 
 void Runner::WriteFailed(std::string error) {
   // The run ends at the game whose file failed, as if nothing after it had
-  // been read.
-  const IniJob& job = sink_->Failed();
-  result_.summary.games = job.games_read;
-  result_.summary.left_alone = job.left_alone;
-  result_.summary.passed_over = job.passed_over;
+  // been read: the games read are those passed over and those the sink was
+  // done with before it, and the failed one. (A game is counted as passed
+  // over only once the files before it are in place.)
   TakeTally();
+  RunSummary& summary = result_.summary;
+  summary.games = before_.games + (summary.passed_over - before_.passed_over) +
+                  sink_->Tally().games + 1;
   Failed(std::move(error));
 }
 
 void Runner::TakeTally() {
-  // A dry run hands the sink nothing: it counts as it goes.
-  if (options_.dry_run) return;
   IniTally tally = sink_->Tally();
   RunSummary& summary = result_.summary;
   summary.written = before_.written + tally.written;
+  summary.left_alone = before_.left_alone + tally.left_alone;
   summary.up_to_date = before_.up_to_date + tally.up_to_date;
   summary.owners_lines = before_.owners_lines + tally.owners_lines;
   summary.too_large = before_.too_large;
@@ -203,10 +207,10 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     }
     ++counted.games;
     if (!IsSafeGameName(game.name)) {
-      ++counted.passed_over;
       // What the user is told about a game comes after the files of the
       // games before it, or not at all when one of those failed.
       if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
+      ++counted.passed_over;
       host_.GamePassedOver(game.name);
       continue;
     }
@@ -236,60 +240,23 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     }
     IniOptions ini = options_.ini;
     ini.keys = report.keys;
-    if (options_.dry_run) {
-      // What the file on disk would come to, by the run's own checks;
-      // nothing is written.
-      GameFileResult would;
-      if (!UpdateGameIni(disk_, GameIniPath(ini_folder, game.name), game.name,
-                         FormatGameIni(game.name, choice.stretch, choice.width,
-                                       choice.height, ini),
-                         ini, /*dry_run=*/true, &would, &error)) {
-        Failed(error);
-        return LoopEnd::kRunEnded;
-      }
-      report.outcome = would.outcome;
-      report.owners_lines = would.owners_lines;
-      if (would.owners_lines) ++counted.owners_lines;
-      switch (would.outcome) {
-        case WriteOutcome::kUpToDate:
-          ++counted.up_to_date;
-          break;
-        case WriteOutcome::kLeftAlone:
-          ++counted.left_alone;
-          break;
-        case WriteOutcome::kTooLarge:
-          counted.too_large.push_back(GameIniPath(ini_folder, game.name));
-          break;
-        case WriteOutcome::kReadOnly:
-          counted.read_only.push_back(GameIniPath(ini_folder, game.name));
-          break;
-        case WriteOutcome::kWritten:
-        case WriteOutcome::kChanged:  // a dry run writes nothing to change
-          break;
-      }
-    } else {
-      std::string path = GameIniPath(ini_folder, game.name);
-      bool keep = false;
-      // The same name earlier in the listing may still be on its way.
-      if (!options_.ini.overwrite) {
-        keep = disk_.EntryExists(path) || sink_->Holds(path);
-      }
-      if (keep) {
-        report.outcome = WriteOutcome::kLeftAlone;
-        ++counted.left_alone;
-      } else {
-        IniJob job;
-        job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
-                                     choice.height, ini);
-        job.game_name = game.name;
-        job.options = ini;
-        job.path = std::move(path);
-        job.games_read = counted.games;
-        job.left_alone = counted.left_alone;
-        job.passed_over = counted.passed_over;
-        // A refused job: ProcessGames reports the failure.
-        if (!sink_->Put(std::move(job), &error)) return LoopEnd::kRunEnded;
-      }
+    IniJob job;
+    job.path = GameIniPath(ini_folder, game.name);
+    job.game_name = game.name;
+    job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
+                                 choice.height, ini);
+    job.keys = KeysWritten(ini.keys, choice.stretch, ini.d3d);
+    job.options = ini;
+    // A dry run works out at once what the file on disk would come to, by
+    // the run's own checks, and writes nothing.
+    std::optional<GameFileResult> decided;
+    // A refused job: ProcessGames reports the failure.
+    if (!sink_->Put(std::move(job), &decided, &error)) {
+      return LoopEnd::kRunEnded;
+    }
+    if (decided) {
+      report.outcome = decided->outcome;
+      report.owners_lines = decided->owners_lines;
     }
     report.listing_position = games.Position();
     report.listing_size = games.SizeHint();

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 

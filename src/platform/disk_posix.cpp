@@ -11,8 +11,8 @@
 
 #include "platform/background_close.h"
 #include "platform/disk.h"
-#include "platform/fd_read.h"
-#include "platform/held_signals.h"
+#include "platform/file_source.h"
+#include "platform/held_end.h"
 #include "platform/open_files.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
@@ -338,7 +338,7 @@ class PosixDisk : public Disk {
     };
     // Held from the temporary file's creation until it is renamed into place
     // or removed: no signal leaves it behind.
-    HeldSignals held;
+    HeldEnd held;
     std::string temp;
     int saved = 0;
     const int fd = CreateTemporaryFile(FolderOf(path), counter_, &temp, &saved);

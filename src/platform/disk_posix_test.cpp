@@ -1,11 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -21,6 +24,8 @@ namespace qv {
 namespace {
 
 using namespace std::string_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // A real disk operation that can fail; it returns "ok" or the disk's error.
 struct FailureCase {
@@ -299,6 +304,124 @@ TEST(PosixDiskFlushTest, FlushOfAFolderThatIsGoneFails) {
   std::string error;
   EXPECT_FALSE(disk->FlushFolder(dir.Join("gone"), &error));
   EXPECT_EQ(error, kFileNotFound);
+}
+
+// The files written through the disk: the bytes, what is left behind,
+// read-only files and entries in the way, owner and mode kept.
+
+
+// Lets writes beyond `bytes` fail with EFBIG instead of a signal, for the
+// life of the object. Root is bound by this limit too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+class PosixDiskTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Disk> disk_ = MakeRealDisk();
+  test::TempDir dir_;
+  std::string error_;
+};
+
+TEST_F(PosixDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
+  const std::string path = dir_.Join("abc.ini");
+  const std::string bytes = "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, bytes, &error_)) << error_;
+  EXPECT_EQ(test::ReadFileBytes(path), bytes);
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(PosixDiskTest, ReplacesAnExistingFileWhole) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, std::string(5000, 'o'));
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+  EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(PosixDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, "old contents\r\n");
+  const std::string big(64 * 1024, 'n');
+  bool written = true;
+  bool limited = false;
+  {
+    FileSizeLimit limit(1000);
+    limited = limit.ok();
+    written = disk_->WriteFileAtomically(path, big, &error_);
+  }
+  ASSERT_TRUE(limited);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error_.empty());
+  EXPECT_EQ(test::ReadFileBytes(path), "old contents\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(PosixDiskTest, ReadOnlyFileIsNotReplaced) {
+  const std::string path = dir_.Join("abc.ini");
+  test::WriteFileBytes(path, "kept\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(disk_->WriteFileAtomically(path, "new\r\n", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_EQ(test::ReadFileBytes(path), "kept\r\n");
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+TEST_F(PosixDiskTest, MissingFolderFails) {
+  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_THAT(dir_.Names(), IsEmpty());
+}
+
+TEST_F(PosixDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
+  ASSERT_EQ(mkdir(dir_.Join("abc.ini").c_str(), 0755), 0);
+  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("abc.ini"), "x", &error_));
+  EXPECT_FALSE(error_.empty());
+  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+// A replaced file keeps its permission bits whatever the process's umask,
+// and its owner and group where the process may set them.
+TEST_F(PosixDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
+  struct Case {
+    mode_t mode;
+    bool other_owner;  // only root may hand a file to another user
+  };
+  const Case cases[] = {{0600, false}, {0640, false}, {0666, false},
+                        {0600, true}};
+  for (const Case& c : cases) {
+    if (c.other_owner && geteuid() != 0) continue;
+    const std::string path = dir_.Join("abc.ini");
+    test::WriteFileBytes(path, "old\r\n");
+    const uid_t owner = c.other_owner ? 4321 : getuid();
+    const gid_t group = c.other_owner ? 4322 : getgid();
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
+  }
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 
 #include "platform/disk.h"
 #include "platform/file_flushes.h"
-#include "platform/handle_read.h"
+#include "platform/file_source.h"
 #include "platform/held_end.h"
 #include "platform/held_file_win32.h"
 #include "platform/held_retry.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
-#include "platform/temp_handle.h"
-#include "platform/win32_text.h"
+#include "platform/temp_file.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

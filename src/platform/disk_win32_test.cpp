@@ -1,12 +1,15 @@
-// The Windows disk's group commit, on the real system, with its flushes
-// counted (and made to fail) through the seam it flushes by.
+// The Windows disk on the real system: the disk's whole contract for every
+// shape of path a Windows user meets, and its group commit, with its
+// flushes counted (and made to fail) through the seam it flushes by.
 
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,22 +18,26 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "generate/game_file.h"
 #include "generate/ini_sink.h"
 #include "platform/disk.h"
 #include "platform/file_flushes.h"
 #include "platform/held_end.h"
+#include "platform/long_path.h"
 #include "platform/paths.h"
 #include "platform/stop_signals.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::TempFolder;
+using test::TempFolder;
+using namespace std::string_literals;
 
 // The system's flushes, counted; a file of `failing_size` bytes (a group's
 // scratch file has none) fails the flush it is given. Where the system has
@@ -90,11 +97,16 @@ class CountedFlushes : public FileFlushes {
   std::atomic<int>& fulls_;
 };
 
-// The names in a folder, sorted.
+fs::path FromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// The names in a folder, as UTF-8, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(FromUtf8(folder))) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -130,7 +142,7 @@ void PrintTo(const GroupCase& row, std::ostream* os) { *os << row.name; }
 void MakeMiddle(const std::string& folder, DWORD attributes) {
   std::wstring wide;
   Widen(JoinPath(folder, Name(kMiddle)), &wide);
-  testing::WriteFile(JoinPath(folder, Name(kMiddle)), kOld);
+  test::WriteFile(JoinPath(folder, Name(kMiddle)), kOld);
   SetFileAttributesW(wide.c_str(), attributes);
 }
 
@@ -174,7 +186,7 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
   for (int i = 0; i < kFiles; ++i) {
     const std::string path = JoinPath(folder, Name(i));
     if (static_cast<std::size_t>(i) < row.placed) {
-      EXPECT_EQ(testing::ReadFile(path), Bytes(i)) << Name(i);
+      EXPECT_EQ(test::ReadFile(path), Bytes(i)) << Name(i);
       names.push_back(Name(i));
     } else if (i == kMiddle && row.prepare) {
       names.push_back(Name(i));
@@ -245,7 +257,6 @@ TEST(GroupCommitCountTest, FullFlushesPerRunStayFew) {
     job.path = JoinPath(folder, job.game_name + ".ini");
     job.contents = "## " + job.game_name + " ##\r\n";
     job.options.overwrite = true;
-    job.games_read = i + 1;
     ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
   }
   ASSERT_TRUE(sink->Finish(&error)) << error;
@@ -294,7 +305,7 @@ TEST(GroupCommitStopTest, AStopBetweenWriteAndRenameLeavesNoTemporaryFile) {
   Widen(kStopFolderVariable, &name);
   Widen(folder, &value);
   SetEnvironmentVariableW(name.c_str(), value.c_str());
-  const testing::CliRun run = testing::RunProgram(
+  const test::CliRun run = test::RunProgram(
       RunningExecutablePath(),
       {"--gtest_also_run_disabled_tests",
        "--gtest_filter=GroupCommitStopTest.DISABLED_Child"},
@@ -304,10 +315,291 @@ TEST(GroupCommitStopTest, AStopBetweenWriteAndRenameLeavesNoTemporaryFile) {
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
     names.push_back(Name(i));
-    EXPECT_EQ(testing::ReadFile(JoinPath(folder, Name(i))), Bytes(i));
+    EXPECT_EQ(test::ReadFile(JoinPath(folder, Name(i))), Bytes(i));
   }
   EXPECT_THAT(NamesIn(folder), ElementsAreArray(names));
 }
+
+// ------------------------------------------------------- shapes of path
+
+
+std::string ReadAll(ByteSource& source) {
+  std::string out;
+  char buffer[1024];
+  std::string error;
+  for (std::ptrdiff_t n; (n = source.Read(buffer, sizeof buffer, &error)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+struct PathShape {
+  const char* name;
+  // The folder to write in, from the test's folder (made first), and the
+  // way to join to it.
+  std::string subfolder;
+  std::string (*spell)(const std::string& root, const std::string& rest);
+};
+
+void PrintTo(const PathShape& shape, std::ostream* os) { *os << shape.name; }
+
+std::string Backslashed(const std::string& root, const std::string& rest) {
+  std::string out = root + "\\" + rest;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string Slashed(const std::string& root, const std::string& rest) {
+  std::string out = root + "/" + rest;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::string LowerDrive(const std::string& root, const std::string& rest) {
+  std::string out = Backslashed(root, rest);
+  if (out.size() > 1 && out[1] == ':') out[0] = static_cast<char>(std::tolower(out[0]));
+  return out;
+}
+
+// The extended-length form that long and share paths use.
+std::string Extended(const std::string& root, const std::string& rest) {
+  return "\\\\?\\" + Backslashed(root, rest);
+}
+
+class Win32DiskTest : public ::testing::TestWithParam<PathShape> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(FromUtf8(Backslashed(root_.path(), GetParam().subfolder)));
+    folder_ = GetParam().spell(root_.path(), GetParam().subfolder);
+  }
+  std::string Path(const std::string& name) const {
+    return JoinPath(folder_, name);
+  }
+  std::vector<std::string> Names() const {
+    return NamesIn(Backslashed(root_.path(), GetParam().subfolder));
+  }
+
+  TempFolder root_;
+  std::string folder_;
+  std::unique_ptr<Disk> disk_ = MakeRealDisk();
+  std::string error_;
+};
+
+TEST_P(Win32DiskTest, WritesReplacesAndReadsWhole) {
+  const std::string path = Path("g\xc3\xa4me one.ini");
+  EXPECT_TRUE(disk_->FolderExists(folder_)) << folder_;
+  EXPECT_FALSE(disk_->FileExists(path));
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, std::string(5000, 'o'), &error_))
+      << path << ": " << error_;
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
+  EXPECT_TRUE(disk_->FileExists(path));
+  EXPECT_FALSE(disk_->FolderExists(path));
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(path, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(source->SizeHint(), 5);
+  EXPECT_EQ(ReadAll(*source), "new\r\n");
+  source.reset();
+  EXPECT_THAT(Names(), ElementsAre("g\xc3\xa4me one.ini"));
+  ASSERT_TRUE(disk_->RemoveFile(path, &error_)) << error_;
+  EXPECT_THAT(Names(), IsEmpty());
+}
+
+// What was written is put on the disk: each file as it is made, and the
+// folder at the end. A folder that is not there cannot be flushed.
+TEST_P(Win32DiskTest, FlushesTheFolderItWroteInto) {
+  ASSERT_TRUE(disk_->WriteFileAtomically(Path("a.ini"), "a\r\n", &error_))
+      << error_;
+  EXPECT_TRUE(disk_->FlushFolder(folder_, &error_)) << folder_ << ": " << error_;
+  EXPECT_FALSE(disk_->FlushFolder(Path("missing folder"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_THAT(Names(), ElementsAre("a.ini"));
+}
+
+TEST_P(Win32DiskTest, AReadOnlyFileIsKept) {
+  const std::string path = Path("kept.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, "kept\r\n", &error_)) << error_;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(path, &wide));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(disk_->WriteFileAtomically(path, "new\r\n", &error_));
+  EXPECT_EQ(error_, kFileAccessDenied);
+  EXPECT_TRUE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY);
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(path, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "kept\r\n");
+  source.reset();
+  EXPECT_THAT(Names(), ElementsAre("kept.ini"));
+}
+
+TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
+  // A file another program holds open without sharing cannot be read or
+  // replaced; the old bytes stay.
+  const std::string locked = Path("locked.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(locked, "old\r\n", &error_)) << error_;
+  std::wstring wide;
+  ASSERT_TRUE(Widen(locked, &wide));
+  const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(disk_->OpenForReading(locked, &error_));
+  EXPECT_EQ(error_, kFileAccessDenied);
+  EXPECT_FALSE(disk_->WriteFileAtomically(locked, "new\r\n", &error_));
+  EXPECT_FALSE(error_.empty());
+  CloseHandle(holder);
+  std::unique_ptr<ByteSource> source = disk_->OpenForReading(locked, &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "old\r\n");
+  source.reset();
+
+  struct Fault {
+    std::string path;
+    std::string text;
+  };
+  ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  const Fault faults[] = {
+      {Path("missing folder\\x.ini"), kFileNotFound},
+      {Path("folder.ini"), kIsAFolder},
+      {Path("bad \xff name.ini"), kInvalidPathText},
+  };
+  for (const Fault& fault : faults) {
+    EXPECT_FALSE(disk_->WriteFileAtomically(fault.path, "x", &error_))
+        << fault.path;
+    EXPECT_EQ(error_, fault.text) << fault.path;
+  }
+  EXPECT_FALSE(disk_->OpenForReading(Path("nothing.ini"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_FALSE(disk_->OpenForReading(Path("folder.ini"), &error_));
+  EXPECT_EQ(error_, "Is a directory");
+  EXPECT_FALSE(disk_->RemoveFile(Path("nothing.ini"), &error_));
+  EXPECT_EQ(error_, kFileNotFound);
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "locked.ini"));
+}
+
+// An existing file is read as bytes within a limit; anything else is not
+// read; a read-only file is left alone, and one file's update keeps the
+// owner's lines, as on every system.
+TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
+  const std::string odd = "a\0b\rc\r\n\xff no end"s;
+  const std::string path = Path("odd.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(path, odd, &error_)) << error_;
+  std::string bytes;
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size(), &bytes, &error_),
+            ExistingFile::kFile)
+      << error_;
+  EXPECT_EQ(bytes, odd);
+  EXPECT_EQ(disk_->ReadExistingFile(path, odd.size() - 1, &bytes, &error_),
+            ExistingFile::kTooLarge);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("nothing.ini"), 100, &bytes, &error_),
+            ExistingFile::kNone);
+  EXPECT_EQ(disk_->ReadExistingFile(Path("missing folder\\x.ini"), 100, &bytes,
+                                    &error_),
+            ExistingFile::kNone);
+  std::wstring wide;
+  ASSERT_TRUE(Widen(Path("folder.ini"), &wide));
+  ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+  EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
+            ExistingFile::kFolder);
+
+  const std::string fresh = "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
+  const std::string sf2 = Path("sf2.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
+  GameFileResult result;
+  // Both set the classic keys of a game that is not stretched.
+  const GameKeys keys = KeysWritten(KeySet::kClassic, false, false);
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, keys, IniOptions{},
+                            false, &result, &error_))
+      << error_;
+  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+            ExistingFile::kFile);
+  EXPECT_EQ(bytes, fresh + "cheat 1\r\n");
+  ASSERT_TRUE(Widen(sf2, &wide));
+  // A read-only file is the owner's "leave it": neither read nor written.
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+            ExistingFile::kReadOnly);
+  const std::string other = "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
+  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, keys, IniOptions{},
+                            false, &result, &error_))
+      << error_;
+  EXPECT_EQ(result.outcome, WriteOutcome::kReadOnly);
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A link named like a game's file is neither read nor written through: it
+// is replaced by a file of its own, and a read-only file or a folder it
+// points to stays as it was.
+TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
+  std::wstring file_target;
+  std::wstring folder_target;
+  ASSERT_TRUE(Widen(Path("target.txt"), &file_target));
+  ASSERT_TRUE(Widen(Path("target folder"), &folder_target));
+  ASSERT_TRUE(disk_->WriteFileAtomically(Path("target.txt"), "precious\r\n",
+                                         &error_));
+  ASSERT_TRUE(SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateDirectoryW(folder_target.c_str(), nullptr));
+  struct Link {
+    const char* name;
+    const std::wstring* target;
+    DWORD flags;
+  };
+  const Link links[] = {{"to file.ini", &file_target, 0},
+                        {"to folder.ini", &folder_target,
+                         SYMBOLIC_LINK_FLAG_DIRECTORY}};
+  for (const Link& link : links) {
+    std::wstring wide;
+    ASSERT_TRUE(Widen(Path(link.name), &wide));
+    if (!CreateSymbolicLinkW(wide.c_str(), link.target->c_str(),
+                             link.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      GTEST_SKIP() << "no symbolic links here";
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      GTEST_SKIP() << "links here look like what they point to, or nothing ("
+                   << attributes << ", " << GetLastError() << ")";
+    }
+    std::string bytes;
+    EXPECT_EQ(disk_->ReadExistingFile(Path(link.name), 100, &bytes, &error_),
+              ExistingFile::kLink)
+        << link.name;
+    ASSERT_TRUE(disk_->WriteFileAtomically(Path(link.name), "new\r\n", &error_))
+        << link.name << ": " << error_;
+    EXPECT_EQ(GetFileAttributesW(wide.c_str()) &
+                  (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+              0u)
+        << link.name;
+  }
+  std::unique_ptr<ByteSource> source =
+      disk_->OpenForReading(Path("target.txt"), &error_);
+  ASSERT_TRUE(source) << error_;
+  EXPECT_EQ(ReadAll(*source), "precious\r\n");
+  source.reset();
+  EXPECT_NE(GetFileAttributesW(folder_target.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            0u);
+  SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Win32DiskTest,
+    ::testing::Values(
+        PathShape{"Backslashes", "ini", Backslashed},
+        PathShape{"ForwardSlashes", "ini", Slashed},
+        PathShape{"SpacesAndLetters",
+                  "my emu \xc3\xa9t\xc3\xa9\\\xe6\x97\xa5\xe6\x9c\xac ini",
+                  Backslashed},
+        PathShape{"LowerCaseDrive", "ini", LowerDrive},
+        PathShape{"ExtendedLength", "deep\\er\\ini", Extended}),
+    [](const ::testing::TestParamInfo<PathShape>& info) {
+      return std::string(info.param.name);
+    });
+
+// A folder tree deeper than the classic 260 characters: the test's folder
 
 }  // namespace
 }  // namespace qv

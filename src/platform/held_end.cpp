@@ -29,9 +29,12 @@ HeldEnd::HeldEnd() {
   // Once the end has begun, no new temporary file is made.
   gate.changed.wait(lock, [&] { return !gate.ending; });
   ++gate.holds;
+  lock.unlock();
+  HoldSystem();
 }
 
 HeldEnd::~HeldEnd() {
+  ReleaseSystem();
   EndGate& gate = Gate();
   {
     std::lock_guard<std::mutex> lock(gate.mutex);

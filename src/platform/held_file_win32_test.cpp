@@ -25,7 +25,7 @@
 #include "platform/held_file_win32.h"
 #include "platform/held_retry.h"
 #include "platform/paths.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 #include "sample_data.h"
 
 namespace qv {
@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using testing::TempFolder;
+using test::TempFolder;
 
 // The helper program holding `path` (sharing "none" or "read-write") until
 // it is released or `hold_ms` have passed.
@@ -209,7 +209,7 @@ struct GameFolder {
   GameFolder() {
     fs::create_directories(folder);
     for (int i = 0; i < kFiles; ++i) {
-      testing::WriteFile(Path(i), Old(i));
+      test::WriteFile(Path(i), Old(i));
       contents.push_back(New(i));
     }
     for (int i = 0; i < kFiles; ++i) files.push_back({Path(i), contents[i]});
@@ -262,13 +262,13 @@ TEST_P(HeldFileTest, TheDiskWaitsForAMoment) {
     EXPECT_FALSE(done.failed) << done.error;
     EXPECT_EQ(done.placed, static_cast<std::size_t>(kFiles));
     for (int i = 0; i < kFiles; ++i) {
-      EXPECT_EQ(testing::ReadFile(games.Path(i)), New(i)) << Name(i);
+      EXPECT_EQ(test::ReadFile(games.Path(i)), New(i)) << Name(i);
     }
   } else {
     EXPECT_TRUE(disk->WriteFileAtomically(games.Path(kMiddle), New(kMiddle),
                                           &error))
         << error;
-    EXPECT_EQ(testing::ReadFile(games.Path(kMiddle)), New(kMiddle));
+    EXPECT_EQ(test::ReadFile(games.Path(kMiddle)), New(kMiddle));
   }
   EXPECT_GE(pauses.load(), 1) << "the file was never met held";
   EXPECT_THAT(TemporaryFilesIn(games.folder), ::testing::IsEmpty());
@@ -312,7 +312,7 @@ TEST(HeldFileForGoodTest, TheGroupEndsAtItAfterTheWait) {
   EXPECT_GT(pauses.load(), 1);
   holder.Release();
   for (int i = 0; i < kFiles; ++i) {
-    EXPECT_EQ(testing::ReadFile(games.Path(i)), i < kMiddle ? New(i) : Old(i))
+    EXPECT_EQ(test::ReadFile(games.Path(i)), i < kMiddle ? New(i) : Old(i))
         << Name(i);
   }
   EXPECT_THAT(TemporaryFilesIn(games.folder), ::testing::IsEmpty());
@@ -340,7 +340,7 @@ TEST(HeldFileForGoodTest, AReadOnlyFileIsNotWaitedFor) {
 
   EXPECT_EQ(done.failed_index, static_cast<std::size_t>(kMiddle));
   EXPECT_THAT(done.error, HasSubstr(kFileAccessDenied));
-  EXPECT_EQ(testing::ReadFile(games.Path(kMiddle)), Old(kMiddle));
+  EXPECT_EQ(test::ReadFile(games.Path(kMiddle)), Old(kMiddle));
   EXPECT_EQ(pauses.load(), 0);
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -351,8 +351,8 @@ TEST(HeldForAMomentTest, ADeniedAccessIsAMomentUnlessTheFileIsReadOnlyOrAFolder)
   const std::string plain = root / "plain.ini";
   const std::string read_only = root / "read-only.ini";
   const std::string folder = root / "folder.ini";
-  testing::WriteFile(plain, "x");
-  testing::WriteFile(read_only, "x");
+  test::WriteFile(plain, "x");
+  test::WriteFile(read_only, "x");
   fs::create_directories(folder);
   std::wstring wide;
   Widen(read_only, &wide);
@@ -391,22 +391,22 @@ TEST(HeldFileRunTest, TheRunGetsThroughAFileHeldForAMoment) {
   TempFolder root;
   const std::string ini = root / "ini";
   fs::create_directories(ini);
-  testing::WriteFile(root / "catalogue.txt", test::kFourModeCatalogue);
-  testing::WriteFile(root / "listing.txt", test::kThreeGameListing);
+  test::WriteFile(root / "catalogue.txt", test::kFourModeCatalogue);
+  test::WriteFile(root / "listing.txt", test::kThreeGameListing);
   const std::string mine = "# tuned by hand\r\n";
-  testing::WriteFile(ini + "/beta.ini", mine);
+  test::WriteFile(ini + "/beta.ini", mine);
   Holder holder(ini + "/beta.ini", "none", 500);
   ASSERT_TRUE(holder.held()) << holder.said();
 
-  const testing::CliRun run = testing::RunCli(
+  const test::CliRun run = test::RunCli(
       {"--listing", root / "listing.txt", "--ini-dir", ini, "--catalogue",
        root / "catalogue.txt", "--keys", "classic"});
 
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(testing::ReadFile(ini + "/beta.ini"),
+  EXPECT_EQ(test::ReadFile(ini + "/beta.ini"),
             std::string(test::kBetaIni) + mine);
-  EXPECT_EQ(testing::ReadFile(ini + "/alpha.ini"), test::kAlphaIni);
-  EXPECT_EQ(testing::ReadFile(ini + "/gamma.ini"), test::kGammaIni);
+  EXPECT_EQ(test::ReadFile(ini + "/alpha.ini"), test::kAlphaIni);
+  EXPECT_EQ(test::ReadFile(ini + "/gamma.ini"), test::kGammaIni);
   EXPECT_THAT(TemporaryFilesIn(ini), ::testing::IsEmpty());
 }
 

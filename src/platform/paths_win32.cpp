@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 

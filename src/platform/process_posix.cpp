@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "platform/capture.h"
-#include "platform/fd_read.h"
-#include "platform/held_signals.h"
+#include "platform/file_source.h"
+#include "platform/held_end.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_end.h"
@@ -95,11 +95,11 @@ class ErrorCapture {
   MessageTail tail_;
 };
 
-// A pipe whose ends are closed on exec. Returns false with the error.
 // What a process's output pipe may hold (the most a process may ask for
 // without privileges, unless the system says otherwise).
 constexpr int kOutputPipeBytes = 1 << 20;
 
+// A pipe whose ends are closed on exec. Returns false with the error.
 bool MakePipe(int fds[2], int* error) {
   if (pipe2(fds, O_CLOEXEC) == 0) return true;
   *error = errno;
@@ -547,7 +547,7 @@ class PosixProcessRunner : public ProcessRunner {
                            std::unique_ptr<ByteSource>* output) override {
     // Held until the new file is in place or gone: no signal leaves it
     // behind.
-    HeldSignals held;
+    HeldEnd held;
     std::string temp;
     int error = 0;
     const int fd =

@@ -20,12 +20,12 @@ namespace qv {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::InstallFakeEmulator;
-using testing::ProgramFileName;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WithoutCarriageReturns;
-using testing::WriteFile;
+using test::InstallFakeEmulator;
+using test::ProgramFileName;
+using test::ReadFile;
+using test::TempFolder;
+using test::WithoutCarriageReturns;
+using test::WriteFile;
 
 std::string ReadAll(ByteSource& source) {
   std::string out;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

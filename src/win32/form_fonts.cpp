@@ -5,7 +5,7 @@
 
 #include "form/about_form.h"
 #include "form/main_form.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 namespace {

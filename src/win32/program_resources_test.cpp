@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "form/window_texts.h"
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 #include "version.h"
 
 namespace qv {

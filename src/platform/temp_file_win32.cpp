@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "platform/paths.h"
-#include "platform/temp_handle.h"
-#include "platform/win32_text.h"
+#include "platform/temp_file.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 

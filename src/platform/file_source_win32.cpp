@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/handle_read.h"
-#include "platform/win32_text.h"
+#include "platform/file_source.h"
+#include "platform/wide_text_win32.h"
 
 namespace qv {
 

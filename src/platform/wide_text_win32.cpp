@@ -1,4 +1,4 @@
-#include "platform/win32_text.h"
+#include "platform/wide_text_win32.h"
 
 #include <windows.h>
 

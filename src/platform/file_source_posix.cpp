@@ -1,4 +1,4 @@
-#include "platform/fd_read.h"
+#include "platform/file_source.h"
 
 #include <unistd.h>
 

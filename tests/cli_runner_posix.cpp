@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace qv::testing {
+namespace qv::test {
 
 CacheFolderForPrograms::CacheFolderForPrograms(const std::string& folder) {
   if (const char* before = std::getenv("XDG_CACHE_HOME")) {
@@ -219,4 +219,4 @@ void KillOutright(long pid) {
   if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-}  // namespace qv::testing
+}  // namespace qv::test

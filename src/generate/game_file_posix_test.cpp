@@ -1,17 +1,15 @@
-// The game INI file written through the real disk: the bytes, what is left
-// behind, read-only files and entries in the way, owner and mode kept.
+// A game INI file brought up to date through the POSIX disk: written, left
+// alone, read-only files and entries in the way never opened.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "generate/game_file.h"
 #include "generate/ini_writer.h"
 #include "platform/disk.h"
 #include "test_support.h"
@@ -21,99 +19,34 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using test::TempDir;
 
-// Lets writes beyond `bytes` fail with EFBIG instead of a signal, for the
-// life of the object. Root is bound by this limit too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
+// Brings the file of game "abc" in `folder` up to date as the run would, and
+// says what became of it.
+bool UpdateAbc(Disk& disk, const std::string& folder, bool stretch,
+               std::int32_t width, std::int32_t height,
+               const IniOptions& options, WriteOutcome* outcome,
+               std::string* error) {
+  GameFileResult result;
+  const bool done = UpdateGameIni(
+      disk, GameIniPath(folder, "abc"), "abc",
+      FormatGameIni("abc", stretch, width, height, options),
+      KeysWritten(options.keys, stretch, options.d3d), options,
+      /*dry_run=*/false, &result, error);
+  *outcome = result.outcome;
+  return done;
+}
 
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-  bool ok_ = false;
-};
-
-class PosixDiskTest : public ::testing::Test {
+class PosixGameFileTest : public ::testing::Test {
  protected:
   std::unique_ptr<Disk> disk_ = MakeRealDisk();
   TempDir dir_;
   std::string error_;
 };
 
-TEST_F(PosixDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
-  const std::string path = dir_.Join("abc.ini");
-  const std::string bytes = "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
-  ASSERT_TRUE(disk_->WriteFileAtomically(path, bytes, &error_)) << error_;
-  EXPECT_EQ(test::ReadFileBytes(path), bytes);
-  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
-}
-
-TEST_F(PosixDiskTest, ReplacesAnExistingFileWhole) {
-  const std::string path = dir_.Join("abc.ini");
-  test::WriteFileBytes(path, std::string(5000, 'o'));
-  ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
-  EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
-  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
-}
-
-TEST_F(PosixDiskTest, FailedWriteKeepsTheOldFileAndNoTemporaryFile) {
-  const std::string path = dir_.Join("abc.ini");
-  test::WriteFileBytes(path, "old contents\r\n");
-  const std::string big(64 * 1024, 'n');
-  bool written = true;
-  bool limited = false;
-  {
-    FileSizeLimit limit(1000);
-    limited = limit.ok();
-    written = disk_->WriteFileAtomically(path, big, &error_);
-  }
-  ASSERT_TRUE(limited);
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(error_.empty());
-  EXPECT_EQ(test::ReadFileBytes(path), "old contents\r\n");
-  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
-}
-
-TEST_F(PosixDiskTest, ReadOnlyFileIsNotReplaced) {
-  const std::string path = dir_.Join("abc.ini");
-  test::WriteFileBytes(path, "kept\r\n");
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  EXPECT_FALSE(disk_->WriteFileAtomically(path, "new\r\n", &error_));
-  EXPECT_FALSE(error_.empty());
-  EXPECT_EQ(test::ReadFileBytes(path), "kept\r\n");
-  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
-}
-
-TEST_F(PosixDiskTest, MissingFolderFails) {
-  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
-  EXPECT_FALSE(error_.empty());
-  EXPECT_THAT(dir_.Names(), IsEmpty());
-}
-
-TEST_F(PosixDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
-  ASSERT_EQ(mkdir(dir_.Join("abc.ini").c_str(), 0755), 0);
-  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("abc.ini"), "x", &error_));
-  EXPECT_FALSE(error_.empty());
-  EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
-}
-
-TEST_F(PosixDiskTest, GameIniWrittenAndLeftAlone) {
+TEST_F(PosixGameFileTest, GameIniWrittenAndLeftAlone) {
   WriteOutcome outcome{};
-  ASSERT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+  ASSERT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240,
                            IniOptions{}, &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kWritten);
@@ -122,7 +55,7 @@ TEST_F(PosixDiskTest, GameIniWrittenAndLeftAlone) {
 
   test::WriteFileBytes(dir_.Join("abc.ini"), "user's own\n");
   const IniOptions keep{.overwrite = false, .add_dashes = true, .d3d = true};
-  ASSERT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", true, 1, 2, keep,
+  ASSERT_TRUE(UpdateAbc(*disk_, dir_.path(), true, 1, 2, keep,
                            &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kLeftAlone);
@@ -130,11 +63,11 @@ TEST_F(PosixDiskTest, GameIniWrittenAndLeftAlone) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
-TEST_F(PosixDiskTest, GameIniOverReadOnlyFileIsLeftAlone) {
+TEST_F(PosixGameFileTest, GameIniOverReadOnlyFileIsLeftAlone) {
   test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
   ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
   WriteOutcome outcome{};
-  EXPECT_TRUE(WriteGameIni(*disk_, dir_.path(), "abc", false, 320, 240,
+  EXPECT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240,
                            IniOptions{}, &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kReadOnly);
@@ -194,7 +127,7 @@ TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
   WriteOutcome outcome{};
   const bool fails = *c.error != '\0';
   // A FIFO that were opened would block here.
-  EXPECT_EQ(WriteGameIni(*disk, dir.path(), "abc", false, 320, 240,
+  EXPECT_EQ(UpdateAbc(*disk, dir.path(), false, 320, 240,
                          IniOptions{.overwrite = c.overwrite}, &outcome, &error),
             !fails);
   if (fails) {
@@ -251,33 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InTheWayCase>& info) {
       return std::string(info.param.what);
     });
-
-// A replaced file keeps its permission bits whatever the process's umask,
-// and its owner and group where the process may set them.
-TEST_F(PosixDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
-  struct Case {
-    mode_t mode;
-    bool other_owner;  // only root may hand a file to another user
-  };
-  const Case cases[] = {{0600, false}, {0640, false}, {0666, false},
-                        {0600, true}};
-  for (const Case& c : cases) {
-    if (c.other_owner && geteuid() != 0) continue;
-    const std::string path = dir_.Join("abc.ini");
-    test::WriteFileBytes(path, "old\r\n");
-    const uid_t owner = c.other_owner ? 4321 : getuid();
-    const gid_t group = c.other_owner ? 4322 : getgid();
-    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
-    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-    ASSERT_TRUE(disk_->WriteFileAtomically(path, "new\r\n", &error_)) << error_;
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
-    EXPECT_EQ(st.st_uid, owner);
-    EXPECT_EQ(st.st_gid, group);
-    EXPECT_EQ(test::ReadFileBytes(path), "new\r\n");
-  }
-}
 
 }  // namespace
 }  // namespace qv

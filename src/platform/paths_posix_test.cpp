@@ -34,8 +34,8 @@ TEST(PathsTest, FolderOfIsThePartBeforeTheLastSeparator) {
 // XDG_CACHE_HOME counts only as an absolute path that is not a file; else
 // the cache lies in the home folder's .cache.
 TEST(PathsTest, TheListingCacheFollowsXdgCacheHome) {
-  testing::TempFolder root;
-  testing::WriteFile(root / "a file", "");
+  test::TempFolder root;
+  test::WriteFile(root / "a file", "");
   struct Row {
     std::optional<std::string> cache_home;
     std::string expected;

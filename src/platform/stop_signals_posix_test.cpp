@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/held_signals.h"
+#include "platform/held_end.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(StopSignalsEndTest, TheEndWaitsForEveryThreadsTemporaryFile) {
     signals.Watch([] {}, [&signals] { signals.EndProgram(); });
     std::atomic<bool> holding{false};
     std::thread writer([&] {
-      HeldSignals held;
+      HeldEnd held;
       std::FILE* file = std::fopen(temp.c_str(), "w");
       if (file == nullptr) _exit(3);
       std::fputs("whole\n", file);
