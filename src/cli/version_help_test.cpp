@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "version.h"
 
 namespace qv::test {
 namespace {
@@ -21,8 +22,9 @@ TEST(VersionHelpTest, BothProgramsAnswerWithoutADisplay) {
     std::vector<std::string> help_holds;
   };
   const Row rows[] = {
-      {CliPath(), "--version", "quorvane-ini 3.08\n", {}},
-      {WindowProgramPath(), "--version", "quorvane-tool 3.08\n", {}},
+      {CliPath(), "--version", std::string("quorvane-ini ") + kVersion + "\n", {}},
+      {WindowProgramPath(), "--version",
+       std::string("quorvane-tool ") + kVersion + "\n", {}},
       {CliPath(), "--help", "", {"--listing", "--version", "--report"}},
       {WindowProgramPath(), "--help", "", {"EMULATOR", "--version"}},
       {WindowProgramPath(), "-h", "", {"EMULATOR", "--help"}},

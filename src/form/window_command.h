@@ -21,7 +21,7 @@ WindowCommand ReadWindowCommand(int argc, const char* const* argv);
 // The text printed for --help (the manual page is made from it).
 std::string WindowHelpText();
 
-// "quorvane-tool 3.08" and a line end.
+// "quorvane-tool " and the version, and a line end.
 std::string WindowVersionText();
 
 }  // namespace qv
