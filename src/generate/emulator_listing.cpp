@@ -9,6 +9,7 @@
 #include "platform/line_reader.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "version.h"
 
 namespace qv {
 namespace {
@@ -239,8 +240,10 @@ std::string EmulatorListing::Identity() {
     return {};
   }
   // An emulator that does not know -version answers the same way each
-  // time: how it ended is part of its answer.
-  std::string identity = std::to_string(stamp.size) + ' ' +
+  // time: how it ended is part of its answer. The games are saved as this
+  // build of the tool read them, so its version counts too.
+  std::string identity = std::string(kVersion) + '\n' +
+                         std::to_string(stamp.size) + ' ' +
                          std::to_string(stamp.modified_ns) + ' ' +
                          std::to_string(stamp.volume) + ' ' +
                          std::to_string(stamp.id) + '\n' +
@@ -266,11 +269,20 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
   switch (saved->found) {
     case LoadedListing::Found::kNone:
       return false;
-    case LoadedListing::Found::kOtherBuild:
-      host_.ListingNote("the emulator " + emulator +
-                        " has changed since its listing was saved; asking "
-                        "it again");
+    case LoadedListing::Found::kOtherBuild: {
+      // The first line of an identity is the tool's own version.
+      const std::string& before = saved->head.identity;
+      if (before.substr(0, before.find('\n')) != kVersion) {
+        host_.ListingNote("the saved listing of " + emulator +
+                          " was read by another version of this tool; "
+                          "asking the emulator again");
+      } else {
+        host_.ListingNote("the emulator " + emulator +
+                          " has changed since its listing was saved; asking "
+                          "it again");
+      }
       return false;
+    }
     case LoadedListing::Found::kUnusable:
       host_.ListingNote("the saved listing of " + emulator + " (" +
                         cache_.EntryPath(emulator) + ") is " + saved->why +
@@ -289,7 +301,9 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
 }
 
 void EmulatorListing::Save() {
-  if (!records_) return;
+  // A listing without a single game (an emulator whose output was lost, a
+  // full disk) is never taken for the build's answer.
+  if (!records_ || games_ == 0) return;
   // The keys are saved only as the emulator's option list gave them.
   if (option_list_) Keys();
   head_.keys = listed_keys_;

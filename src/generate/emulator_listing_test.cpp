@@ -189,6 +189,18 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
        "saved for another emulator"},
       {"--fresh-listing",
        [](SavedListingRun& t) { t.options_.fresh_listing = true; }, ""},
+      {"saved by another version of the tool",
+       [&](SavedListingRun& t) {
+         SavedListingHead head;
+         std::string_view records;
+         std::int64_t games = 0;
+         ASSERT_EQ(DecodeSavedListing(entry_bytes(t), &head, &records, &games),
+                   SavedListingFault::kNone);
+         head.identity = "0.1" + head.identity.substr(head.identity.find('\n'));
+         SavedGameRecords none;
+         entry_bytes(t) = EncodeSavedListing(head, none);
+       },
+       "was read by another version of this tool"},
       {"the folder now another user's",
        [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
        "neither read from a saved one nor saved", false},
@@ -235,6 +247,9 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
   const Case cases[] = {
       {"the emulator ended badly after its games",
        [](SavedListingRun& t) { t.runner_.outcome = ExitedWith(3); },
+       RunResult::Outcome::kCompleted, ""},
+      {"a listing of no game",
+       [](SavedListingRun& t) { t.runner_.listing = ""; },
        RunResult::Outcome::kCompleted, ""},
       {"stopped in the middle",
        [](SavedListingRun& t) { t.host_.stop_after_statuses = 3; },

@@ -90,8 +90,13 @@ bool ListingCache::Save(const SavedListingHead& head,
                         const SavedGameRecords& games, std::string* error) {
   if (!Open(error)) return false;
   const std::string path = EntryPath(head.emulator);
-  if (!disk_.WriteFileAtomically(path, EncodeSavedListing(head, games),
-                                 error)) {
+  const std::string bytes = EncodeSavedListing(head, games);
+  // A file no run would read is not written.
+  if (bytes.size() > kMaxSavedListingBytes) {
+    *error = path + ": larger than a saved listing can be";
+    return false;
+  }
+  if (!disk_.WriteFileAtomically(path, bytes, error)) {
     *error = path + ": " + *error;
     return false;
   }
