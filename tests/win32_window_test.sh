@@ -233,6 +233,9 @@ version="$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$win/generated/ve
 [ -n "$version" ] || { echo "win32_window_test: no version in $win/generated/version.h" >&2; exit 1; }
 
 work="$(mktemp -d)"
+# The command line run beside the window saves its listing here, never in
+# the user's own cache folder.
+export XDG_CACHE_HOME="$work/cache"
 trap 'rm -rf "$work"' EXIT
 # Three games: one that fits a mode as it is, one whose mode is 256 x 264
 # (the window names it in a box), and a tall vertical one that is stretched.
