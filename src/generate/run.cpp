@@ -105,10 +105,11 @@ class Runner {
   // The keys to write, decided on the first call, with the note of why the
   // classic ones were taken.
   KeySet Keys() {
-    const KeySet keys = listing_->Keys();
-    result_.keys = keys;
-    result_.keys_note = listing_->KeysNote();
-    return keys;
+    if (!result_.keys) {
+      result_.keys = listing_->Keys();
+      result_.keys_note = listing_->KeysNote();
+    }
+    return *result_.keys;
   }
 
   const RunOptions& options_;
