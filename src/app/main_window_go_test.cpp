@@ -170,19 +170,21 @@ void GoTest::wholeRun_data() {
       << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
-      << QByteArray() << "Completed!!";
+      << QByteArray() << "Completed!!\n\n2 files were written.";
   QTest::newRow("interlace, Direct3D and dashes")
       << "Chk_Interlace Chk_D3d Chk_AddDashes"
       << QByteArray("## gridrun ##\r\n\r\n-hwstretch 0\r\n-resolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
                     "-direct3d 1\r\n-d3dfilter none\r\n-d3deffect sharp\r\n"
                     "-resolution 640x480\r\n")
-      << QByteArray() << "Completed!!";
+      << QByteArray() << "Completed!!\n\n2 files were written.";
   QTest::newRow("no overwrite keeps an existing file")
       << "Chk_Overwrite" << QByteArray("old file\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
-      << QByteArray("old file\r\n") << "Completed!!";
+      << QByteArray("old file\r\n")
+      << "Completed!!\n\n1 file was written.\n\n1 file existed and was left "
+         "alone (\"Overwrite existing INI Files\" is not ticked).";
   QTest::newRow("overwrite keeps the owner's lines after the tool's")
       << ""
       << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
@@ -190,13 +192,15 @@ void GoTest::wholeRun_data() {
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
       << QByteArray("resolution 1x1\nold file\n")
-      << "Completed!!\n\n1 file kept lines of its own after the tool's.";
+      << "Completed!!\n\n2 files were written.\n\n1 file kept lines of its "
+         "own after the tool's:\n<gridrun.ini>";
   QTest::newRow("overwrite leaves an up-to-date file as it is")
       << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
       << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                     "resolution 320x240\r\n")
       << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
-      << "Completed!!\n\n1 file was up to date and left as it was.";
+      << "Completed!!\n\n1 file was written.\n\n1 file was up to date and "
+         "left as it was.";
 }
 
 void GoTest::wholeRun() {
@@ -236,7 +240,8 @@ void GoTest::wholeRun() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
-  QCOMPARE(fixture.boxes.shown[0].text, box);
+  QCOMPARE(fixture.boxes.shown[0].text,
+           box.replace("<gridrun.ini>", fixture.Ini("gridrun")));
   QVERIFY(fixture.boxes.parent_visible[0]);
   QCOMPARE(status_during_box, QString("Completed..."));
   // Locked while the run lasts; About stays live.
@@ -266,16 +271,17 @@ void GoTest::completionBox_data() {
   QTest::addColumn<QStringList>("written");
 
   QTest::newRow("a clean run")
-      << Game("gridrun") + Game("tallquest") << 0 << "Completed!!"
+      << Game("gridrun") + Game("tallquest") << 0
+      << "Completed!!\n\n2 files were written."
       << QStringList{"gridrun", "tallquest"};
   QTest::newRow("the emulator ends badly after its games")
       << Game("gridrun") + Game("tallquest") << 3
-      << "Completed!!\n\nWarning: <warning>"
+      << "Completed!!\n\nWarning: <warning>\n\n2 files were written."
       << QStringList{"gridrun", "tallquest"};
   QTest::newRow("one name passed over")
       << Game("..") + Game("gridrun") << 0
       << "Completed!!\n\n1 game was passed over: its name cannot be a file "
-         "name.\n\"..\""
+         "name.\n\"..\"\n\n1 file was written."
       << QStringList{"gridrun"};
   QTest::newRow("names passed over, shown printable")
       << Game("../escape") + Game("gridrun") + Game("sub\\dir") +
@@ -283,6 +289,7 @@ void GoTest::completionBox_data() {
       << 0
       << "Completed!!\n\n4 games were passed over: their names cannot be file "
          "names.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
+         "\n\n1 file was written."
       << QStringList{"gridrun"};
   QByteArray seven;
   for (char c = '1'; c <= '7'; ++c) seven += Game(QByteArray("a/") + c);
@@ -290,17 +297,19 @@ void GoTest::completionBox_data() {
       << seven + Game("gridrun") << 0
       << "Completed!!\n\n7 games were passed over: their names cannot be file "
          "names.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
+         "\n\n1 file was written."
       << QStringList{"gridrun"};
   const QByteArray long_name = "x/" + QByteArray(200, 'y');
   QTest::newRow("a long name is cut")
       << Game(long_name) << 0
       << "Completed!!\n\n1 game was passed over: its name cannot be a file "
-         "name.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)"
+         "name.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)\n\n0 files were "
+         "written."
       << QStringList{};
   QTest::newRow("a warning and a name passed over")
       << Game("gridrun") + Game("a:b") << 3
       << "Completed!!\n\nWarning: <warning>\n\n1 game was passed over: its "
-         "name cannot be a file name.\n\"a:b\""
+         "name cannot be a file name.\n\"a:b\"\n\n1 file was written."
       << QStringList{"gridrun"};
 }
 
@@ -428,7 +437,8 @@ void GoTest::gameOf256x264ShowsItsName() {
   QCOMPARE(fixture.boxes.shown[0].caption, QString(""));
   QCOMPARE(fixture.boxes.shown[0].text, QString("boxed"));
   QVERIFY(!during_notice.go);
-  QCOMPARE(fixture.boxes.shown[1].text, QString("Completed!!"));
+  QCOMPARE(fixture.boxes.shown[1].text,
+           QString("Completed!!\n\n1 file was written."));
   QVERIFY(QFile::exists(fixture.Ini("boxed")));
 }
 
@@ -555,7 +565,8 @@ void GoTest::closingAsTheEmulatorEnds() {
   QVERIFY(QFile::exists(gridrun));
   if (completes) {
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
-    QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+    QCOMPARE(fixture.boxes.shown[0].text,
+             QString("Completed!!\n\n1 file was written."));
   } else {
     // Stopped: no box, neither a completion nor an error.
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});

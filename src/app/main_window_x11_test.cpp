@@ -148,7 +148,8 @@ void MainWindowX11Test::todaysEmulatorGetsTodaysKeys() {
   QTest::mouseClick(fixture.control<QPushButton>("Command1"), Qt::LeftButton);
 
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
-  QCOMPARE(fixture.boxes.shown[0].text, QString("Completed!!"));
+  QCOMPARE(fixture.boxes.shown[0].text,
+           QString("Completed!!\n\n2 files were written."));
   QVERIFY(std::find(fixture.sleeps.begin(), fixture.sleeps.end(), 5000) !=
           fixture.sleeps.end());
   QProcess cli;

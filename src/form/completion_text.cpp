@@ -1,12 +1,13 @@
 #include "form/completion_text.h"
 
+#include "form/main_form.h"
 #include "form/window_texts.h"
 #include "generate/run.h"
 #include "text/printable.h"
 
 namespace qv {
 
-std::string ShownPassedOverName(const std::string& name) {
+std::string ShownPassedOverName(const std::string &name) {
   std::string shown =
       "\"" + Printable(name.substr(0, kPassedOverNameBytesShown));
   if (name.size() > kPassedOverNameBytesShown) {
@@ -15,9 +16,8 @@ std::string ShownPassedOverName(const std::string& name) {
   return shown + "\"";
 }
 
-std::string CompletionText(const std::string& warning,
-                           std::int64_t passed_over,
-                           const std::vector<std::string>& shown_names) {
+std::string CompletionText(const std::string &warning, std::int64_t passed_over,
+                           const std::vector<std::string> &shown_names) {
   std::string text = kCompletedText;
   if (!warning.empty()) text += "\n\nWarning: " + warning;
   if (passed_over > 0) {
@@ -26,7 +26,7 @@ std::string CompletionText(const std::string& warning,
                  ? " game was passed over: its name cannot be a file name."
                  : " games were passed over: their names cannot be file "
                    "names.");
-    for (const std::string& name : shown_names) text += "\n" + name;
+    for (const std::string &name : shown_names) text += "\n" + name;
     const auto unnamed =
         passed_over - static_cast<std::int64_t>(shown_names.size());
     if (unnamed > 0) text += "\nand " + std::to_string(unnamed) + " more.";
@@ -36,44 +36,64 @@ std::string CompletionText(const std::string& warning,
 
 namespace {
 
-// "N files ...:" and the first of them by name, or "" for none.
-std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
-                       const char* many) {
-  if (paths.empty()) return {};
-  std::string text = "\n\n" + std::to_string(paths.size()) +
-                     (paths.size() == 1 ? one : many);
-  for (std::size_t i = 0; i < paths.size() && i < kPassedOverNamesShown; ++i) {
-    text += "\n" + Printable(paths[i]);
+// "N files ...", as `one` or `many` says it, then the first of `paths` by
+// name and how many more there are: "" for none.
+std::string NamedFiles(std::int64_t count,
+                       const std::vector<std::string> &paths, const char *one,
+                       const char *many) {
+  if (count <= 0) return {};
+  std::string text = "\n\n" + std::to_string(count) + (count == 1 ? one : many);
+  std::size_t shown = 0;
+  for (; shown < paths.size() && shown < kPassedOverNamesShown; ++shown) {
+    text += "\n" + Printable(paths[shown]);
   }
-  if (paths.size() > kPassedOverNamesShown) {
-    text += "\nand " + std::to_string(paths.size() - kPassedOverNamesShown) +
-            " more.";
+  if (shown > 0 && count > static_cast<std::int64_t>(shown)) {
+    text += "\nand " +
+            std::to_string(count - static_cast<std::int64_t>(shown)) + " more.";
   }
   return text;
 }
 
+std::string NamedFiles(const std::vector<std::string> &paths, const char *one,
+                       const char *many) {
+  return NamedFiles(static_cast<std::int64_t>(paths.size()), paths, one, many);
+}
+
 }  // namespace
 
-std::string ExistingFilesText(const RunSummary& summary) {
+std::string FileCountsText(const RunSummary &summary) {
   std::string text;
+  // A listing that gave no game has no files to tell of.
+  if (summary.games > 0 || summary.written > 0) {
+    text +=
+        "\n\n" + std::to_string(summary.written) +
+        (summary.written == 1 ? " file was written." : " files were written.");
+  }
   if (summary.up_to_date > 0) {
     text += "\n\n" + std::to_string(summary.up_to_date) +
             (summary.up_to_date == 1
                  ? " file was up to date and left as it was."
                  : " files were up to date and left as they were.");
   }
-  if (summary.owners_lines > 0) {
-    text += "\n\n" + std::to_string(summary.owners_lines) +
-            (summary.owners_lines == 1
-                 ? " file kept lines of its own after the tool's."
-                 : " files kept lines of their own after the tool's.");
+  text += NamedFiles(summary.owners_lines, summary.owners_lines_named,
+                     " file kept lines of its own after the tool's:",
+                     " files kept lines of their own after the tool's:");
+  if (summary.left_alone > 0) {
+    const std::string unticked =
+        std::string(" (\"") +
+        Row(CaptionLabelOf(MainControl::Chk_Overwrite)).text +
+        "\" is not ticked).";
+    text += "\n\n" + std::to_string(summary.left_alone) +
+            (summary.left_alone == 1 ? " file existed and was left alone"
+                                     : " files existed and were left alone") +
+            unticked;
   }
   text += NamedFiles(summary.too_large,
                      " file was too large to update and was left alone:",
                      " files were too large to update and were left alone:");
-  text += NamedFiles(summary.read_only,
-                     " file is read-only and was left alone:",
-                     " files are read-only and were left alone:");
+  text +=
+      NamedFiles(summary.read_only, " file is read-only and was left alone:",
+                 " files are read-only and were left alone:");
   text += NamedFiles(summary.changed,
                      " file was changed by another program each time it was "
                      "read and was left alone:",

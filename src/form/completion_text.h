@@ -28,10 +28,13 @@ std::string CompletionText(const std::string& warning,
                            const std::vector<std::string>& shown_names);
 
 
-// What the box adds about existing files, or "": how many were already up
-// to date and left as they were, how many kept lines of the owner's after
-// the tool's, and which were too large to update (the first
-// kPassedOverNamesShown of them). Each part starts with an empty line.
-std::string ExistingFilesText(const RunSummary& summary);
+// What the box adds about the files, or "" when the listing gave no game:
+// how many were written, how many were already up to date and left as they
+// were, which kept lines of the owner's after the tool's, how many existing
+// ones were left alone without overwrite, and which were too large,
+// read-only or kept changing (each list naming the first
+// kPassedOverNamesShown files, then how many more). Each part starts with
+// an empty line.
+std::string FileCountsText(const RunSummary& summary);
 
 }  // namespace qv

@@ -41,42 +41,75 @@ TEST(CompletionTextTest, Texts) {
   }
 }
 
-TEST(CompletionTextTest, ExistingFiles) {
+TEST(CompletionTextTest, FileCounts) {
   struct Row {
-    std::int64_t up_to_date;
-    std::int64_t owners_lines;
-    std::vector<std::string> too_large;
+    RunSummary summary;
     std::string want;
-    std::vector<std::string> read_only = {};
+  };
+  const auto summary = [](auto&&... set) {
+    RunSummary s;
+    (set(s), ...);
+    return s;
+  };
+  const auto games = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.games = n; };
+  };
+  const auto written = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.written = n; };
+  };
+  const auto up_to_date = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.up_to_date = n; };
+  };
+  const auto left_alone = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.left_alone = n; };
+  };
+  const auto owners = [](std::int64_t n, std::vector<std::string> named) {
+    return [n, named](RunSummary& s) {
+      s.owners_lines = n;
+      s.owners_lines_named = named;
+    };
+  };
+  const auto too_large = [](std::vector<std::string> paths) {
+    return [paths](RunSummary& s) { s.too_large = paths; };
+  };
+  const auto read_only = [](std::vector<std::string> paths) {
+    return [paths](RunSummary& s) { s.read_only = paths; };
   };
   const Row rows[] = {
-      {0, 0, {}, ""},
-      {1, 1, {},
-       "\n\n1 file was up to date and left as it was.\n\n1 file kept lines "
-       "of its own after the tool's."},
-      {20000, 3, {},
-       "\n\n20000 files were up to date and left as they were.\n\n3 files "
-       "kept lines of their own after the tool's."},
-      {0, 0, {"/ini/a.ini"},
-       "\n\n1 file was too large to update and was left alone:\n/ini/a.ini"},
-      {0, 0, {"1", "2", "3", "4", "5", "6\x01"},
-       "\n\n6 files were too large to update and were left alone:\n1\n2\n3\n"
-       "4\n5\nand 1 more."},
-      {0, 0, {}, "\n\n1 file is read-only and was left alone:\n/ini/b.ini",
-       {"/ini/b.ini"}},
-      {1, 0, {"/ini/a.ini"},
-       "\n\n1 file was up to date and left as it was.\n\n1 file was too "
-       "large to update and was left alone:\n/ini/a.ini\n\n2 files are "
-       "read-only and were left alone:\n/ini/b.ini\n/ini/c.ini",
-       {"/ini/b.ini", "/ini/c.ini"}},
+      // A listing of no game: the box stays as it is.
+      {summary(), ""},
+      {summary(games(3)), "\n\n0 files were written."},
+      {summary(games(1), written(1)), "\n\n1 file was written."},
+      {summary(games(2), up_to_date(1), owners(1, {"/ini/a.ini"})),
+       "\n\n0 files were written.\n\n1 file was up to date and left as it "
+       "was.\n\n1 file kept lines of its own after the tool's:\n/ini/a.ini"},
+      // The run names the first few that kept lines; the rest are counted.
+      {summary(games(20005), written(2), up_to_date(20000),
+               owners(7, {"1", "2", "3", "4", "5\x01"})),
+       "\n\n2 files were written.\n\n20000 files were up to date and left "
+       "as they were.\n\n7 files kept lines of their own after the "
+       "tool's:\n1\n2\n3\n4\n5\\x01\nand 2 more."},
+      {summary(games(4), written(1), left_alone(3)),
+       "\n\n1 file was written.\n\n3 files existed and were left alone "
+       "(\"Overwrite existing INI Files\" is not ticked)."},
+      {summary(games(1), left_alone(1)),
+       "\n\n0 files were written.\n\n1 file existed and was left alone "
+       "(\"Overwrite existing INI Files\" is not ticked)."},
+      {summary(games(1), too_large({"/ini/a.ini"})),
+       "\n\n0 files were written.\n\n1 file was too large to update and "
+       "was left alone:\n/ini/a.ini"},
+      {summary(games(6), too_large({"1", "2", "3", "4", "5", "6\x01"})),
+       "\n\n0 files were written.\n\n6 files were too large to update and "
+       "were left alone:\n1\n2\n3\n4\n5\nand 1 more."},
+      {summary(games(4), written(1), up_to_date(1), too_large({"/ini/a.ini"}),
+               read_only({"/ini/b.ini", "/ini/c.ini"})),
+       "\n\n1 file was written.\n\n1 file was up to date and left as it "
+       "was.\n\n1 file was too large to update and was left "
+       "alone:\n/ini/a.ini\n\n2 files are read-only and were left "
+       "alone:\n/ini/b.ini\n/ini/c.ini"},
   };
   for (const Row& row : rows) {
-    RunSummary summary;
-    summary.up_to_date = row.up_to_date;
-    summary.owners_lines = row.owners_lines;
-    summary.too_large = row.too_large;
-    summary.read_only = row.read_only;
-    EXPECT_EQ(ExistingFilesText(summary), row.want);
+    EXPECT_EQ(FileCountsText(row.summary), row.want);
   }
 }
 

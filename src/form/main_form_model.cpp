@@ -414,7 +414,7 @@ std::optional<FormBox> BoxAfterRun(
                      CompletionText(result.warning,
                                     result.summary.passed_over,
                                     passed_over_names) +
-                         ExistingFilesText(result.summary)};
+                         FileCountsText(result.summary)};
     case RunResult::Outcome::kStopped:
       return std::nullopt;
     case RunResult::Outcome::kFailed:

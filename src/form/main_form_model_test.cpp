@@ -464,14 +464,16 @@ TEST_F(MainFormModelTest, RunLocksTheWindowAndUnlocksItAfterTheBox) {
   EXPECT_THAT(view_.Only({"busy", "idle", "changed:Command1",
                           "changed:Cmd_Exit", "changed:Frame1", "box", "end"}),
               ElementsAre("busy", "changed:Command1", "changed:Cmd_Exit",
-                          "changed:Frame1", "box:Completed!!", "idle",
+                          "changed:Frame1",
+                          "box:Completed!!\n\n1 file was written.", "idle",
                           "changed:Command1", "changed:Cmd_Exit",
                           "changed:Frame1"));
   EXPECT_TRUE(locked_at_box);
   EXPECT_TRUE(running_at_box);
   ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0], (FormBox{BoxIcon::kNone, "Quorvane Tool",
-                                     "Completed!!"}));
+  EXPECT_EQ(view_.boxes[0],
+            (FormBox{BoxIcon::kNone, "Quorvane Tool",
+                     "Completed!!\n\n1 file was written."}));
   EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
   EXPECT_TRUE(disk_.files.count("/emu/ini/gridrun.ini"));
   // About stays usable throughout; everything is usable again after.
@@ -562,7 +564,7 @@ TEST_F(MainFormModelTest, GameOf256x264ShowsItsNameAsTheListingGivesIt) {
   EXPECT_EQ(view_.boxes[0].icon, BoxIcon::kNone);
   EXPECT_EQ(view_.boxes[0].text, "boxed\xe9");
   EXPECT_TRUE(view_.boxes[0].text_is_listing_bytes);
-  EXPECT_EQ(view_.boxes[1].text, "Completed!!");
+  EXPECT_EQ(view_.boxes[1].text, "Completed!!\n\n1 file was written.");
   EXPECT_FALSE(view_.boxes[1].text_is_listing_bytes);
 }
 
@@ -578,7 +580,7 @@ TEST_F(MainFormModelTest, PassedOverNamesEndInTheCompletionBox) {
   EXPECT_EQ(view_.boxes[0].text,
             "Completed!!\n\n6 games were passed over: their names cannot be "
             "file names.\n\"con\"\n\"nul\"\n\"prn\"\n\"aux\"\n\"com1\"\nand 1 "
-            "more.");
+            "more.\n\n1 file was written.");
 }
 
 TEST_F(MainFormModelTest, ClosingWhileIdleEndsTheProgram) {

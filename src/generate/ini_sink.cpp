@@ -19,7 +19,12 @@ namespace {
 // a dry run's files count as none written).
 void Count(const IniJob& job, const GameFileResult& result, bool writes,
            IniTally& tally) {
-  if (result.owners_lines) ++tally.owners_lines;
+  if (result.owners_lines) {
+    ++tally.owners_lines;
+    if (tally.owners_lines_named.size() < kOwnersLinesNamed) {
+      tally.owners_lines_named.push_back(job.path);
+    }
+  }
   switch (result.outcome) {
     case WriteOutcome::kWritten:
       if (writes) ++tally.written;
@@ -42,12 +47,22 @@ void Count(const IniJob& job, const GameFileResult& result, bool writes,
   }
 }
 
+// Adds the names of `more` to `named`, up to kOwnersLinesNamed in all.
+void AddNamed(std::vector<std::string>& named,
+              std::vector<std::string>&& more) {
+  for (std::string& path : more) {
+    if (named.size() == kOwnersLinesNamed) break;
+    named.push_back(std::move(path));
+  }
+}
+
 void Add(IniTally& into, IniTally&& tally) {
   into.games += tally.games;
   into.written += tally.written;
   into.left_alone += tally.left_alone;
   into.up_to_date += tally.up_to_date;
   into.owners_lines += tally.owners_lines;
+  AddNamed(into.owners_lines_named, std::move(tally.owners_lines_named));
   for (std::string& path : tally.too_large) {
     into.too_large.push_back(std::move(path));
   }

@@ -21,6 +21,9 @@ namespace qv {
 
 class Disk;
 
+// How many of the files that kept lines of the owner's a tally names.
+inline constexpr std::size_t kOwnersLinesNamed = 5;
+
 // One game INI file.
 struct IniJob {
   std::string path;
@@ -39,6 +42,8 @@ struct IniTally {
   std::int64_t up_to_date = 0;    // already held their bytes: not written
   std::int64_t owners_lines = 0;  // written or up to date, with lines of
                                   // the owner's kept after the tool's
+  // The first kOwnersLinesNamed of those, by path.
+  std::vector<std::string> owners_lines_named;
   // Existing files too large to be the tool's, left alone.
   std::vector<std::string> too_large;
   // Existing read-only files, left alone.

@@ -170,6 +170,11 @@ void Runner::TakeTally() {
   summary.left_alone = before_.left_alone + tally.left_alone;
   summary.up_to_date = before_.up_to_date + tally.up_to_date;
   summary.owners_lines = before_.owners_lines + tally.owners_lines;
+  summary.owners_lines_named = before_.owners_lines_named;
+  for (std::string& path : tally.owners_lines_named) {
+    if (summary.owners_lines_named.size() == kOwnersLinesNamed) break;
+    summary.owners_lines_named.push_back(std::move(path));
+  }
   summary.too_large = before_.too_large;
   for (std::string& path : tally.too_large) {
     summary.too_large.push_back(std::move(path));
