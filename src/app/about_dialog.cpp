@@ -1,7 +1,6 @@
 #include "app/about_dialog.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -29,7 +28,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
       ->setPixmap(QPixmap::fromImage(BannerPicture()));
   Button1 = findChild<QPushButton*>(QStringLiteral("Button1"));
   // Close is the only control that takes the focus, so Enter and Space
-  // press it.
+  // press it; Escape closes the dialog, as in every dialog.
   Button1->setFocus();
   connect(Button1, &QPushButton::clicked, this, &TAbout::Button1Click);
 }
@@ -53,24 +52,17 @@ void TAbout::setVisible(bool visible) {
   if (visible) Button1->setFocus();
 }
 
-void TAbout::keyPressEvent(QKeyEvent* event) {
-  // The dialog has no cancel button: Escape does nothing.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 void TAbout::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // Once closed, it keeps the size it had then.
-  if (last_closed_) return;
-  // The first size is that of the whole dialog, frame included.
+  // The form's size is that of the whole dialog, frame included. It may be
+  // made larger, never smaller than shows it whole.
   const QMargins frame =
       windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  resize(QSize(about_form::kOuterWidth, about_form::kOuterHeight)
-             .shrunkBy(frame));
+  const QSize whole =
+      QSize(about_form::kOuterWidth, about_form::kOuterHeight).shrunkBy(frame);
+  setMinimumSize(whole);
+  // Once closed, it keeps the size it had then.
+  if (!last_closed_) resize(whole);
 }
 
 void TAbout::Button1Click() { close(); }

@@ -1,13 +1,13 @@
 #pragma once
-// The About dialog: the banner, a credit line, a contact line and Close.
+// The About dialog: the banner, a credit line, a help line and Close.
 // One object lives as long as the main window; every use shows it again,
-// where and as large as it was when last closed.
+// where and as large as it was when last closed, never smaller than shows
+// it whole.
 
 #include <QDialog>
 #include <QRect>
 #include <optional>
 
-class QKeyEvent;
 class QPushButton;
 class QShowEvent;
 
@@ -22,7 +22,6 @@ class TAbout : public QDialog {
   void setVisible(bool visible) override;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private slots:

@@ -21,7 +21,8 @@ class AboutDialogTest : public QObject {
   void form();
   void closeHasTheFocusAndKeysCloseIt_data();
   void closeHasTheFocusAndKeysCloseIt();
-  void escapeDoesNotCloseIt();
+  void escapeClosesIt();
+  void neverSmallerThanWhole();
   void firstShownCentredThenWhereLastClosed();
   void comesBackWhereAndAsLargeAsLastClosed_data();
   void comesBackWhereAndAsLargeAsLastClosed();
@@ -62,11 +63,12 @@ void AboutDialogTest::form() {
   QCOMPARE(contact->geometry(), QRect(8, 80, 113, 13));
   QVERIFY(!contact->text().isEmpty());
   QVERIFY(contact->font().bold());
-  QVERIFY(contact->font().underline());
-  // In the palette's link colour, whatever the palette.
+  // It leads nowhere, so it does not look like a link: in the palette's
+  // text colour, not underlined.
+  QVERIFY(!contact->font().underline());
   QCOMPARE(contact->palette().color(contact->foregroundRole()),
-           contact->palette().color(QPalette::Link));
-  // Clicking the contact line does nothing.
+           contact->palette().color(QPalette::WindowText));
+  // Clicking the help line does nothing.
   QTest::mouseClick(contact, Qt::LeftButton);
   QVERIFY(about.isVisible());
 
@@ -98,12 +100,41 @@ void AboutDialogTest::closeHasTheFocusAndKeysCloseIt() {
   QTRY_VERIFY(close->hasFocus());
 }
 
-void AboutDialogTest::escapeDoesNotCloseIt() {
+void AboutDialogTest::escapeClosesIt() {
   TAbout about;
   about.show();
   QVERIFY(QTest::qWaitForWindowActive(&about));
-  QTest::keyClick(&about, Qt::Key_Escape);
-  QVERIFY(about.isVisible());
+  const QPoint moved = QGuiApplication::primaryScreen()->availableGeometry()
+                           .topLeft() + QPoint(23, 31);
+  about.windowHandle()->setFramePosition(moved);
+  QTRY_COMPARE(about.pos(), moved);
+  QTest::keyClick(about.findChild<QPushButton*>("Button1"), Qt::Key_Escape);
+  QVERIFY(!about.isVisible());
+  // Closed as Close closes it: it comes back where it was.
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  QCOMPARE(about.pos(), moved);
+}
+
+void AboutDialogTest::neverSmallerThanWhole() {
+  TAbout about;
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  // The window system is told the least size that shows the form whole:
+  // the form's first size, with every control inside it.
+  const QSize whole = about.size();
+  QCOMPARE(about.windowHandle()->minimumSize(), whole);
+  for (const char* name : {"Label1", "Label3", "Button1"}) {
+    auto* control = about.findChild<QWidget*>(name);
+    QVERIFY2(QRect(QPoint(), whole).contains(control->geometry()), name);
+  }
+  // Still so when it comes back larger.
+  about.windowHandle()->resize(whole + QSize(50, 30));
+  QTRY_COMPARE(about.size(), whole + QSize(50, 30));
+  QVERIFY(about.close());
+  about.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&about));
+  QCOMPARE(about.windowHandle()->minimumSize(), whole);
 }
 
 void AboutDialogTest::firstShownCentredThenWhereLastClosed() {

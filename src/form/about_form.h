@@ -20,10 +20,13 @@ inline constexpr ControlRow kControls[] = {
 // name       kind       parent    left  top  width height  caption or text                                                  look
   {"Image1",  kPicture,  kWindow,  -184,   0,  561,  65, "",                                                                  kPlain},
   {"Label3",  kLabel,    kWindow,     8,   8,  185,  39, "Quorvane Tool " QV_VERSION_TEXT ": game INI files for arcade monitors. By the Quorvane Tool team.", kBold | kWordWrap},
-  {"Label1",  kLabel,    kWindow,     8,  80,  113,  13, "Help: see README",                                                  kBold | kUnderlined | kBlue | kWordWrap},
+  {"Label1",  kLabel,    kWindow,     8,  80,  113,  13, "Help: see README",                                                  kBold | kWordWrap},
   {"Button1", kButton,   kWindow,   224,  72,   65,  25, "Close",                                                             kPlain},
 };
 // clang-format on
+
+// The help line names the README beside the program; clicking it does
+// nothing, so it is drawn as the text it is, not as a link.
 
 // The only control that takes the focus: Enter and the space bar press it.
 inline constexpr const char kCloseButton[] = "Button1";

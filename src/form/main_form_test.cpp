@@ -113,8 +113,9 @@ TEST(MainFormTest, AboutDialog) {
   EXPECT_EQ(banner.left, -184);
   EXPECT_EQ(banner.width, 561);
   const ControlRow& contact = about_form::kControls[2];
+  // Bold, and not drawn as a link: clicking it does nothing.
   EXPECT_EQ(contact.look & (look::kBold | look::kUnderlined | look::kBlue),
-            look::kBold | look::kUnderlined | look::kBlue);
+            look::kBold);
   const ControlRow& close = about_form::kControls[3];
   EXPECT_STREQ(close.name, about_form::kCloseButton);
   EXPECT_EQ(close.kind, ControlKind::kButton);
