@@ -1,14 +1,17 @@
 #!/bin/sh
 # Takes screenshots of the window under a virtual X display and writes them
 # to docs/: window.png as it opens, and window-running.png during a run (the
-# status line while a stand-in emulator takes its time over the listing).
+# status line while a stand-in emulator takes its time over the listing);
+# then window-contrast.png and about-contrast.png, the window and About in
+# a black contrast scheme, drawn off-screen.
 # Uses the programs in build/bin (or in the build folder given as the first
 # argument), building them first when they are missing. Needs xvfb-run,
 # xwininfo, xdotool and ImageMagick's import.
 set -e
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
-if [ ! -x "$dir/bin/quorvane-tool" ] || [ ! -x "$dir/bin/fake_emulator" ]; then
+if [ ! -x "$dir/bin/quorvane-tool" ] || [ ! -x "$dir/bin/fake_emulator" ] ||
+   [ ! -x "$dir/bin/palette_shot" ]; then
   scripts/build.sh "$dir" -DQV_BUILD_BENCH=OFF
 fi
 mkdir -p docs
@@ -61,3 +64,7 @@ shoot() {
 
 shoot "$(pwd)/docs/window.png"
 shoot "$(pwd)/docs/window-running.png" "$work/mame"
+
+QT_QPA_PLATFORM=offscreen "$dir/bin/palette_shot" \
+  "$(pwd)/docs/window-contrast.png" "$(pwd)/docs/about-contrast.png"
+echo "wrote $(pwd)/docs/window-contrast.png and about-contrast.png"

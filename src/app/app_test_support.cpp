@@ -9,6 +9,23 @@
 
 namespace qv::apptest {
 
+QPalette SchemePalette(QPalette scheme, const QColor& face, const QColor& text,
+                       const QColor& grey) {
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    scheme.setColor(group, QPalette::Window, face);
+    scheme.setColor(group, QPalette::WindowText, text);
+    scheme.setColor(group, QPalette::Base, face);
+    scheme.setColor(group, QPalette::Text, text);
+    scheme.setColor(group, QPalette::Midlight, face);
+    scheme.setColor(group, QPalette::Button, face);
+    scheme.setColor(group, QPalette::ButtonText, text);
+  }
+  scheme.setColor(QPalette::Disabled, QPalette::Window, face);
+  scheme.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+  scheme.setColor(QPalette::Disabled, QPalette::Button, face);
+  return scheme;
+}
+
 void RecordingBoxes::Show(QWidget* parent, const BoxRequest& request) {
   shown.push_back(request);
   parent_visible.push_back(parent != nullptr && parent->isVisible());

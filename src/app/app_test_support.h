@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,6 +57,11 @@ enum class CatalogueAt { kBesideProgram, kDataFolder };
 // with it in "share/quorvane-tool" of the temporary folder.
 // Boxes and the file dialog are recorded; sleeps are recorded, and slept
 // only with `sleep_for_real`.
+// `base` with a colour scheme's window face, text and greyed text, as a
+// contrast or dark theme sets them: every caption should follow them.
+QPalette SchemePalette(QPalette base, const QColor& face, const QColor& text,
+                       const QColor& grey);
+
 class WindowFixture {
  public:
   explicit WindowFixture(

@@ -140,20 +140,7 @@ void ViewTest::textsFollowThePalette() {
   QFETCH(QColor, text);
   QFETCH(QColor, grey);
   const QPalette before = QApplication::palette();
-  QPalette scheme = before;
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    scheme.setColor(group, QPalette::Window, face);
-    scheme.setColor(group, QPalette::WindowText, text);
-    scheme.setColor(group, QPalette::Base, face);
-    scheme.setColor(group, QPalette::Text, text);
-    scheme.setColor(group, QPalette::Midlight, face);
-    scheme.setColor(group, QPalette::Button, face);
-    scheme.setColor(group, QPalette::ButtonText, text);
-  }
-  scheme.setColor(QPalette::Disabled, QPalette::Window, face);
-  scheme.setColor(QPalette::Disabled, QPalette::WindowText, grey);
-  scheme.setColor(QPalette::Disabled, QPalette::Button, face);
-  QApplication::setPalette(scheme);
+  QApplication::setPalette(SchemePalette(before, face, text, grey));
   {
     WindowFixture fixture;
     const MainFormModel& model = fixture.window().model();
@@ -172,6 +159,13 @@ void ViewTest::textsFollowThePalette() {
                    (model.Enabled(id) ? text : grey),
                row.name);
       QVERIFY2(shown.color(group, widget->backgroundRole()) == face, row.name);
+      // A label on the window lies over the light pictures: light text
+      // brings its face behind it, dark text reads on them as they are.
+      if (row.kind == ControlKind::kLabel && !InPanel(id) &&
+          !(row.look & look::kOpaque)) {
+        QVERIFY2(widget->autoFillBackground() == (text.lightness() >= 128),
+                 row.name);
+      }
     }
     // A caption beside a disabled list is greyed with it.
     QVERIFY(!fixture.control<QLabel>("Label4")->isEnabled());

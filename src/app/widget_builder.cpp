@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +32,37 @@ class CheckBoxStyle : public QProxyStyle {
   }
 };
 
+// A label on the window itself, which may lie over the pictures: those are
+// light, so it shows them through while the palette's text is dark, and
+// paints the palette's face behind its text while the text is light (a
+// contrast or dark scheme), so that it reads either way.
+class OverArtworkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  void FollowPalette() {
+    setAutoFillBackground(palette().color(QPalette::WindowText).lightnessF() >=
+                          0.5);
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) FollowPalette();
+  }
+};
+
 QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(row.text), parent);
+  const bool over_artwork = std::strcmp(row.parent, kWindow) == 0 &&
+                            (row.look & look::kOpaque) == 0;
+  QLabel* label = nullptr;
+  if (over_artwork) {
+    auto* shown_through = new OverArtworkLabel(QString::fromLatin1(row.text), parent);
+    shown_through->FollowPalette();
+    label = shown_through;
+  } else {
+    label = new QLabel(QString::fromLatin1(row.text), parent);
+  }
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap((row.look & look::kWordWrap) != 0);
   label->setAlignment(Qt::AlignTop | ((row.look & look::kRightAligned)
