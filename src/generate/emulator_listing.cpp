@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "generate/game_keys.h"
 #include "generate/listing_parser.h"
 #include "generate/listing_source.h"
 #include "generate/xml_listing.h"

@@ -1,5 +1,7 @@
 #include "generate/game_keys.h"
 
+#include <iterator>
+
 #include "platform/video_method.h"
 
 namespace qv {
@@ -154,6 +156,28 @@ std::string_view KeyOfLine(std::string_view line) {
   while (at < line.size() && !IsBlank(line[at])) ++at;
   if (at == start || at == line.size() || line[start] == '#') return {};
   return line.substr(start, at - start);
+}
+
+std::optional<KeySet> KeySetForOptionList(std::string_view list) {
+  constexpr KeySet kInOrder[] = {KeySet::kClassic, KeySet::kCurrent};
+  // Which sets' first keys the list names.
+  bool knows[std::size(kInOrder)] = {};
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    std::string_view line = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    const std::string_view name = line.substr(0, line.find_first_of(" \t\r"));
+    for (std::size_t i = 0; i < std::size(kInOrder); ++i) {
+      if (name == GameKeyRows(kInOrder[i]).front().name) knows[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kInOrder); ++i) {
+    if (knows[i]) return kInOrder[i];
+  }
+  return std::nullopt;
 }
 
 }  // namespace qv

@@ -71,6 +71,12 @@ struct GameKeyRow {
 // The rows of a key set, in the order the tool writes them.
 std::span<const GameKeyRow> GameKeyRows(KeySet keys);
 
+// The set for an emulator, from its option list as `-showconfig` prints it
+// (one option a line, its name first, `#` for comments): the first set, in
+// the order of KeySet, whose first key it knows (classic: `hwstretch`;
+// current: `switchres`), and nothing when it knows neither.
+std::optional<KeySet> KeySetForOptionList(std::string_view option_list);
+
 // The key that carries the stretch flag: "hwstretch" or "unevenstretch".
 std::string_view StretchKey(KeySet keys);
 

@@ -2,12 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "generate/ini_writer.h"
 
 namespace qv {
 namespace {
+
+struct OptionListCase {
+  std::string what;
+  std::string list;
+  std::optional<KeySet> keys;
+};
+
+void PrintTo(const OptionListCase& c, std::ostream* os) { *os << c.what; }
+
+class KeySetForOptionListTest
+    : public ::testing::TestWithParam<OptionListCase> {};
+
+TEST_P(KeySetForOptionListTest, Decides) {
+  EXPECT_EQ(KeySetForOptionList(GetParam().list), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeySetForOptionListTest,
+    ::testing::Values(
+        OptionListCase{"switchres without hwstretch",
+                       "#\n# CORE OPTIONS\n#\nunevenstretch  1\n\n"
+                       "switchres                 0\nfilter  1\n",
+                       KeySet::kCurrent},
+        OptionListCase{"hwstretch wins, wherever it stands",
+                       "switchres 0\r\nresolution auto\r\nhwstretch 1\r\n",
+                       KeySet::kClassic},
+        OptionListCase{"hwstretch alone, last line without a line end",
+                       "video d3d\nhwstretch\t0", KeySet::kClassic},
+        OptionListCase{"names only count as a line's first word",
+                       "# switchres 1\nresolution switchres\n"
+                       "switchresx 1\n nohwstretch 0\n",
+                       std::nullopt},
+        OptionListCase{"an indented name counts", "  switchres 1\n",
+                       KeySet::kCurrent},
+        OptionListCase{"an error message", "Error: unknown option: -showconfig\n",
+                       std::nullopt},
+        OptionListCase{"nothing", "", std::nullopt}));
+
 
 struct ReadAsCase {
   const char* name;  // a key name as an owner's line gives it

@@ -12,23 +12,6 @@ std::optional<KeySet> KeySetNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<KeySet> KeySetForOptionList(std::string_view list) {
-  bool switchres = false;
-  while (!list.empty()) {
-    const std::size_t end = list.find('\n');
-    std::string_view line = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    const std::string_view name = line.substr(0, line.find_first_of(" \t\r"));
-    if (name == "hwstretch") return KeySet::kClassic;
-    if (name == "switchres") switchres = true;
-  }
-  if (switchres) return KeySet::kCurrent;
-  return std::nullopt;
-}
-
 bool LooksLikeText(std::string_view bytes) {
   for (const char c : bytes) {
     const auto u = static_cast<unsigned char>(c);

@@ -16,11 +16,6 @@ const char* KeySetName(KeySet keys);
 // The inverse of KeySetName; nothing for any other text.
 std::optional<KeySet> KeySetNamed(std::string_view name);
 
-// The set for an emulator, from its option list as `-showconfig` prints it
-// (one option a line, its name first, `#` for comments): classic when it
-// knows `hwstretch`, current when it knows `switchres` but not `hwstretch`,
-// and nothing when it knows neither.
-std::optional<KeySet> KeySetForOptionList(std::string_view option_list);
 
 // True when `bytes` can be an option list at all: text without NUL bytes or
 // control characters other than tab, CR, LF and form feed.
