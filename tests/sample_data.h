@@ -1,7 +1,36 @@
 #pragma once
-// Small catalogues and listings that more than one test program uses.
+// Small catalogues and listings that more than one test program uses, and
+// the game blocks tests build their own listings from.
+
+#include <string>
 
 namespace qv::test {
+
+// A game block shaped like the emulator's text listing: the lines a real
+// block holds around its screen, which the reader passes over, and
+// `video_line` (a whole "\tvideo ( ... )" line, or any other line put in
+// its place).
+inline std::string GameBlock(const std::string& name,
+                             const std::string& video_line) {
+  return "game (\n"
+         "\tname " + name + "\n"
+         "\tdescription \"Some Game\"\n"
+         "\tyear 1981\n"
+         "\tmanufacturer \"Maker\"\n"
+         "\trom ( name a.bin size 4096 crc 0123abcd )\n"
+         "\tchip ( type cpu name Z80 clock 3072000 )\n" +
+         video_line + "\n"
+         "\tsound ( channels 1 )\n"
+         "\tdriver ( status good )\n"
+         ")\n\n";
+}
+
+// A raster screen's video line: `before` (e.g. "orientation vertical "),
+// then the size ("x 256 y 224") and a refresh rate.
+inline std::string RasterVideo(const std::string& size,
+                               const std::string& before = "") {
+  return "\tvideo ( screen raster " + before + size + " freq 60 )";
+}
 
 // Non-interlace list: 256x240 (the default: fewer than 23 items), 320x240,
 // 384x288. Interlace list: Auto, 640x480.

@@ -29,6 +29,7 @@
 
 #include "bad_input_test.h"
 #include "cli_runner.h"
+#include "sample_data.h"
 
 namespace qv::test {
 
@@ -37,9 +38,7 @@ std::string ShippedCatalogue() {
 }
 
 std::string Block(const std::string& name, const std::string& video) {
-  return "game (\n\tname " + name + "\n\tdescription \"" + name +
-         "\"\n\tvideo ( screen raster orientation horizontal " + video +
-         " freq 60 )\n)\n";
+  return GameBlock(name, RasterVideo(video, "orientation horizontal "));
 }
 
 std::string TwoGames() {

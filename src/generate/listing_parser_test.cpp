@@ -8,6 +8,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/line_reader.h"
+#include "sample_data.h"
 #include "test_support.h"
 
 namespace qv {
@@ -16,6 +17,7 @@ namespace {
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using test::GameBlock;
 using test::RecordingHost;
 
 Game G(std::string name, int width, int height, bool vertical) {
@@ -50,21 +52,6 @@ Parsed ParseAll(const std::string& listing) {
   return ParseAll(listing, host);
 }
 
-// A game block shaped like the emulator's.
-std::string Block(const std::string& name, const std::string& video) {
-  return "game (\n"
-         "\tname " + name + "\n"
-         "\tdescription \"Some Game\"\n"
-         "\tyear 1981\n"
-         "\tmanufacturer \"Maker\"\n"
-         "\trom ( name a.bin size 4096 crc 0123abcd )\n"
-         "\tchip ( type cpu name Z80 clock 3072000 )\n" +
-         video + "\n"
-         "\tsound ( channels 1 )\n"
-         "\tdriver ( status good )\n"
-         ")\n\n";
-}
-
 TEST(ListingParserTest, EmptyListingEndsAtOnce) {
   RecordingHost host;
   const Parsed parsed = ParseAll("", host);
@@ -77,11 +64,11 @@ TEST(ListingParserTest, EmptyListingEndsAtOnce) {
 TEST(ListingParserTest, DeliversEveryGameInOrder) {
   const Parsed parsed = ParseAll(
       "emulator ( name mame )\n\n" +
-      Block("pacman", "\tvideo ( screen raster orientation vertical x 224 "
+      GameBlock("pacman", "\tvideo ( screen raster orientation vertical x 224 "
                       "y 288 aspect 3:4 freq 60.61 )") +
-      Block("sf2", "\tvideo ( screen raster orientation horizontal x 384 "
+      GameBlock("sf2", "\tvideo ( screen raster orientation horizontal x 384 "
                    "y 224 aspect 4:3 freq 59.63 )") +
-      Block("1941j", "\tvideo ( screen raster x 384 y 240 )"));
+      GameBlock("1941j", "\tvideo ( screen raster x 384 y 240 )"));
   EXPECT_EQ(parsed.last, NextResult::kEnd);
   EXPECT_THAT(parsed.games,
               ElementsAre(G("pacman", 224, 288, true), G("sf2", 384, 224, false),
@@ -118,45 +105,45 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ListingBlockTest,
     ::testing::Values(
-        BlockCase{Block("a", "\tvideo ( x 64 y 48 )"), G("a", 64, 48, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 64 y 48 )"), G("a", 64, 48, false)},
         // Only four characters are taken.
-        BlockCase{Block("a", "\tvideo ( x 12345 y 288 )"), G("a", 1234, 288, false)},
-        BlockCase{Block("a", "\tvideo ( x 320 y 99999 )"), G("a", 320, 9999, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 12345 y 288 )"), G("a", 1234, 288, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 99999 )"), G("a", 320, 9999, false)},
         // Fewer where the line ends sooner, in either order.
-        BlockCase{Block("a", "\tvideo ( y 240 x 320"), G("a", 320, 240, false)},
-        BlockCase{Block("a", "\tvideo ( x 320 y 24"), G("a", 320, 24, false)},
+        BlockCase{GameBlock("a", "\tvideo ( y 240 x 320"), G("a", 320, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 24"), G("a", 320, 24, false)},
         // Characters up to code 32 are trimmed before the conversion.
-        BlockCase{Block("a", "\tvideo ( x  32 y \t24 )"), G("a", 32, 24, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x  32 y \t24 )"), G("a", 32, 24, false)},
         // The first marker counts.
-        BlockCase{Block("a", "\tvideo ( x 320 y 240 x 999 y 999 )"),
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 240 x 999 y 999 )"),
                   G("a", 320, 240, false)},
-        BlockCase{Block("a", "\tvideo ( aspect 4 x 3 x 320 y 240 )"),
+        BlockCase{GameBlock("a", "\tvideo ( aspect 4 x 3 x 320 y 240 )"),
                   G("a", 3, 240, false)},
         // Not a clean number: the conversion's value.
-        BlockCase{Block("a", "\tvideo ( x abc y 240 )"), G("a", 0, 240, false)},
-        BlockCase{Block("a", "\tvideo ( x 0x10 y 240 )"), G("a", 16, 240, false)},
-        BlockCase{Block("a", "\tvideo ( x -12 y 240 )"), G("a", -12, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x abc y 240 )"), G("a", 0, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 0x10 y 240 )"), G("a", 16, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x -12 y 240 )"), G("a", -12, 240, false)},
         // " x " without " y ": no height.
-        BlockCase{Block("a", "\tvideo ( screen raster x 320 )"), G("a", 320, 0, false)},
-        BlockCase{Block("a", "video ( screen raster x 320 )"), G("a", 320, 0, false)}));
+        BlockCase{GameBlock("a", "\tvideo ( screen raster x 320 )"), G("a", 320, 0, false)},
+        BlockCase{GameBlock("a", "video ( screen raster x 320 )"), G("a", 320, 0, false)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Orientation, ListingBlockTest,
     ::testing::Values(
-        BlockCase{Block("a", "\tvideo ( orientation horizontal x 320 y 240 )"),
+        BlockCase{GameBlock("a", "\tvideo ( orientation horizontal x 320 y 240 )"),
                   G("a", 320, 240, false)},
         // Only the video line decides.
         BlockCase{"game (\n\tname a\n\tdescription \"Vertical Shooter\"\n"
                   "\tvideo ( x 320 y 240 )\n)\n",
                   G("a", 320, 240, false)},
-        BlockCase{Block("a", "\tvideo ( x 320 y 240 )verticalish"),
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 240 )verticalish"),
                   G("a", 320, 240, true)}));
 
 INSTANTIATE_TEST_SUITE_P(
     NameLine, ListingBlockTest,
     ::testing::Values(
         // The last field of the line after the opening line, whatever it is.
-        BlockCase{Block("pacman", "\tvideo ( x 1 y 2 )"), G("pacman", 1, 2, false)},
+        BlockCase{GameBlock("pacman", "\tvideo ( x 1 y 2 )"), G("pacman", 1, 2, false)},
         BlockCase{"game (\nPacMan\n\tvideo ( x 1 y 2 )\n)\n", G("pacman", 1, 2, false)},
         BlockCase{"game (\n\tname  a  b\n\tvideo ( x 1 y 2 )\n)\n", G("b", 1, 2, false)},
         BlockCase{"game (\n\tname a \n\tvideo ( x 1 y 2 )\n)\n", G("", 1, 2, false)},
@@ -176,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListingParserTest, VideoLineWithoutWidthPassesTheGameOver) {
   const Parsed parsed =
-      ParseAll(Block("vec", "\tvideo ( screen vector orientation vertical )") +
-               Block("next", "\tvideo ( x 256 y 224 )"));
+      ParseAll(GameBlock("vec", "\tvideo ( screen vector orientation vertical )") +
+               GameBlock("next", "\tvideo ( x 256 y 224 )"));
   EXPECT_THAT(parsed.games, ElementsAre(G("next", 256, 224, false)));
 }
 
@@ -214,7 +201,7 @@ TEST(ListingParserTest, NameLineThatClosesEndsTheBlock) {
 TEST(ListingParserTest, OtherBlocksAreNotGames) {
   const Parsed parsed =
       ParseAll("resource (\n\tname neogeo\n\tvideo ( x 320 y 224 )\n)\n" +
-               Block("mslug", "\tvideo ( x 304 y 224 )"));
+               GameBlock("mslug", "\tvideo ( x 304 y 224 )"));
   EXPECT_THAT(parsed.games, ElementsAre(G("mslug", 304, 224, false)));
 }
 
@@ -230,7 +217,7 @@ TEST(ListingParserTest, GameMarkerAfterTheVideoLineOpensABlock) {
 TEST(ListingParserTest, LastLineOpeningABlockGivesEnd) {
   for (const std::string tail : {"game (", "game (\n", "game (\r\n"}) {
     RecordingHost host;
-    const Parsed parsed = ParseAll(Block("a", "\tvideo ( x 1 y 2 )") + tail, host);
+    const Parsed parsed = ParseAll(GameBlock("a", "\tvideo ( x 1 y 2 )") + tail, host);
     EXPECT_EQ(parsed.last, NextResult::kEnd) << tail;
     EXPECT_THAT(parsed.games, ElementsAre(G("a", 1, 2, false))) << tail;
     EXPECT_EQ(host.SleepsOf(2), 2) << tail;
@@ -249,9 +236,9 @@ TEST(ListingParserTest, BlockThatRunsToTheEndGivesEnd) {
 TEST(ListingParserTest, SleepsTwoMillisecondsPerBlockOpened) {
   RecordingHost host;
   const Parsed parsed = ParseAll(
-      "emulator ( name x )\n" + Block("a", "\tvideo ( x 1 y 2 )") +
-          "game (\n\tname nosize\n)\n" + Block("v", "\tvideo ( vector )") +
-          Block("b", "\tvideo ( x 3 y 4 )"),
+      "emulator ( name x )\n" + GameBlock("a", "\tvideo ( x 1 y 2 )") +
+          "game (\n\tname nosize\n)\n" + GameBlock("v", "\tvideo ( vector )") +
+          GameBlock("b", "\tvideo ( x 3 y 4 )"),
       host);
   EXPECT_EQ(parsed.games.size(), 2u);
   EXPECT_THAT(host.sleeps, ElementsAre(2, 2, 2, 2));
@@ -287,7 +274,7 @@ TEST(ListingParserTest, NoStatusOutsideABlock) {
 TEST(ListingParserTest, StopBeforeTheFirstLineAfterTheName) {
   RecordingHost host;
   host.stop = true;
-  LineReader reader(MakeStringSource("intro\n" + Block("a", "\tvideo ( x 1 y 2 )")));
+  LineReader reader(MakeStringSource("intro\n" + GameBlock("a", "\tvideo ( x 1 y 2 )")));
   Game game;
   EXPECT_EQ(NextGame(reader, host, game), NextResult::kStopped);
   // The block was found and its name read, but no further line.
@@ -298,7 +285,7 @@ TEST(ListingParserTest, StopBeforeTheFirstLineAfterTheName) {
 TEST(ListingParserTest, StopInsideABlockWithholdsItsGame) {
   RecordingHost host;
   host.stop_after_statuses = 2;
-  const Parsed parsed = ParseAll(Block("a", "\tvideo ( x 1 y 2 )"), host);
+  const Parsed parsed = ParseAll(GameBlock("a", "\tvideo ( x 1 y 2 )"), host);
   EXPECT_EQ(parsed.last, NextResult::kStopped);
   EXPECT_THAT(parsed.games, IsEmpty());
   EXPECT_THAT(host.statuses, ElementsAre("a", "a"));
@@ -310,7 +297,7 @@ TEST(ListingParserTest, StopIsOnlySeenInsideABlock) {
   host.stop_on_status = "a";
   const Parsed parsed =
       ParseAll("game (\n\tname a\n\tvideo ( x 1 y 2 )\n)\njunk\n" +
-                   Block("b", "\tvideo ( x 3 y 4 )"),
+                   GameBlock("b", "\tvideo ( x 3 y 4 )"),
                host);
   EXPECT_THAT(parsed.games, ElementsAre(G("a", 1, 2, false)));
   EXPECT_EQ(parsed.last, NextResult::kStopped);
@@ -326,7 +313,7 @@ TEST(ListingParserTest, StopIsOnlySeenInsideABlock) {
 TEST(ListingParserTest, ReadErrorIsRaised) {
   RecordingHost host;
   LineReader reader(
-      test::MakeFailingSource(Block("a", "\tvideo ( x 1 y 2 )"), "Bad sector", 16));
+      test::MakeFailingSource(GameBlock("a", "\tvideo ( x 1 y 2 )"), "Bad sector", 16));
   std::vector<Game> games;
   bool raised = false;
   try {
@@ -345,7 +332,7 @@ TEST(ListingParserTest, ReadErrorIsRaised) {
 
 TEST(ListingParserTest, AsAGameSource) {
   RecordingHost host;
-  const std::string text = Block("a", "\tvideo ( x 1 y 2 )");
+  const std::string text = GameBlock("a", "\tvideo ( x 1 y 2 )");
   LineReader reader(MakeStringSource(text));
   ListingParser parser(reader, host);
   Game game;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "generate/game_file.h"
+#include "generate/ini_sink.h"
 #include "platform/paths.h"
+#include "sample_data.h"
 #include "test_support.h"
 
 namespace qv {
@@ -29,14 +31,7 @@ using test::RecordingHost;
 
 std::string Block(const std::string& name, const std::string& size,
                   const std::string& extra = "") {
-  return "game (\n"
-         "\tname " + name + "\n"
-         "\tdescription \"A Game\"\n"
-         "\tyear 1982\n"
-         "\trom ( name p1.bin size 8192 crc 01234567 )\n"
-         "\tvideo ( screen raster " + extra + size + " )\n"
-         "\tdriver ( status good )\n"
-         ")\n\n";
+  return test::GameBlock(name, test::RasterVideo(size, extra));
 }
 
 // Games against the fixture's catalogue and default options:
@@ -246,6 +241,7 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
   ASSERT_EQ(first.outcome, RunResult::Outcome::kCompleted) << first.message;
   EXPECT_EQ(first.summary.written, 3);
   EXPECT_EQ(first.summary.owners_lines, 1);
+  EXPECT_THAT(first.summary.owners_lines_named, ElementsAre("/emu/ini/b.ini"));
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB + "cheat 1\r\n");
 
   const std::map<std::string, std::string> before = disk_.files;
@@ -273,6 +269,33 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, RerunTest, ::testing::Bool());
+
+// The files that kept lines of the owner's are counted, and the first few
+// named in game order, whichever sink writes them and however it groups them.
+class OwnersLinesTest : public RunTest,
+                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OwnersLinesTest, FirstFewNamedInGameOrder) {
+  options_.writer_thread = GetParam();
+  std::string listing = "emulator ( name mame )\n\n";
+  std::vector<std::string> kept;
+  for (char name = 'a'; name <= 'i'; ++name) {
+    listing += Block(std::string(1, name), "x 256 y 224");
+    // Every game but "c" has a line of the owner's.
+    if (name == 'c') continue;
+    const std::string path = std::string("/emu/ini/") + name + ".ini";
+    disk_.files[path] = "cheat 1\r\n";
+    kept.push_back(path);
+  }
+  runner_.listing = listing;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.summary.owners_lines, static_cast<std::int64_t>(kept.size()));
+  kept.resize(kOwnersLinesNamed);
+  EXPECT_EQ(result.summary.owners_lines_named, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, OwnersLinesTest, ::testing::Bool());
 
 TEST_F(RunTest, DryRunTellsWhatExistingFilesWouldComeTo) {
   options_.dry_run = true;
