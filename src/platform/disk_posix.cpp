@@ -112,6 +112,7 @@ class PosixSteps : public CommitSteps {
 
   std::unique_ptr<PendingFile> Prepare(const std::string& path,
                                        std::string* error) override;
+  std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
 
   bool FlushWrittenOut(const std::string& folder,
                        std::string* error) override {
@@ -176,8 +177,14 @@ class PosixSteps : public CommitSteps {
 // not in the rename.
 class PosixPendingFile : public PendingFile {
  public:
-  PosixPendingFile(PosixSteps& steps, std::string path, int replaced)
-      : steps_(steps), path_(std::move(path)), replaced_(replaced) {
+  // `output`: a file another program writes, whose failure to be made is
+  // worded as the system words it.
+  PosixPendingFile(PosixSteps& steps, std::string path, int replaced,
+                   bool output = false)
+      : steps_(steps),
+        path_(std::move(path)),
+        replaced_(replaced),
+        output_(output) {
     replaces_file_ = replaced_ >= 0 && fstat(replaced_, &old_) == 0 &&
                      S_ISREG(old_.st_mode);
   }
@@ -197,7 +204,7 @@ class PosixPendingFile : public PendingFile {
     fd_ = CreateTemporaryFile(FolderOf(path_), steps_.counter_, &temp_,
                               &saved);
     if (fd_ < 0) {
-      if (error) *error = ErrorText(saved);
+      if (error) *error = output_ ? std::strerror(saved) : ErrorText(saved);
       return false;
     }
     if (replaces_file_) TakeOverOwnerAndMode(fd_, old_);
@@ -238,7 +245,23 @@ class PosixPendingFile : public PendingFile {
     return false;
   }
 
+  // An open file is still read through its descriptor.
   void Remove() override { unlink(temp_.c_str()); }
+
+  std::intptr_t Handle() const override { return fd_; }
+
+  std::int64_t Size() override {
+    struct stat st;
+    return fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
+
+  std::unique_ptr<ByteSource> ReadBack() override {
+    const std::int64_t size = Size();
+    if (size < 0 || lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+    const int fd = fd_;
+    fd_ = -1;
+    return MakeFdSource(fd, size);
+  }
 
  private:
   PosixSteps& steps_;
@@ -246,6 +269,7 @@ class PosixPendingFile : public PendingFile {
   std::string temp_;
   int fd_ = -1;
   const int replaced_;
+  const bool output_;
   bool replaces_file_ = false;
   struct stat old_ {};
 };
@@ -279,6 +303,11 @@ std::unique_ptr<PendingFile> PosixSteps::Prepare(const std::string& path,
     return nullptr;
   }
   return std::make_unique<PosixPendingFile>(*this, path, replaced);
+}
+
+std::unique_ptr<PendingFile> PosixSteps::PrepareOutput(
+    const std::string& path) {
+  return std::make_unique<PosixPendingFile>(*this, path, -1, /*output=*/true);
 }
 
 class PosixDisk : public CommittingDisk {
@@ -433,5 +462,9 @@ class PosixDisk : public CommittingDisk {
 }  // namespace
 
 std::unique_ptr<Disk> MakeRealDisk() { return std::make_unique<PosixDisk>(); }
+
+std::unique_ptr<CommitSteps> MakeSystemSteps() {
+  return std::make_unique<PosixSteps>();
+}
 
 }  // namespace qv

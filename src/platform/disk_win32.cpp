@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,34 @@ void RemoveTemporary(const std::wstring& temp, HeldRetry& held) {
            [&](unsigned long code) { return HeldForAMoment(code, temp); });
 }
 
+// Opens the file another program wrote to be read and deleted as it is
+// closed.
+// A child's copy of the handle is closed by the system as the child ends,
+// which may come a moment after the child is seen to have ended: a handle
+// open for us alone, once the child has let go, lets the name go the moment
+// we close it. A file still held after the grace is opened beside its
+// holder, and goes when the holder lets go.
+constexpr auto kHolderGrace = std::chrono::seconds(2);
+
+HANDLE OpenToReadAndDelete(const std::wstring& path) {
+  const auto until = std::chrono::steady_clock::now() + kHolderGrace;
+  for (;;) {
+    const HANDLE alone = CreateFileW(
+        path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (alone != INVALID_HANDLE_VALUE ||
+        GetLastError() != ERROR_SHARING_VIOLATION ||
+        std::chrono::steady_clock::now() >= until) {
+      if (alone != INVALID_HANDLE_VALUE) return alone;
+      break;
+    }
+    Sleep(10);
+  }
+  return CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 // A file's size and last write as its stamp holds them.
 FileStamp SizeAndTime(DWORD size_high, DWORD size_low, const FILETIME& time) {
   FileStamp stamp;
@@ -180,6 +210,7 @@ class Win32Steps : public CommitSteps {
 
   std::unique_ptr<PendingFile> Prepare(const std::string& path,
                                        std::string* error) override;
+  std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
 
   // Makes the disk put what was written out to it out of its own cache: a
   // full flush of a new, empty file in `folder`.
@@ -309,13 +340,52 @@ class Win32PendingFile : public PendingFile {
   }
 
   bool Rename(std::string* error) override {
-    const DWORD failure = PutInPlace(temp_, target_, steps_.held_);
+    // A name the system cannot be handed (PrepareOutput) takes no file.
+    const DWORD failure = target_.wide.empty()
+                              ? ERROR_INVALID_NAME
+                              : PutInPlace(temp_, target_, steps_.held_);
     if (failure == 0) return true;
     if (error) *error = Win32ErrorText(failure);
     return false;
   }
 
-  void Remove() override { RemoveTemporary(temp_, steps_.held_); }
+  // A file still open, that another program wrote, is opened again to be
+  // read, and goes as it is closed.
+  void Remove() override {
+    if (handle_ == nullptr) {
+      RemoveTemporary(temp_, steps_.held_);
+      return;
+    }
+    CloseHandle(handle_);
+    handle_ = OpenToReadAndDelete(temp_);
+    if (handle_ != INVALID_HANDLE_VALUE) return;
+    handle_ = nullptr;
+    RemoveTemporary(temp_, steps_.held_);
+  }
+
+  std::intptr_t Handle() const override {
+    return reinterpret_cast<std::intptr_t>(handle_);
+  }
+
+  std::int64_t Size() override {
+    LARGE_INTEGER size{};
+    return handle_ != nullptr && GetFileSizeEx(handle_, &size)
+               ? static_cast<std::int64_t>(size.QuadPart)
+               : -1;
+  }
+
+  std::unique_ptr<ByteSource> ReadBack() override {
+    LARGE_INTEGER start{};
+    LARGE_INTEGER size{};
+    if (handle_ == nullptr ||
+        !SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) ||
+        !GetFileSizeEx(handle_, &size)) {
+      return nullptr;
+    }
+    const HANDLE handle = handle_;
+    handle_ = nullptr;
+    return MakeHandleSource(handle, size.QuadPart);
+  }
 
  private:
   Win32Steps& steps_;
@@ -329,6 +399,13 @@ std::unique_ptr<PendingFile> Win32Steps::Prepare(const std::string& path,
                                                  std::string* error) {
   Target target;
   if (!CheckTarget(path, &target, error)) return nullptr;
+  return std::make_unique<Win32PendingFile>(*this, path, std::move(target));
+}
+
+std::unique_ptr<PendingFile> Win32Steps::PrepareOutput(
+    const std::string& path) {
+  Target target;
+  if (!WidenPath(path, &target.wide, nullptr)) target.wide.clear();
   return std::make_unique<Win32PendingFile>(*this, path, std::move(target));
 }
 
@@ -555,6 +632,10 @@ std::unique_ptr<Disk> MakeWin32Disk(
 
 std::unique_ptr<Disk> MakeRealDisk() {
   return MakeWin32Disk(MakeSystemFlushes());
+}
+
+std::unique_ptr<CommitSteps> MakeSystemSteps() {
+  return std::make_unique<Win32Steps>(MakeSystemFlushes(), MakeSystemWaiter());
 }
 
 }  // namespace qv

@@ -13,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/disk.h"
 
 namespace qv {
@@ -65,8 +67,19 @@ class PendingFile {
   virtual bool StillTheSame(const FileStamp& stamp) = 0;
   // The temporary file takes the name, in place of whatever went by it.
   virtual bool Rename(std::string* error) = 0;
-  // Removes the temporary file, once it is closed.
+  // Removes the temporary file. One still open (never closed, for another
+  // program to write) stays open to be read back.
   virtual void Remove() = 0;
+
+  // For a file another program writes (PrepareOutput), between Create and
+  // the end: the open temporary file, as a descriptor (POSIX) or a HANDLE
+  // (Windows), for that program to write through a copy of its own.
+  virtual std::intptr_t Handle() const = 0;
+  // How many bytes the open file holds; -1 when that cannot be told.
+  virtual std::int64_t Size() = 0;
+  // Hands the open file over, to be read from its start (renamed or
+  // removed): null when it cannot be.
+  virtual std::unique_ptr<ByteSource> ReadBack() = 0;
 };
 
 // The system's side of a commit.
@@ -83,6 +96,11 @@ class CommitSteps {
   // kind of entry that is no file); a link is replaced, never followed.
   virtual std::unique_ptr<PendingFile> Prepare(const std::string& path,
                                                std::string* error) = 0;
+  // A file for another program to write, that takes the name `path` once
+  // it is written: nothing that goes by the name is looked at first (a
+  // folder in the way fails the rename).
+  virtual std::unique_ptr<PendingFile> PrepareOutput(
+      const std::string& path) = 0;
   // Makes durable every file in `folder` whose data was written out
   // (FileFlush::kWriteOut): the disk puts it out of its own cache. On
   // failure returns false and sets `error`.
@@ -91,6 +109,9 @@ class CommitSteps {
   // What Disk::FlushFolder promises for `folder`.
   virtual bool FlushFolder(const std::string& folder, std::string* error) = 0;
 };
+
+// The system's steps: disk_posix.cpp, disk_win32.cpp.
+std::unique_ptr<CommitSteps> MakeSystemSteps();
 
 // Writes files through `steps`.
 class GroupCommit {

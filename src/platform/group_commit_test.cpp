@@ -64,6 +64,11 @@ class FakeSteps : public CommitSteps {
   std::unique_ptr<PendingFile> Prepare(const std::string& path,
                                        std::string* error) override;
 
+  std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override {
+    std::string error;
+    return Prepare(path, &error);
+  }
+
   bool FlushWrittenOut(const std::string& folder,
                        std::string* error) override {
     Record("flush-written-out " + folder);
@@ -140,6 +145,10 @@ class FakePendingFile : public PendingFile {
     std::lock_guard<std::mutex> lock(steps_.mutex());
     steps_.temporaries.erase(path_);
   }
+  // Only another program's file is read back.
+  std::intptr_t Handle() const override { return -1; }
+  std::int64_t Size() override { return -1; }
+  std::unique_ptr<ByteSource> ReadBack() override { return nullptr; }
 
  private:
   FakeSteps& steps_;
