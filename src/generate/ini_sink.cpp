@@ -11,6 +11,7 @@
 
 #include "generate/game_file.h"
 #include "platform/disk.h"
+#include "platform/group_commit.h"
 
 namespace qv {
 namespace {
@@ -121,9 +122,9 @@ class ImmediateSink : public IniSink {
 // each file outside the lock and gathers the files into a group, which the
 // disk writes together (on Windows: one flush of the disk's cache for the
 // whole group instead of one per file). A group is written once it holds
-// kGroupFiles files or kGroupGames games, once it is kGroupAge old, when nothing else has come
-// and the reader waits for it or has ended, or before a second file of the
-// same name. Each side sleeps only when it must (the queue full, or empty)
+// as many files or games as a commit takes (kGroupFiles, kGroupGames), once
+// it is kGroupAge old, when nothing else has come and the reader waits for
+// it or has ended, or before a second file of the same name. Each side sleeps only when it must (the queue full, or empty)
 // and is woken only when the other side knows it sleeps.
 class WriterThreadSink : public IniSink {
  public:
@@ -205,12 +206,6 @@ class WriterThreadSink : public IniSink {
     GameFileResult result;
     GamePlan plan;
   };
-
-  static constexpr std::size_t kGroupFiles = 256;
-  // Games whose files need no write (up to date, left alone) still wait in
-  // the group to be counted in order; this bounds what they hold.
-  static constexpr std::size_t kGroupGames = 1024;
-  static constexpr std::chrono::milliseconds kGroupAge{500};
 
   void WaitForRoom(std::unique_lock<std::mutex>& lock) {
     reader_waiting_ = true;

@@ -11,8 +11,8 @@
 
 #include "platform/background_close.h"
 #include "platform/disk.h"
+#include "platform/group_commit.h"
 #include "platform/file_source.h"
-#include "platform/held_end.h"
 #include "platform/open_files.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
@@ -96,15 +96,223 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 // The files are flushed once, all together, at the end: one flush of the
-// whole file system (syncfs) costs far less than one per file. A file
-// system remembers a write-back error until a flush reports it to a file
-// descriptor that was open when the error happened, so each folder is
-// opened before the first file goes into it and kept open until its flush.
-class PosixDisk : public Disk {
+// whole file system (syncfs) costs far less than one per file, and puts the
+// files' data and their names on disk together, so each file is renamed as
+// soon as it is written. A file system remembers a write-back error until a
+// flush reports it to a file descriptor that was open when the error
+// happened, so each folder is opened before the first file goes into it and
+// kept open until its flush.
+class PosixSteps : public CommitSteps {
  public:
-  ~PosixDisk() override {
+  ~PosixSteps() override {
     for (const auto& [folder, fd] : watched_) close(fd);
   }
+
+  bool DataBeforeName() const override { return false; }
+
+  std::unique_ptr<PendingFile> Prepare(const std::string& path,
+                                       std::string* error) override;
+  std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
+
+  bool FlushWrittenOut(const std::string& folder,
+                       std::string* error) override {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || syncfs(fd) != 0) {
+      if (error) *error = ErrorText(errno);
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    close(fd);
+    return true;
+  }
+
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    int fd = -1;
+    if (auto kept = watched_.find(folder); kept != watched_.end()) {
+      fd = kept->second;
+      watched_.erase(kept);
+    } else {
+      fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) {
+        if (error) *error = ErrorText(errno);
+        return false;
+      }
+    }
+    // The replaced files are freed first: what they free is flushed too.
+    closer_.Drain();
+    // The file system's flush writes the files' data and the folder's
+    // entries; the folder's own fsync then reports an error of its own.
+    int failure = 0;
+    if (syncfs(fd) != 0 || fsync(fd) != 0) failure = errno;
+    close(fd);
+    if (failure != 0) {
+      if (error) *error = ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  friend class PosixPendingFile;
+
+  // Keeps `folder` open until its flush. Returns 0, or the error number of
+  // an open that failed (the flush then opens the folder itself).
+  int Watch(const std::string& folder) {
+    if (watched_.count(folder) != 0) return 0;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    watched_.emplace(folder, fd);
+    return 0;
+  }
+
+  std::uint64_t counter_ = 0;
+  std::map<std::string, int> watched_;  // folder -> descriptor
+  BackgroundClose closer_;
+};
+
+// A file on its way to its name. The file that is replaced hands on its
+// permissions and, where the process may set them, its owner and group; a
+// link is replaced by a file of the process's own. The replaced file is
+// held open through the rename, so that it is freed on the closing thread,
+// not in the rename.
+class PosixPendingFile : public PendingFile {
+ public:
+  // `output`: a file another program writes, whose failure to be made is
+  // worded as the system words it.
+  PosixPendingFile(PosixSteps& steps, std::string path, int replaced,
+                   bool output = false)
+      : steps_(steps),
+        path_(std::move(path)),
+        replaced_(replaced),
+        output_(output) {
+    replaces_file_ = replaced_ >= 0 && fstat(replaced_, &old_) == 0 &&
+                     S_ISREG(old_.st_mode);
+  }
+
+  ~PosixPendingFile() override {
+    if (fd_ >= 0) close(fd_);
+    if (replaced_ < 0) return;
+    if (replaces_file_) {
+      steps_.closer_.Close(replaced_);
+    } else {
+      close(replaced_);
+    }
+  }
+
+  bool Create(std::string* error) override {
+    int saved = 0;
+    fd_ = CreateTemporaryFile(FolderOf(path_), steps_.counter_, &temp_,
+                              &saved);
+    if (fd_ < 0) {
+      if (error) *error = output_ ? std::strerror(saved) : ErrorText(saved);
+      return false;
+    }
+    if (replaces_file_) TakeOverOwnerAndMode(fd_, old_);
+    return true;
+  }
+
+  bool Write(std::string_view contents, std::string* error) override {
+    if (WriteAll(fd_, contents)) return true;
+    if (error) *error = ErrorText(errno);
+    return false;
+  }
+
+  Flushed Flush(FileFlush how, std::string* error) override {
+    if ((how == FileFlush::kWriteOut ? fdatasync(fd_) : fsync(fd_)) == 0) {
+      return Flushed::kDone;
+    }
+    if (error) *error = ErrorText(errno);
+    return Flushed::kFailed;
+  }
+
+  bool Close(std::string* error) override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) == 0) return true;
+    if (error) *error = ErrorText(errno ? errno : EIO);
+    return false;
+  }
+
+  // What changes between this look and the rename is not seen.
+  bool StillTheSame(const FileStamp& stamp) override {
+    struct stat now;
+    return lstat(path_.c_str(), &now) == 0 && StampOf(now) == stamp;
+  }
+
+  bool Rename(std::string* error) override {
+    if (rename(temp_.c_str(), path_.c_str()) == 0) return true;
+    if (error) *error = ErrorText(errno);
+    return false;
+  }
+
+  // An open file is still read through its descriptor.
+  void Remove() override { unlink(temp_.c_str()); }
+
+  std::intptr_t Handle() const override { return fd_; }
+
+  std::int64_t Size() override {
+    struct stat st;
+    return fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
+
+  std::unique_ptr<ByteSource> ReadBack() override {
+    const std::int64_t size = Size();
+    if (size < 0 || lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+    const int fd = fd_;
+    fd_ = -1;
+    return MakeFdSource(fd, size);
+  }
+
+ private:
+  PosixSteps& steps_;
+  const std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  const int replaced_;
+  const bool output_;
+  bool replaces_file_ = false;
+  struct stat old_ {};
+};
+
+std::unique_ptr<PendingFile> PosixSteps::Prepare(const std::string& path,
+                                                 std::string* error) {
+  // The entry itself, never what a link points to: a link is replaced.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    const char* refused = nullptr;
+    if (S_ISDIR(st.st_mode)) {
+      refused = kIsAFolder;
+    } else if (!S_ISREG(st.st_mode)) {
+      refused = kNotAFile;
+    } else if (IsReadOnly(path, st)) {
+      refused = kFileAccessDenied;
+    }
+    if (refused != nullptr) {
+      if (error) *error = refused;
+      return nullptr;
+    }
+  }
+  if (const int failure = Watch(FolderOf(path)); OutOfDescriptors(failure)) {
+    if (error) *error = ErrorText(failure);
+    return nullptr;
+  }
+  const int replaced = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (replaced < 0 && OutOfDescriptors(errno)) {
+    // Else its permissions would be lost without a word.
+    if (error) *error = ErrorText(errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixPendingFile>(*this, path, replaced);
+}
+
+std::unique_ptr<PendingFile> PosixSteps::PrepareOutput(
+    const std::string& path) {
+  return std::make_unique<PosixPendingFile>(*this, path, -1, /*output=*/true);
+}
+
+class PosixDisk : public CommittingDisk {
+ public:
+  PosixDisk() : CommittingDisk(std::make_unique<PosixSteps>()) {}
 
   bool FileExists(const std::string& path) override {
     struct stat st;
@@ -249,146 +457,14 @@ class PosixDisk : public Disk {
     close(fd);
     return found;
   }
-
-  bool WriteFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) override {
-    return Put(path, contents, nullptr, error) == Replaced::kPlaced;
-  }
-
-  Replaced ReplaceFileAtomically(const std::string& path,
-                                 std::string_view contents,
-                                 const FileStamp& replaces,
-                                 std::string* error) override {
-    return Put(path, contents, &replaces, error);
-  }
-
-  bool FlushFolder(const std::string& folder, std::string* error) override {
-    int fd = -1;
-    if (auto kept = watched_.find(folder); kept != watched_.end()) {
-      fd = kept->second;
-      watched_.erase(kept);
-    } else {
-      fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) {
-        if (error) *error = ErrorText(errno);
-        return false;
-      }
-    }
-    // The replaced files are freed first: what they free is flushed too.
-    closer_.Drain();
-    // The file system's flush writes the files' data and the folder's
-    // entries; the folder's own fsync then reports an error of its own.
-    int failure = 0;
-    if (syncfs(fd) != 0 || fsync(fd) != 0) failure = errno;
-    close(fd);
-    if (failure != 0) {
-      if (error) *error = ErrorText(failure);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  // Writes `contents` to a temporary file and renames it over `path`; with
-  // `replaces`, only while `path` is still that file.
-  Replaced Put(const std::string& path, std::string_view contents,
-               const FileStamp* replaces, std::string* error) {
-    // The entry itself, never what a link points to: a link is replaced.
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-      const char* refused = nullptr;
-      if (S_ISDIR(st.st_mode)) {
-        refused = kIsAFolder;
-      } else if (!S_ISREG(st.st_mode)) {
-        refused = kNotAFile;
-      } else if (IsReadOnly(path, st)) {
-        refused = kFileAccessDenied;
-      }
-      if (refused != nullptr) {
-        if (error) *error = refused;
-        return Replaced::kFailed;
-      }
-    }
-    if (const int failure = Watch(FolderOf(path)); OutOfDescriptors(failure)) {
-      if (error) *error = ErrorText(failure);
-      return Replaced::kFailed;
-    }
-    // The file that is replaced hands on its permissions and, where the
-    // process may set them, its owner and group. A link is replaced by a
-    // file of the process's own.
-    // The replaced file is held open through the rename, so that it is
-    // freed on the closing thread, not in the rename.
-    const int replaced =
-        open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (replaced < 0 && OutOfDescriptors(errno)) {
-      // Else its permissions would be lost without a word.
-      if (error) *error = ErrorText(errno);
-      return Replaced::kFailed;
-    }
-    struct stat old;
-    const bool replaces_file =
-        replaced >= 0 && fstat(replaced, &old) == 0 && S_ISREG(old.st_mode);
-    auto release = [&] {
-      if (replaced < 0) return;
-      if (replaces_file) {
-        closer_.Close(replaced);
-      } else {
-        close(replaced);
-      }
-    };
-    // Held from the temporary file's creation until it is renamed into place
-    // or removed: no signal leaves it behind.
-    HeldEnd held;
-    std::string temp;
-    int saved = 0;
-    const int fd = CreateTemporaryFile(FolderOf(path), counter_, &temp, &saved);
-    if (fd < 0) {
-      release();
-      if (error) *error = ErrorText(saved);
-      return Replaced::kFailed;
-    }
-    if (replaces_file) TakeOverOwnerAndMode(fd, old);
-    const bool wrote = WriteAll(fd, contents);
-    saved = wrote ? 0 : errno;
-    if (close(fd) != 0 && saved == 0) saved = errno ? errno : EIO;
-    // The old file is still the one read, or an edit made since would be
-    // lost: it is left as it is then. What changes between this look and
-    // the rename is not seen.
-    bool changed = false;
-    if (saved == 0 && replaces) {
-      struct stat now;
-      changed = lstat(path.c_str(), &now) != 0 || StampOf(now) != *replaces;
-    }
-    if (saved == 0 && !changed && rename(temp.c_str(), path.c_str()) != 0) {
-      saved = errno;
-    }
-    release();
-    if (saved != 0 || changed) {
-      unlink(temp.c_str());
-      if (changed) return Replaced::kChanged;
-      if (error) *error = ErrorText(saved);
-      return Replaced::kFailed;
-    }
-    return Replaced::kPlaced;
-  }
-
-  // Keeps `folder` open until its flush. Returns 0, or the error number of
-  // an open that failed (the flush then opens the folder itself).
-  int Watch(const std::string& folder) {
-    if (watched_.count(folder) != 0) return 0;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    watched_.emplace(folder, fd);
-    return 0;
-  }
-
-  std::uint64_t counter_ = 0;
-  std::map<std::string, int> watched_;  // folder -> descriptor
-  BackgroundClose closer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Disk> MakeRealDisk() { return std::make_unique<PosixDisk>(); }
+
+std::unique_ptr<CommitSteps> MakeSystemSteps() {
+  return std::make_unique<PosixSteps>();
+}
 
 }  // namespace qv

@@ -2,16 +2,16 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/disk.h"
 #include "platform/file_flushes.h"
 #include "platform/file_source.h"
-#include "platform/held_end.h"
+#include "platform/group_commit.h"
 #include "platform/held_file_win32.h"
 #include "platform/held_retry.h"
 #include "platform/paths.h"
@@ -127,6 +127,34 @@ void RemoveTemporary(const std::wstring& temp, HeldRetry& held) {
            [&](unsigned long code) { return HeldForAMoment(code, temp); });
 }
 
+// Opens the file another program wrote to be read and deleted as it is
+// closed.
+// A child's copy of the handle is closed by the system as the child ends,
+// which may come a moment after the child is seen to have ended: a handle
+// open for us alone, once the child has let go, lets the name go the moment
+// we close it. A file still held after the grace is opened beside its
+// holder, and goes when the holder lets go.
+constexpr auto kHolderGrace = std::chrono::seconds(2);
+
+HANDLE OpenToReadAndDelete(const std::wstring& path) {
+  const auto until = std::chrono::steady_clock::now() + kHolderGrace;
+  for (;;) {
+    const HANDLE alone = CreateFileW(
+        path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (alone != INVALID_HANDLE_VALUE ||
+        GetLastError() != ERROR_SHARING_VIOLATION ||
+        std::chrono::steady_clock::now() >= until) {
+      if (alone != INVALID_HANDLE_VALUE) return alone;
+      break;
+    }
+    Sleep(10);
+  }
+  return CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
 // A file's size and last write as its stamp holds them.
 FileStamp SizeAndTime(DWORD size_high, DWORD size_low, const FILETIME& time) {
   FileStamp stamp;
@@ -166,23 +194,225 @@ bool StillTheSame(const std::wstring& wide, const FileStamp& stamp) {
   return same;
 }
 
-// A temporary file of a group, written and closed, waiting for its name.
-struct Pending {
-  std::wstring temp;  // empty until it was made
-  std::string error;  // why it failed, when it did
-  bool flush_failed = false;
-  bool full = false;  // flushed whole, the disk's cache included
+// The system's side of a commit: each file's data is flushed before its
+// move, which may reach the disk first.
+class Win32Steps : public CommitSteps {
+ public:
+  Win32Steps(std::unique_ptr<FileFlushes> flushes,
+             std::unique_ptr<HeldRetry::Waiter> waiter)
+      : flushes_(std::move(flushes)), held_(std::move(waiter)) {}
+
+  // What other programs hold for a moment is tried again, within one
+  // budget for the disk.
+  HeldRetry& held() { return held_; }
+
+  bool DataBeforeName() const override { return true; }
+
+  std::unique_ptr<PendingFile> Prepare(const std::string& path,
+                                       std::string* error) override;
+  std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
+
+  // Makes the disk put what was written out to it out of its own cache: a
+  // full flush of a new, empty file in `folder`.
+  bool FlushWrittenOut(const std::string& folder,
+                       std::string* error) override {
+    std::string temp_path;
+    std::uint64_t counter = counter_.fetch_add(1);
+    const HANDLE handle =
+        CreateTemporaryHandle(folder, counter, &temp_path, error);
+    if (handle == nullptr) return false;
+    DWORD failure = 0;
+    flushes_->FlushFull(handle, &failure);
+    CloseHandle(handle);
+    std::wstring temp;
+    WidenPath(temp_path, &temp, nullptr);
+    RemoveTemporary(temp, held_);
+    if (failure != 0) {
+      *error = "the files written could not be flushed to disk: " +
+               Win32ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+  // Each file and its move were written through as they were made; what is
+  // left is the folder's own entries.
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    std::wstring wide;
+    if (!WidenPath(folder, &wide, error)) return false;
+    HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A folder this user may not open for writing: its files were still
+      // written through.
+      handle = CreateFileW(
+          wide.c_str(), GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        if (error) *error = Win32ErrorText(GetLastError());
+        return false;
+      }
+      CloseHandle(handle);
+      return true;
+    }
+    DWORD failure = 0;
+    if (!flushes_->FlushFull(handle, &failure)) {
+      // File systems that do not flush a folder on its own have nothing
+      // left to flush.
+      if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_ACCESS_DENIED ||
+          failure == ERROR_NOT_SUPPORTED) {
+        failure = 0;
+      }
+    }
+    CloseHandle(handle);
+    if (failure != 0) {
+      if (error) *error = Win32ErrorText(failure);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  friend class Win32PendingFile;
+
+  const std::unique_ptr<FileFlushes> flushes_;
+  HeldRetry held_;
+  std::atomic<std::uint64_t> counter_{0};
 };
 
-// Temporary files written side by side: the calls that wait on the disk
-// (creating, writing, flushing and closing a file) overlap.
-constexpr unsigned kGroupWriters = 4;
-
-class Win32Disk : public Disk {
+// A file on its way to its name: its temporary file is moved over it.
+class Win32PendingFile : public PendingFile {
  public:
-  Win32Disk(std::unique_ptr<FileFlushes> flushes,
-            std::unique_ptr<HeldRetry::Waiter> waiter)
-      : flushes_(std::move(flushes)), held_(std::move(waiter)) {}
+  Win32PendingFile(Win32Steps& steps, std::string path, Target target)
+      : steps_(steps), path_(std::move(path)), target_(std::move(target)) {}
+
+  ~Win32PendingFile() override {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+
+  bool Create(std::string* error) override {
+    std::string temp_path;
+    std::uint64_t counter = steps_.counter_.fetch_add(1);
+    handle_ = static_cast<HANDLE>(
+        CreateTemporaryHandle(FolderOf(path_), counter, &temp_path, error));
+    if (handle_ == nullptr) return false;
+    WidenPath(temp_path, &temp_, nullptr);
+    return true;
+  }
+
+  bool Write(std::string_view contents, std::string* error) override {
+    if (WriteAll(handle_, contents)) return true;
+    if (error) *error = Win32ErrorText(GetLastError());
+    return false;
+  }
+
+  Flushed Flush(FileFlush how, std::string* error) override {
+    DWORD failure = 0;
+    if (how == FileFlush::kWriteOut) {
+      switch (steps_.flushes_->FlushWriteOut(handle_, &failure)) {
+        case FileFlushes::WriteOut::kDone:
+          return Flushed::kDone;
+        case FileFlushes::WriteOut::kRefused:
+          return Flushed::kRefused;
+        case FileFlushes::WriteOut::kFailed:
+          break;
+      }
+    } else if (steps_.flushes_->FlushFull(handle_, &failure)) {
+      return Flushed::kDone;
+    }
+    if (error) *error = Win32ErrorText(failure);
+    return Flushed::kFailed;
+  }
+
+  bool Close(std::string* error) override {
+    const HANDLE handle = handle_;
+    handle_ = nullptr;
+    if (CloseHandle(handle)) return true;
+    if (error) *error = Win32ErrorText(GetLastError());
+    return false;
+  }
+
+  bool StillTheSame(const FileStamp& stamp) override {
+    return qv::StillTheSame(target_.wide, stamp);
+  }
+
+  bool Rename(std::string* error) override {
+    // A name the system cannot be handed (PrepareOutput) takes no file.
+    const DWORD failure = target_.wide.empty()
+                              ? ERROR_INVALID_NAME
+                              : PutInPlace(temp_, target_, steps_.held_);
+    if (failure == 0) return true;
+    if (error) *error = Win32ErrorText(failure);
+    return false;
+  }
+
+  // A file still open, that another program wrote, is opened again to be
+  // read, and goes as it is closed.
+  void Remove() override {
+    if (handle_ == nullptr) {
+      RemoveTemporary(temp_, steps_.held_);
+      return;
+    }
+    CloseHandle(handle_);
+    handle_ = OpenToReadAndDelete(temp_);
+    if (handle_ != INVALID_HANDLE_VALUE) return;
+    handle_ = nullptr;
+    RemoveTemporary(temp_, steps_.held_);
+  }
+
+  std::intptr_t Handle() const override {
+    return reinterpret_cast<std::intptr_t>(handle_);
+  }
+
+  std::int64_t Size() override {
+    LARGE_INTEGER size{};
+    return handle_ != nullptr && GetFileSizeEx(handle_, &size)
+               ? static_cast<std::int64_t>(size.QuadPart)
+               : -1;
+  }
+
+  std::unique_ptr<ByteSource> ReadBack() override {
+    LARGE_INTEGER start{};
+    LARGE_INTEGER size{};
+    if (handle_ == nullptr ||
+        !SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) ||
+        !GetFileSizeEx(handle_, &size)) {
+      return nullptr;
+    }
+    const HANDLE handle = handle_;
+    handle_ = nullptr;
+    return MakeHandleSource(handle, size.QuadPart);
+  }
+
+ private:
+  Win32Steps& steps_;
+  const std::string path_;
+  const Target target_;
+  std::wstring temp_;
+  HANDLE handle_ = nullptr;
+};
+
+std::unique_ptr<PendingFile> Win32Steps::Prepare(const std::string& path,
+                                                 std::string* error) {
+  Target target;
+  if (!CheckTarget(path, &target, error)) return nullptr;
+  return std::make_unique<Win32PendingFile>(*this, path, std::move(target));
+}
+
+std::unique_ptr<PendingFile> Win32Steps::PrepareOutput(
+    const std::string& path) {
+  Target target;
+  if (!WidenPath(path, &target.wide, nullptr)) target.wide.clear();
+  return std::make_unique<Win32PendingFile>(*this, path, std::move(target));
+}
+
+class Win32Disk : public CommittingDisk {
+ public:
+  explicit Win32Disk(std::unique_ptr<Win32Steps> steps)
+      : CommittingDisk(std::move(steps)) {}
 
   bool FileExists(const std::string& path) override {
     const DWORD attributes = AttributesOf(path);
@@ -341,7 +571,7 @@ class Win32Disk : public Disk {
     // took its name in between is not followed.
     const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    const DWORD failure = held_.Run(
+    const DWORD failure = held().Run(
         [&] {
           handle = CreateFileW(
               wide.c_str(), GENERIC_READ,
@@ -387,273 +617,8 @@ class Win32Disk : public Disk {
     return found;
   }
 
-  bool WriteFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) override {
-    return Put(path, contents, nullptr, error) == Replaced::kPlaced;
-  }
-
-  Replaced ReplaceFileAtomically(const std::string& path,
-                                 std::string_view contents,
-                                 const FileStamp& replaces,
-                                 std::string* error) override {
-    return Put(path, contents, &replaces, error);
-  }
-
-  // Writes `contents` to a temporary file, flushed, and moves it over
-  // `path`; with `replaces`, only while `path` is still that file.
-  Replaced Put(const std::string& path, std::string_view contents,
-               const FileStamp* replaces, std::string* error) {
-    Target target;
-    if (!CheckTarget(path, &target, error)) return Replaced::kFailed;
-    // Held from the temporary file's creation until it is in place or
-    // removed: no stop leaves it behind.
-    HeldEnd held;
-    std::string temp_path;
-    std::string why;
-    std::uint64_t counter = counter_.fetch_add(1);
-    const HANDLE handle =
-        CreateTemporaryHandle(FolderOf(path), counter, &temp_path, &why);
-    if (handle == nullptr) {
-      if (error) *error = why;
-      return Replaced::kFailed;
-    }
-    std::wstring temp;
-    WidenPath(temp_path, &temp, nullptr);
-    // Each file's bytes reach the disk before its name does: a power cut
-    // leaves the old file or the whole new one.
-    DWORD failure = 0;
-    if (!WriteAll(handle, contents)) {
-      failure = GetLastError();
-    } else {
-      flushes_->FlushFull(handle, &failure);
-    }
-    if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
-    // The old file is still the one read, or an edit made since would be
-    // lost: it is left as it is then.
-    if (failure == 0 && replaces && !StillTheSame(target.wide, *replaces)) {
-      RemoveTemporary(temp, held_);
-      return Replaced::kChanged;
-    }
-    if (failure == 0) failure = PutInPlace(temp, target, held_);
-    if (failure != 0) {
-      RemoveTemporary(temp, held_);
-      if (error) *error = Win32ErrorText(failure);
-      return Replaced::kFailed;
-    }
-    return Replaced::kPlaced;
-  }
-
-  // A group is written as one: each temporary file written and its data
-  // written out to the disk (on a few threads), then one full flush, which
-  // makes the disk put every one of them out of its cache, then the renames
-  // in order. Where the cheap flush is missing or refused, each file is
-  // flushed whole instead (still side by side). A flush that fails keeps every file of the group from its
-  // name.
-  GroupWritten WriteFilesAtomically(
-      const std::vector<FileWrite>& files) override {
-    if (files.size() < 2) return Disk::WriteFilesAtomically(files);
-    GroupWritten result;
-    const auto fail = [&result](std::size_t at, std::string error) {
-      result.failed = true;
-      result.failed_index = at;
-      result.error = std::move(error);
-    };
-    // The files up to `end` go on; a file that may not be replaced ends
-    // the group at its place.
-    std::vector<Target> targets(files.size());
-    std::size_t end = 0;
-    for (; end < files.size(); ++end) {
-      std::string why;
-      if (!CheckTarget(files[end].path, &targets[end], &why)) {
-        fail(end, files[end].path + ": " + why);
-        break;
-      }
-    }
-    // Held from the first temporary file's creation until the last is in
-    // place or removed: no stop leaves one behind.
-    HeldEnd held;
-    std::vector<Pending> pending(end);
-    WriteSideBySide(files, pending);
-    std::size_t written = 0;
-    while (written < end && pending[written].error.empty()) ++written;
-    if (written < end) {
-      fail(written, files[written].path + ": " + pending[written].error);
-      // Data that did not reach the disk may be any file's: none of the
-      // group takes its name.
-      if (pending[written].flush_failed) written = 0;
-    }
-    const bool written_out_only =
-        std::any_of(pending.begin(), pending.begin() + written,
-                    [](const Pending& file) { return !file.full; });
-    if (written_out_only) {
-      const std::string folder = FolderOf(files[0].path);
-      std::string why;
-      if (!FlushDiskCache(folder, &why)) {
-        fail(0, folder + ": " + why);
-        written = 0;
-      }
-    }
-    for (; result.placed < written; ++result.placed) {
-      const std::size_t at = result.placed;
-      if (files[at].replaces &&
-          !StillTheSame(targets[at].wide, *files[at].replaces)) {
-        // Changed since it was read: left as it is, for the caller to read
-        // again.
-        RemoveTemporary(pending[at].temp, held_);
-        pending[at].temp.clear();
-        result.changed.push_back(at);
-        continue;
-      }
-      if (const DWORD failure =
-              PutInPlace(pending[at].temp, targets[at], held_)) {
-        fail(at, files[at].path + ": " + Win32ErrorText(failure));
-        break;
-      }
-    }
-    for (std::size_t at = result.placed; at < pending.size(); ++at) {
-      if (!pending[at].temp.empty()) RemoveTemporary(pending[at].temp, held_);
-    }
-    return result;
-  }
-
-  std::string FlushNote() const override {
-    return refused_.load()
-               ? "each file was flushed to disk on its own (neither this "
-                 "system nor the ini folder's file system has a flush of a "
-                 "file's data alone here)"
-               : std::string();
-  }
-
-  // Each file and its move were written through as they were made; what is
-  // left is the folder's own entries.
-  bool FlushFolder(const std::string& folder, std::string* error) override {
-    std::wstring wide;
-    if (!WidenPath(folder, &wide, error)) return false;
-    HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      // A folder this user may not open for writing: its files were still
-      // written through.
-      handle = CreateFileW(
-          wide.c_str(), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) {
-        if (error) *error = Win32ErrorText(GetLastError());
-        return false;
-      }
-      CloseHandle(handle);
-      return true;
-    }
-    DWORD failure = 0;
-    if (!flushes_->FlushFull(handle, &failure)) {
-      // File systems that do not flush a folder on its own have nothing
-      // left to flush.
-      if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_ACCESS_DENIED ||
-          failure == ERROR_NOT_SUPPORTED) {
-        failure = 0;
-      }
-    }
-    CloseHandle(handle);
-    if (failure != 0) {
-      if (error) *error = Win32ErrorText(failure);
-      return false;
-    }
-    return true;
-  }
-
  private:
-  // Writes the temporary file of each of `pending` (the first files of
-  // `files`) on a few threads. A file after one that failed may be left
-  // unwritten.
-  void WriteSideBySide(const std::vector<FileWrite>& files,
-                       std::vector<Pending>& pending) {
-    const std::size_t count = pending.size();
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> first_failed{count};
-    const auto work = [&] {
-      for (;;) {
-        const std::size_t at = next.fetch_add(1);
-        if (at >= count || at > first_failed.load()) return;
-        WriteTemporary(FolderOf(files[at].path), files[at].contents,
-                       pending[at]);
-        if (pending[at].error.empty()) continue;
-        std::size_t seen = first_failed.load();
-        while (at < seen && !first_failed.compare_exchange_weak(seen, at)) {
-        }
-      }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t threads = std::min<std::size_t>(kGroupWriters, count);
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
-  }
-
-  // Writes `contents` to a new temporary file in `folder` and flushes it:
-  // its data written out, or (where that is refused) whole.
-  void WriteTemporary(const std::string& folder, std::string_view contents,
-                      Pending& file) {
-    std::string temp_path;
-    std::uint64_t counter = counter_.fetch_add(1);
-    const HANDLE handle =
-        CreateTemporaryHandle(folder, counter, &temp_path, &file.error);
-    if (handle == nullptr) return;
-    WidenPath(temp_path, &file.temp, nullptr);
-    DWORD failure = 0;
-    if (!WriteAll(handle, contents)) {
-      failure = GetLastError();
-    } else if (!refused_.load()) {
-      switch (flushes_->FlushWriteOut(handle, &failure)) {
-        case FileFlushes::WriteOut::kDone:
-          break;
-        case FileFlushes::WriteOut::kRefused:
-          refused_.store(true);
-          break;
-        case FileFlushes::WriteOut::kFailed:
-          file.flush_failed = true;
-          break;
-      }
-    }
-    if (failure == 0 && refused_.load()) {
-      file.full = flushes_->FlushFull(handle, &failure);
-      file.flush_failed = !file.full;
-    }
-    if (!CloseHandle(handle) && failure == 0) failure = GetLastError();
-    if (failure != 0) file.error = Win32ErrorText(failure);
-  }
-
-  // Makes the disk put what was written out to it out of its own cache: a
-  // full flush of a new, empty file in `folder`.
-  bool FlushDiskCache(const std::string& folder, std::string* error) {
-    std::string temp_path;
-    std::uint64_t counter = counter_.fetch_add(1);
-    const HANDLE handle =
-        CreateTemporaryHandle(folder, counter, &temp_path, error);
-    if (handle == nullptr) return false;
-    DWORD failure = 0;
-    flushes_->FlushFull(handle, &failure);
-    CloseHandle(handle);
-    std::wstring temp;
-    WidenPath(temp_path, &temp, nullptr);
-    RemoveTemporary(temp, held_);
-    if (failure != 0) {
-      *error = "the files written could not be flushed to disk: " +
-               Win32ErrorText(failure);
-      return false;
-    }
-    return true;
-  }
-
-  const std::unique_ptr<FileFlushes> flushes_;
-  // What other programs hold for a moment is tried again, within one
-  // budget for the disk.
-  HeldRetry held_;
-  std::atomic<std::uint64_t> counter_{0};
-  // The cheap flush was refused: each file is flushed whole from then on.
-  std::atomic<bool> refused_{false};
+  HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
 };
 
 }  // namespace
@@ -661,12 +626,16 @@ class Win32Disk : public Disk {
 std::unique_ptr<Disk> MakeWin32Disk(
     std::unique_ptr<FileFlushes> flushes,
     std::unique_ptr<HeldRetry::Waiter> waiter) {
-  return std::make_unique<Win32Disk>(
-      std::move(flushes), waiter ? std::move(waiter) : MakeSystemWaiter());
+  return std::make_unique<Win32Disk>(std::make_unique<Win32Steps>(
+      std::move(flushes), waiter ? std::move(waiter) : MakeSystemWaiter()));
 }
 
 std::unique_ptr<Disk> MakeRealDisk() {
   return MakeWin32Disk(MakeSystemFlushes());
+}
+
+std::unique_ptr<CommitSteps> MakeSystemSteps() {
+  return std::make_unique<Win32Steps>(MakeSystemFlushes(), MakeSystemWaiter());
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 // reach the user only where they explain an outcome.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ class NotStarted : public PendingOutput {
 // no signal blocked, no handler of the program's, and SIGPIPE at its default
 // (the command line ignores it); a signal the program was started with
 // ignored (as under nohup) stays ignored.
+class CommitSteps;
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
@@ -142,5 +145,30 @@ class ProcessRunner {
 };
 
 std::unique_ptr<ProcessRunner> MakeRealProcessRunner();
+
+// The system's runner (process_posix.cpp, process_win32.cpp): RunToFile
+// writes the program's output to a temporary file of the disk's
+// (CommitSteps::PrepareOutput), which takes its name as the disk's own
+// files do (process.cpp).
+class SystemRunner : public ProcessRunner {
+ public:
+  SystemRunner();
+  ~SystemRunner() override;
+  ProcessOutcome RunToFile(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const std::string& output_path,
+                           std::unique_ptr<ByteSource>* output) override;
+
+ protected:
+  // Runs `program` with its standard output going to the open `file` (a
+  // descriptor on POSIX, a HANDLE on Windows), and waits until it ends. A
+  // program that could not be started (kCouldNotStart) wrote nothing.
+  virtual ProcessOutcome RunWritingTo(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      std::intptr_t file) = 0;
+
+ private:
+  const std::unique_ptr<CommitSteps> steps_;
+};
 
 }  // namespace qv

@@ -18,11 +18,9 @@
 
 #include "platform/capture.h"
 #include "platform/file_source.h"
-#include "platform/held_end.h"
-#include "platform/paths.h"
+#include "platform/group_commit.h"
 #include "platform/process.h"
 #include "platform/process_end.h"
-#include "platform/temp_file.h"
 
 extern char** environ;
 
@@ -539,58 +537,8 @@ class PosixCaptureChild : public CaptureChild {
   int fd_;
 };
 
-class PosixProcessRunner : public ProcessRunner {
+class PosixProcessRunner : public SystemRunner {
  public:
-  ProcessOutcome RunToFile(const std::string& program,
-                           const std::vector<std::string>& args,
-                           const std::string& output_path,
-                           std::unique_ptr<ByteSource>* output) override {
-    // Held until the new file is in place or gone: no signal leaves it
-    // behind.
-    HeldEnd held;
-    std::string temp;
-    int error = 0;
-    const int fd =
-        CreateTemporaryFile(FolderOf(output_path), counter_, &temp, &error);
-    if (fd < 0) {
-      ProcessOutcome outcome = CouldNotStart(error);
-      outcome.error = "cannot create " + output_path + ": " + outcome.error;
-      outcome.output_not_created = true;
-      return outcome;
-    }
-    int errors[2];
-    if (!MakePipe(errors, &error)) {
-      unlink(temp.c_str());
-      close(fd);
-      return CouldNotStart(error);
-    }
-    const pid_t pid = children_->Spawn(program, args, fd, errors[1], &error);
-    close(errors[1]);
-    ErrorCapture capture(errors[0]);
-    if (pid < 0) {
-      unlink(temp.c_str());
-      close(fd);
-      return CouldNotStart(error);
-    }
-    const ProcessOutcome outcome =
-        children_->Wait(pid, /*end_it=*/false, capture);
-    struct stat st;
-    const bool sized = fstat(fd, &st) == 0;
-    // A folder in the way leaves the output unsaved, but still read. So does
-    // a program that ended badly and wrote nothing: its refusal is no output,
-    // and whatever is at the name stays.
-    if (!sized || (!outcome.Succeeded() && st.st_size == 0) ||
-        rename(temp.c_str(), output_path.c_str()) != 0) {
-      unlink(temp.c_str());
-    }
-    if (!sized || lseek(fd, 0, SEEK_SET) != 0) {
-      close(fd);
-      return outcome;
-    }
-    *output = MakeFdSource(fd, st.st_size);
-    return outcome;
-  }
-
   std::unique_ptr<RunningProcess> Start(const std::string& program,
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override {
@@ -646,9 +594,27 @@ class PosixProcessRunner : public ProcessRunner {
         max_ms, [children] { return children->Stopping(); });
   }
 
+ protected:
+  ProcessOutcome RunWritingTo(const std::string& program,
+                              const std::vector<std::string>& args,
+                              std::intptr_t file) override {
+    int error = 0;
+    int errors[2];
+    if (!MakePipe(errors, &error)) {
+      return CouldNotStart(error);
+    }
+    const pid_t pid = children_->Spawn(
+        program, args, static_cast<int>(file), errors[1], &error);
+    close(errors[1]);
+    ErrorCapture capture(errors[0]);
+    if (pid < 0) {
+      return CouldNotStart(error);
+    }
+    return children_->Wait(pid, /*end_it=*/false, capture);
+  }
+
  private:
   std::shared_ptr<Children> children_ = std::make_shared<Children>();
-  std::uint64_t counter_ = 0;
 };
 
 }  // namespace

@@ -19,11 +19,10 @@
 #include "platform/child_start_win32.h"
 #include "platform/command_line.h"
 #include "platform/file_source.h"
-#include "platform/held_end.h"
+#include "platform/group_commit.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_end.h"
-#include "platform/temp_file.h"
 #include "platform/wide_text_win32.h"
 
 namespace qv {
@@ -450,130 +449,8 @@ class Win32CaptureChild : public CaptureChild {
   char buffer_[16384];
 };
 
-// Opens the file a child wrote to be read and deleted as it is closed.
-// The child's copy of the handle is closed by the system as the child ends,
-// which may come a moment after the child is seen to have ended: a handle
-// open for us alone, once the child has let go, lets the name go the moment
-// we close it. A file still held after the grace is opened beside its
-// holder, and goes when the holder lets go.
-HANDLE OpenToReadAndDelete(const std::wstring& path) {
-  const auto until = std::chrono::steady_clock::now() + kGrace;
-  for (;;) {
-    const HANDLE alone = CreateFileW(
-        path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (alone != INVALID_HANDLE_VALUE ||
-        GetLastError() != ERROR_SHARING_VIOLATION ||
-        std::chrono::steady_clock::now() >= until) {
-      if (alone != INVALID_HANDLE_VALUE) return alone;
-      break;
-    }
-    Sleep(10);
-  }
-  return CreateFileW(path.c_str(), GENERIC_READ | DELETE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-}
-
-class Win32ProcessRunner : public ProcessRunner {
+class Win32ProcessRunner : public SystemRunner {
  public:
-  ProcessOutcome RunToFile(const std::string& program,
-                           const std::vector<std::string>& args,
-                           const std::string& output_path,
-                           std::unique_ptr<ByteSource>* output) override {
-    // Held until the new file is in place or gone: no stop leaves it
-    // behind.
-    HeldEnd held;
-    std::string temp_path;
-    std::string why;
-    OwnedHandle file(static_cast<HANDLE>(CreateTemporaryHandle(
-        FolderOf(output_path), counter_, &temp_path, &why)));
-    if (!file.valid()) {
-      ProcessOutcome outcome =
-          CouldNotStart("cannot create " + output_path + ": " + why);
-      outcome.output_not_created = true;
-      return outcome;
-    }
-    std::wstring temp;
-    std::wstring target;
-    WidenPath(temp_path, &temp, nullptr);
-    const bool target_valid = WidenPath(output_path, &target, nullptr);
-    // The child writes through a copy of the handle of its own; ours reads
-    // the file back from its start.
-    HANDLE child_file = nullptr;
-    HANDLE errors_ours = nullptr;
-    HANDLE errors_childs = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), file.get(), GetCurrentProcess(),
-                         &child_file, GENERIC_WRITE, TRUE, 0)) {
-      why = Win32ErrorText(GetLastError());
-      file.Reset();
-      DeleteFileW(temp.c_str());
-      return CouldNotStart(why);
-    }
-    OwnedHandle child_output(child_file);
-    if (!children_->MakePipe(&errors_ours, &errors_childs, &why)) {
-      child_output.Reset();
-      file.Reset();
-      DeleteFileW(temp.c_str());
-      return CouldNotStart(why);
-    }
-    OwnedHandle child_errors(errors_childs);
-    const HANDLE process = children_->Spawn(program, args, child_output.get(),
-                                            child_errors.get(), &why);
-    child_output.Reset();
-    child_errors.Reset();
-    ErrorCapture capture(errors_ours);
-    if (process == nullptr) {
-      file.Reset();
-      DeleteFileW(temp.c_str());
-      return CouldNotStart(why);
-    }
-    const ProcessOutcome outcome =
-        children_->Wait(process, /*end_it=*/false, capture);
-    // A folder or a read-only file in the way leaves the output unsaved,
-    // but still read: through a handle of its own that deletes the file
-    // when it is closed, the last one open on it. So does a program that
-    // ended badly and wrote nothing: its refusal is no output, and whatever
-    // is at the name stays.
-    LARGE_INTEGER written{};
-    const bool refused = !outcome.Succeeded() &&
-                         GetFileSizeEx(file.get(), &written) &&
-                         written.QuadPart == 0;
-    if (refused) {
-      // Nothing to read back: only the temporary file to remove, once the
-      // child has let go of it.
-      file.Reset();
-      const HANDLE gone = OpenToReadAndDelete(temp);
-      if (gone != INVALID_HANDLE_VALUE) {
-        CloseHandle(gone);
-      } else {
-        DeleteFileW(temp.c_str());
-      }
-      *output = MakeStringSource({});
-      return outcome;
-    }
-    if (!target_valid ||
-        !MoveFileExW(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      file.Reset();
-      const HANDLE reader = OpenToReadAndDelete(temp);
-      if (reader == INVALID_HANDLE_VALUE) {
-        file.Reset();
-        DeleteFileW(temp.c_str());
-        return outcome;
-      }
-      file.Reset(reader);
-    }
-    LARGE_INTEGER start{};
-    LARGE_INTEGER size{};
-    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-        !GetFileSizeEx(file.get(), &size)) {
-      return outcome;
-    }
-    *output = MakeHandleSource(file.Release(), size.QuadPart);
-    return outcome;
-  }
-
   std::unique_ptr<RunningProcess> Start(const std::string& program,
                                         const std::vector<std::string>& args,
                                         ProcessOutcome* outcome) override {
@@ -636,9 +513,40 @@ class Win32ProcessRunner : public ProcessRunner {
         max_bytes, max_ms, [children] { return children->Stopping(); });
   }
 
+ protected:
+  ProcessOutcome RunWritingTo(const std::string& program,
+                              const std::vector<std::string>& args,
+                              std::intptr_t file) override {
+    // The child writes through a copy of the handle of its own; ours
+    // reads the file back from its start.
+    std::string why;
+    HANDLE child_file = nullptr;
+    HANDLE errors_ours = nullptr;
+    HANDLE errors_childs = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(),
+                         reinterpret_cast<HANDLE>(file),
+                         GetCurrentProcess(), &child_file, GENERIC_WRITE,
+                         TRUE, 0)) {
+      return CouldNotStart(Win32ErrorText(GetLastError()));
+    }
+    OwnedHandle child_output(child_file);
+    if (!children_->MakePipe(&errors_ours, &errors_childs, &why)) {
+      return CouldNotStart(why);
+    }
+    OwnedHandle child_errors(errors_childs);
+    const HANDLE process = children_->Spawn(
+        program, args, child_output.get(), child_errors.get(), &why);
+    child_output.Reset();
+    child_errors.Reset();
+    ErrorCapture capture(errors_ours);
+    if (process == nullptr) {
+      return CouldNotStart(why);
+    }
+    return children_->Wait(process, /*end_it=*/false, capture);
+  }
+
  private:
   std::shared_ptr<Children> children_ = std::make_shared<Children>();
-  std::uint64_t counter_ = 0;
 };
 
 }  // namespace
