@@ -5,7 +5,10 @@
 # -144.png and -192.png at 125, 150 and 200 %, and window-windows-running.png
 # at 96 during a run (the status line while the emulator works); then in a
 # black contrast scheme, window-windows-contrast.png and
-# window-windows-contrast-running.png. Uses the
+# window-windows-contrast-running.png; last, window-windows-DPI-changed.png
+# for each of the four scales, the window started at another scale (192 for
+# 96, 96 for the others) and then told that it moved to a screen of that
+# one (WM_DPICHANGED, by send_dpi_change.exe). Uses the
 # programs in build-windows/bin (or in the Windows build folder given),
 # cross-building them first when they are missing. Needs xvfb-run, xdotool,
 # ImageMagick's import and wine.
@@ -17,7 +20,8 @@ if [ -z "${QV_UNRANDOMIZED:-}" ] && command -v setarch >/dev/null 2>&1; then
 fi
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
-if [ ! -f "$dir/bin/quorvane-tool.exe" ] || [ ! -f "$dir/bin/fake_emulator.exe" ]; then
+if [ ! -f "$dir/bin/quorvane-tool.exe" ] || [ ! -f "$dir/bin/fake_emulator.exe" ] ||
+    [ ! -f "$dir/bin/send_dpi_change.exe" ]; then
   scripts/build-windows.sh "$dir"
 fi
 dir="$(cd "$dir" && pwd)"
@@ -89,13 +93,19 @@ DISPLAY= "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
 display_choice="--auto-servernum"
 [ -n "${QV_XVFB_DISPLAY:-}" ] && display_choice="--server-num=$QV_XVFB_DISPLAY"
 
-# shoot DPI FILE [EMULATOR]: with an emulator, Go is pressed first and the
-# picture taken during the run.
+# shoot DPI FILE [EMULATOR | CHANGE-DPI]: with an emulator, Go is pressed
+# first and the picture taken during the run; with a scale, the window is
+# told it moved to a screen of that scale first (on a screen large enough
+# for the window at 200 % where it stood at 100 %).
 shoot() {
   set_dpi "$1"
-  xvfb-run "$display_choice" --server-args="-screen 0 1280x1024x24 -dpi $1" \
+  screen=1280x1024
+  case "${3:-}" in [0-9]*) screen=1600x1200 ;; esac
+  xvfb-run "$display_choice" --server-args="-screen 0 ${screen}x24 -dpi $1" \
     sh -c '
-      "$1" "$2" $5 >/dev/null 2>&1 &
+      argument="$5"
+      case "$5" in [0-9]*) argument="" ;; esac
+      "$1" "$2" $argument >/dev/null 2>&1 &
       pid=$!
       tries=0
       until window="$(xdotool search --onlyvisible --name "^Quorvane Tool - Version $6\$" 2>/dev/null)"; do
@@ -108,6 +118,13 @@ shoot() {
         sleep 0.5
       done
       sleep 2  # let it paint
+      case "$5" in
+        [0-9]*)
+          "$1" "$7" "Quorvane Tool - Version $6" "$5"
+          sleep 2
+          set -- "$1" "$2" "$3" "$4" "" "$6"
+          ;;
+      esac
       if [ -n "$5" ]; then
         # The keyboard goes to the window under the pointer; Exit has the
         # focus, then About, then Go.
@@ -119,7 +136,8 @@ shoot() {
       fi
       import -window "$window" "$3"
       kill $pid
-    ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$2" "$1" "$3" "$version"
+    ' sh "$wine" "$dir/bin/quorvane-tool.exe" "$2" "$1" "$3" "$version" \
+    "$dir/bin/send_dpi_change.exe"
   echo "wrote $2"
 }
 
@@ -133,3 +151,8 @@ set_contrast on
 shoot 96 "$docs/window-windows-contrast.png"
 shoot 96 "$docs/window-windows-contrast-running.png" "$emulator"
 set_contrast off
+# After a change of scale.
+shoot 192 "$docs/window-windows-96-changed.png" 96
+for dpi in 120 144 192; do
+  shoot 96 "$docs/window-windows-$dpi-changed.png" "$dpi"
+done

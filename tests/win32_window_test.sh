@@ -13,7 +13,9 @@
 # files that the Linux build's quorvane-ini writes from the same listing.
 # Between the two, it runs against a stand-in for an emulator of today
 # (no text listing, switchres among its options): its files carry the
-# current keys, as the Linux build's do.
+# current keys, as the Linux build's do. Last, tests/win32_scale_test.sh:
+# after a change of scale the window and About look, pixel for pixel, as
+# in a fresh start at the new scale.
 #
 #   tests/win32_window_test.sh WINDOWS-BUILD LINUX-BUILD
 #
@@ -320,6 +322,11 @@ xvfb-run "$display_choice" \
   sh "$here/win32_window_test.sh" --inside "$win" "$work" \
   "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")" \
   "$(windows_path "$work/today-win/mame.exe")" "Quorvane Tool - Version $version"
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+# A change of scale: the window as a fresh start at the new scale, on a
+# screen where the window at 200 % fits wherever it stood at 100 %.
+xvfb-run "$display_choice" --server-args="-screen 0 1600x1200x24 -dpi 96" \
+  sh "$here/win32_scale_test.sh" "$win" "$work" "Quorvane Tool - Version $version"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
 status=0

@@ -13,6 +13,33 @@
 namespace qv {
 namespace {
 
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+// The frame around a client area at `dpi` dots per inch: what the system
+// adds to it for the title bar and the border.
+RECT FrameAt(int dpi) {
+  RECT frame{0, 0, 0, 0};
+  using ForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  const HMODULE user = GetModuleHandleW(L"user32.dll");
+  const auto for_dpi =
+      user ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
+                 GetProcAddress(user, "AdjustWindowRectExForDpi")))
+           : nullptr;
+  if (for_dpi) {
+    for_dpi(&frame, kStyle, FALSE, 0, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  }
+  return frame;
+}
+
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
 std::size_t IndexOf(const char* name) {
   for (std::size_t i = 0; i < std::size(about_form::kControls); ++i) {
     if (std::string_view(about_form::kControls[i].name) == name) return i;
@@ -30,7 +57,7 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
       quit_(quit) {
   // A fixed frame, at the form's size at each scale; only the system
   // menu's close box.
-  CreateDialogWindow(instance, owner, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
+  CreateDialogWindow(instance, owner, kStyle, 0);
   SetWindowTextW(handle(), WideFromText(about_form::kCaption).c_str());
   icon_ = static_cast<HICON>(LoadImageW(instance,
                                         MAKEINTRESOURCEW(QV_ICON_ABOUT),
@@ -60,9 +87,7 @@ void AboutWindow::ShowModal(int dpi) {
     OffsetRect(&place, last_closed_->left - place.left,
                last_closed_->top - place.top);
   }
-  SetWindowPos(handle(), nullptr, place.left, place.top,
-               place.right - place.left, place.bottom - place.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceAt(place.left, place.top);
   EnableWindow(owner_, FALSE);
   ShowWindow(handle(), SW_SHOW);
   SendMessageW(handle(), WM_NEXTDLGCTL,
@@ -85,6 +110,30 @@ void AboutWindow::Close() {
   open_ = false;
 }
 
+void AboutWindow::PlaceAt(int left, int top) {
+  const int width = fonts_->Scale(about_form::kOuterWidth);
+  const int height = fonts_->Scale(about_form::kOuterHeight);
+  const int dpi = fonts_->dpi();
+  if (dpi == SystemDpi()) {
+    SetWindowPos(handle(), nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  // At another scale than the system's, the frame the system draws is that
+  // of its own scale: the client area is made the one that the form's
+  // outside holds at this scale, and the frame goes around it.
+  const RECT frame = FrameAt(dpi);
+  const int client_width = width - (frame.right - frame.left);
+  const int client_height = height - (frame.bottom - frame.top);
+  SetWindowPos(handle(), nullptr, left, top, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(handle(), &client);
+  SetWindowPos(handle(), nullptr, 0, 0, width + client_width - client.right,
+               height + client_height - client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 void AboutWindow::PaintBackground(HDC dc) {
   RECT client{};
   GetClientRect(handle(), &client);
@@ -101,7 +150,9 @@ void AboutWindow::Rescale(int dpi) {
   // The controls hold the new fonts now: the old ones may go.
   fonts_ = std::move(fonts);
   banner_.Load(instance_, kBannerResources, dpi);
-  InvalidateRect(handle(), nullptr, TRUE);
+  // Every control painted afresh, down to those inside a control.
+  RedrawWindow(handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
@@ -153,10 +204,7 @@ bool AboutWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam,
       Rescale(HIWORD(wparam));
       // Where the system suggests, at the form's size at the new scale.
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(handle(), nullptr, suggested.left, suggested.top,
-                   fonts_->Scale(about_form::kOuterWidth),
-                   fonts_->Scale(about_form::kOuterHeight),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      PlaceAt(suggested.left, suggested.top);
       result = 0;
       return true;
     }

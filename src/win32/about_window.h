@@ -34,6 +34,9 @@ class AboutWindow : public DialogWindow {
   void Close();
   // Controls, fonts and banner at the scale of `dpi` dots per inch.
   void Rescale(int dpi);
+  // Puts the window's outside at `left`, `top`, at the form's size at the
+  // current scale.
+  void PlaceAt(int left, int top);
 
   HINSTANCE instance_;
   HWND owner_;

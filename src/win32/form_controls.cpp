@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/wide_text_win32.h"
+#include "win32/scaled_controls.h"
 
 namespace qv {
 namespace {
@@ -147,6 +148,10 @@ void PlaceControl(HWND control, std::span<const ControlRow> rows,
   if (row.kind == ControlKind::kComboBox) {
     height += kListItemHeight * kListItemsShown;
   }
+  // The parts the system sizes by its own scale follow this one, from the
+  // first message on.
+  if (row.kind == ControlKind::kCheckBox) DrawCheckBoxAt(control, fonts.dpi());
+  if (row.kind == ControlKind::kComboBox) DrawComboBoxAt(control, fonts.dpi());
   SendMessageW(control, WM_SETFONT,
                reinterpret_cast<WPARAM>(fonts.For(row.look)), FALSE);
   SetWindowPos(control, nullptr, fonts.Scale(offset.x + row.left),

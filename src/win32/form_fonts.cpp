@@ -15,6 +15,8 @@ static_assert(sizeof(kFormFace) / sizeof(wchar_t) == sizeof(kFontFace));
 // The outline face closest to the form's, on every Windows since 2000.
 constexpr wchar_t kOutlineFace[] = L"Microsoft Sans Serif";
 constexpr wchar_t kDialogFace[] = L"MS Shell Dlg";
+// The file of the form's face as made for 96 dots per inch.
+constexpr wchar_t kFormFaceFile[] = L"sserife.fon";
 
 // The room a classic check box leaves its caption: the box and a gap.
 constexpr int kCheckBoxRoom = 13 + 4;
@@ -25,22 +27,53 @@ constexpr int kEditFrame = 3;
 // The smallest share of the scaled height a font may shrink to.
 constexpr int kShrinkFloorPercent = 75;
 
-int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD,
-                      LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
+// Which kind of face a look-up asks for.
+enum class FaceKind { kBitmap, kOutline };
+
+struct FaceQuery {
+  FaceKind kind;
+  bool found = false;
+};
+
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD type,
+                      LPARAM query) {
+  auto* wanted = reinterpret_cast<FaceQuery*>(query);
+  const bool bitmap = (type & RASTER_FONTTYPE) != 0;
+  if (bitmap == (wanted->kind == FaceKind::kBitmap)) {
+    wanted->found = true;
+    return 0;
+  }
+  return 1;
 }
 
-bool SystemHas(const wchar_t* face) {
+// Whether the system has `face` as a font of that kind. The system's list
+// of fonts is that of the scale the program started at: its bitmap fonts
+// are those made for that scale only.
+bool SystemHas(const wchar_t* face, FaceKind kind) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
-  bool found = false;
+  FaceQuery query{kind};
   HDC screen = GetDC(nullptr);
   EnumFontFamiliesExW(screen, &wanted, NoteFace,
-                      reinterpret_cast<LPARAM>(&found), 0);
+                      reinterpret_cast<LPARAM>(&query), 0);
   ReleaseDC(nullptr, screen);
-  return found;
+  return query.found;
+}
+
+// The form's bitmap face at 96 dots per inch. A program started at another
+// scale finds only the system's bitmap fonts for that scale, so the file
+// of the one made for 96 is added from the system's fonts folder, for this
+// program alone, for as long as it runs.
+bool HasFormFaceAt96() {
+  if (SystemHas(kFormFace, FaceKind::kBitmap)) return true;
+  wchar_t windows[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const std::wstring file =
+      std::wstring(windows) + L"\\Fonts\\" + kFormFaceFile;
+  if (AddFontResourceExW(file.c_str(), FR_PRIVATE, nullptr) == 0) return false;
+  return SystemHas(kFormFace, FaceKind::kBitmap);
 }
 
 HFONT MakeFont(int height, bool bold, bool underlined, const wchar_t* face,
@@ -117,13 +150,15 @@ FormFonts::FormFonts() : FormFonts(ScreenDpi()) {}
 FormFonts::FormFonts(int dpi) : dpi_(dpi > 0 ? dpi : 96) {
   const int height = MulDiv(kFontPoints, dpi_, 72);
   // At 96 the form's own face, a bitmap font made for that scale; at other
-  // scales, and where the system lacks it, an outline face.
-  const bool outline = dpi_ != 96 || !SystemHas(kFormFace);
+  // scales, and where the system lacks it, an outline face. Each is asked
+  // for by its kind, so that the choice is the same whatever scale the
+  // program started at.
+  const bool outline = dpi_ != 96 || !HasFormFaceAt96();
   const wchar_t* face = kFormFace;
   if (outline) {
-    face = SystemHas(kOutlineFace)  ? kOutlineFace
-           : SystemHas(kFormFace)   ? kFormFace
-                                    : kDialogFace;
+    face = SystemHas(kOutlineFace, FaceKind::kOutline) ? kOutlineFace
+           : SystemHas(kFormFace, FaceKind::kOutline)  ? kFormFace
+                                                       : kDialogFace;
   }
   HDC dc = CreateCompatibleDC(nullptr);
   const int floor = height * kShrinkFloorPercent / 100;

@@ -3,10 +3,12 @@
 // form's own face ("MS Sans Serif", 11 pixels high: a bitmap font made for
 // that scale). At other scales a bitmap face would come in a size that does
 // not grow with the form, so an outline face is taken ("Microsoft Sans
-// Serif" where the system has it), scaled with the form. Where a caption of
-// either form would still not fit its control (another face, or a system
-// without the form's), the fonts are made a pixel smaller until every one
-// fits as at 96.
+// Serif" where the system has it as one), scaled with the form. The choice
+// is the same whatever scale the program started at, so that a window that
+// moves to a screen of another scale gets the fonts of a fresh start there.
+// Where a caption of either form would still not fit its control (another
+// face, or a system without the form's), the fonts are made a pixel smaller
+// until every one fits as at 96.
 
 #include <windows.h>
 

@@ -394,7 +394,9 @@ void MainWindow::Rescale(int dpi, const RECT& suggested) {
   banner_.Load(instance_, kBannerResources, dpi);
   strip_.Load(instance_, kStripResources, dpi);
   SizeToForm(suggested.left, suggested.top);
-  InvalidateRect(handle(), nullptr, TRUE);
+  // Every control painted afresh, down to those inside a control.
+  RedrawWindow(handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 INT_PTR MainWindow::ColourStatic(HDC dc, HWND control) {
