@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "win32/form_controls.h"
+
 namespace qv {
 namespace {
 
@@ -17,14 +19,6 @@ int DeviceDpi(HWND box) {
   const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ReleaseDC(box, dc);
   return dpi;
-}
-
-std::wstring TextOf(HWND box) {
-  const int length = GetWindowTextLengthW(box);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(box, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
 }
 
 BOOL CALLBACK DrawCaption(HDC dc, LPARAM text, WPARAM format, int width,
@@ -70,7 +64,7 @@ void Paint(HWND box, HDC dc, int dpi) {
 
   // The caption on one line, a pixel in from the left, centred in height;
   // the glyph beside it at the caption's height.
-  const std::wstring caption = TextOf(box);
+  const std::wstring caption = WindowText(box);
   const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
   RECT text = room;
   if (!caption.empty()) {
