@@ -26,8 +26,11 @@ int main(int argc, char* argv[]) {
   qv::TAbout about;
   about.show();
   QApplication::processEvents();
-  const bool saved = fixture.window().grab().save(QString::fromLocal8Bit(argv[1])) &&
-                     about.grab().save(QString::fromLocal8Bit(argv[2]));
-  if (!saved) std::fputs("palette_shot: the pictures could not be written\n", stderr);
+  const bool saved =
+      fixture.window().grab().save(QString::fromLocal8Bit(argv[1])) &&
+      about.grab().save(QString::fromLocal8Bit(argv[2]));
+  if (!saved) {
+    std::fputs("palette_shot: the pictures could not be written\n", stderr);
+  }
   return saved ? 0 : 1;
 }

@@ -57,7 +57,8 @@ QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
                             (row.look & look::kOpaque) == 0;
   QLabel* label = nullptr;
   if (over_artwork) {
-    auto* shown_through = new OverArtworkLabel(QString::fromLatin1(row.text), parent);
+    auto* shown_through =
+        new OverArtworkLabel(QString::fromLatin1(row.text), parent);
     shown_through->FollowPalette();
     label = shown_through;
   } else {

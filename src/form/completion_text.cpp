@@ -7,7 +7,7 @@
 
 namespace qv {
 
-std::string ShownPassedOverName(const std::string &name) {
+std::string ShownPassedOverName(const std::string& name) {
   std::string shown =
       "\"" + Printable(name.substr(0, kPassedOverNameBytesShown));
   if (name.size() > kPassedOverNameBytesShown) {
@@ -16,8 +16,9 @@ std::string ShownPassedOverName(const std::string &name) {
   return shown + "\"";
 }
 
-std::string CompletionText(const std::string &warning, std::int64_t passed_over,
-                           const std::vector<std::string> &shown_names) {
+std::string CompletionText(const std::string& warning,
+                           std::int64_t passed_over,
+                           const std::vector<std::string>& shown_names) {
   std::string text = kCompletedText;
   if (!warning.empty()) text += "\n\nWarning: " + warning;
   if (passed_over > 0) {
@@ -26,7 +27,7 @@ std::string CompletionText(const std::string &warning, std::int64_t passed_over,
                  ? " game was passed over: its name cannot be a file name."
                  : " games were passed over: their names cannot be file "
                    "names.");
-    for (const std::string &name : shown_names) text += "\n" + name;
+    for (const std::string& name : shown_names) text += "\n" + name;
     const auto unnamed =
         passed_over - static_cast<std::int64_t>(shown_names.size());
     if (unnamed > 0) text += "\nand " + std::to_string(unnamed) + " more.";
@@ -39,8 +40,8 @@ namespace {
 // "N files ...", as `one` or `many` says it, then the first of `paths` by
 // name and how many more there are: "" for none.
 std::string NamedFiles(std::int64_t count,
-                       const std::vector<std::string> &paths, const char *one,
-                       const char *many) {
+                       const std::vector<std::string>& paths, const char* one,
+                       const char* many) {
   if (count <= 0) return {};
   std::string text = "\n\n" + std::to_string(count) + (count == 1 ? one : many);
   std::size_t shown = 0;
@@ -54,14 +55,14 @@ std::string NamedFiles(std::int64_t count,
   return text;
 }
 
-std::string NamedFiles(const std::vector<std::string> &paths, const char *one,
-                       const char *many) {
+std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
+                       const char* many) {
   return NamedFiles(static_cast<std::int64_t>(paths.size()), paths, one, many);
 }
 
 }  // namespace
 
-std::string FileCountsText(const RunSummary &summary) {
+std::string FileCountsText(const RunSummary& summary) {
   std::string text;
   // A listing that gave no game has no files to tell of.
   if (summary.games > 0 || summary.written > 0) {
@@ -91,9 +92,9 @@ std::string FileCountsText(const RunSummary &summary) {
   text += NamedFiles(summary.too_large,
                      " file was too large to update and was left alone:",
                      " files were too large to update and were left alone:");
-  text +=
-      NamedFiles(summary.read_only, " file is read-only and was left alone:",
-                 " files are read-only and were left alone:");
+  text += NamedFiles(summary.read_only,
+                     " file is read-only and was left alone:",
+                     " files are read-only and were left alone:");
   text += NamedFiles(summary.changed,
                      " file was changed by another program each time it was "
                      "read and was left alone:",

@@ -14,6 +14,14 @@
 #include "platform/group_commit.h"
 
 namespace qv {
+
+void AddOwnersLinesNamed(std::vector<std::string>& named,
+                         std::vector<std::string>&& paths) {
+  for (std::string& path : paths) {
+    if (named.size() >= kOwnersLinesNamed) break;
+    named.push_back(std::move(path));
+  }
+}
 namespace {
 
 // Counts what became of one job's file (`writes`: the sink writes files;
@@ -48,22 +56,14 @@ void Count(const IniJob& job, const GameFileResult& result, bool writes,
   }
 }
 
-// Adds the names of `more` to `named`, up to kOwnersLinesNamed in all.
-void AddNamed(std::vector<std::string>& named,
-              std::vector<std::string>&& more) {
-  for (std::string& path : more) {
-    if (named.size() == kOwnersLinesNamed) break;
-    named.push_back(std::move(path));
-  }
-}
-
 void Add(IniTally& into, IniTally&& tally) {
   into.games += tally.games;
   into.written += tally.written;
   into.left_alone += tally.left_alone;
   into.up_to_date += tally.up_to_date;
   into.owners_lines += tally.owners_lines;
-  AddNamed(into.owners_lines_named, std::move(tally.owners_lines_named));
+  AddOwnersLinesNamed(into.owners_lines_named,
+                      std::move(tally.owners_lines_named));
   for (std::string& path : tally.too_large) {
     into.too_large.push_back(std::move(path));
   }
@@ -124,8 +124,9 @@ class ImmediateSink : public IniSink {
 // whole group instead of one per file). A group is written once it holds
 // as many files or games as a commit takes (kGroupFiles, kGroupGames), once
 // it is kGroupAge old, when nothing else has come and the reader waits for
-// it or has ended, or before a second file of the same name. Each side sleeps only when it must (the queue full, or empty)
-// and is woken only when the other side knows it sleeps.
+// it or has ended, or before a second file of the same name. Each side
+// sleeps only when it must (the queue full, or empty) and is woken only when
+// the other side knows it sleeps.
 class WriterThreadSink : public IniSink {
  public:
   WriterThreadSink(Disk& disk, std::size_t capacity,

@@ -24,6 +24,11 @@ class Disk;
 // How many of the files that kept lines of the owner's a tally names.
 inline constexpr std::size_t kOwnersLinesNamed = 5;
 
+// Adds `paths`, in their order, to `named` while it names fewer than
+// kOwnersLinesNamed.
+void AddOwnersLinesNamed(std::vector<std::string>& named,
+                         std::vector<std::string>&& paths);
+
 // One game INI file.
 struct IniJob {
   std::string path;

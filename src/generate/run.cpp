@@ -171,10 +171,8 @@ void Runner::TakeTally() {
   summary.up_to_date = before_.up_to_date + tally.up_to_date;
   summary.owners_lines = before_.owners_lines + tally.owners_lines;
   summary.owners_lines_named = before_.owners_lines_named;
-  for (std::string& path : tally.owners_lines_named) {
-    if (summary.owners_lines_named.size() == kOwnersLinesNamed) break;
-    summary.owners_lines_named.push_back(std::move(path));
-  }
+  AddOwnersLinesNamed(summary.owners_lines_named,
+                      std::move(tally.owners_lines_named));
   summary.too_large = before_.too_large;
   for (std::string& path : tally.too_large) {
     summary.too_large.push_back(std::move(path));

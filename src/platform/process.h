@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class CommitSteps;
+
 // How a child process ended.
 struct ProcessOutcome {
   enum class Kind {
@@ -103,8 +105,6 @@ class NotStarted : public PendingOutput {
 // no signal blocked, no handler of the program's, and SIGPIPE at its default
 // (the command line ignores it); a signal the program was started with
 // ignored (as under nohup) stays ignored.
-class CommitSteps;
-
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;

@@ -33,13 +33,6 @@ RECT FrameAt(int dpi) {
   return frame;
 }
 
-int SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 std::size_t IndexOf(const char* name) {
   for (std::size_t i = 0; i < std::size(about_form::kControls); ++i) {
     if (std::string_view(about_form::kControls[i].name) == name) return i;
@@ -114,7 +107,7 @@ void AboutWindow::PlaceAt(int left, int top) {
   const int width = fonts_->Scale(about_form::kOuterWidth);
   const int height = fonts_->Scale(about_form::kOuterHeight);
   const int dpi = fonts_->dpi();
-  if (dpi == SystemDpi()) {
+  if (dpi == ScreenDpi()) {
     SetWindowPos(handle(), nullptr, left, top, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     return;

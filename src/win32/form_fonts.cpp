@@ -85,13 +85,6 @@ HFONT MakeFont(int height, bool bold, bool underlined, const wchar_t* face,
                      DEFAULT_PITCH | FF_SWISS, face);
 }
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
 // The size `text` needs in `font`: broken into lines `width` wide where
 // `wrap` says so, else on one line.
 SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width,
@@ -105,6 +98,13 @@ SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width,
 }
 
 }  // namespace
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
 
 bool CaptionsFit(std::span<const ControlRow> rows, const FormFonts& fonts,
                  HDC dc) {

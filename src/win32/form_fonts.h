@@ -23,6 +23,10 @@ namespace qv {
 // place it suggests in lparam.
 inline constexpr UINT kDpiChangedMessage = 0x02E0;
 
+// The dots per inch of the screen as the system gives them to this
+// program: the scale it started at.
+int ScreenDpi();
+
 class FormFonts {
  public:
   // At the screen's dots per inch.

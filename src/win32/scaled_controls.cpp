@@ -37,7 +37,8 @@ void Paint(HWND box, HDC dc, int dpi) {
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
 
-  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+  const auto font =
+      reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
   if (font) SelectObject(dc, font);
   // The caption keeps half a digit's width from the glyph.
   int digit = 0;
@@ -196,9 +197,10 @@ ComboParts PartsOf(HWND combo, int button_width) {
 int ScrollWidthAt(int dpi, HWND window) {
   using ForDpi = int(WINAPI*)(int, UINT);
   const HMODULE user = GetModuleHandleW(L"user32.dll");
-  const auto for_dpi = user ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
-                                  GetProcAddress(user, "GetSystemMetricsForDpi")))
-                            : nullptr;
+  const auto for_dpi =
+      user ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
+                 GetProcAddress(user, "GetSystemMetricsForDpi")))
+           : nullptr;
   if (for_dpi) return for_dpi(SM_CXVSCROLL, static_cast<UINT>(dpi));
   return MulDiv(GetSystemMetrics(SM_CXVSCROLL), dpi, DeviceDpi(window));
 }
@@ -301,7 +303,9 @@ LRESULT CALLBACK ScaledComboProcedure(HWND combo, UINT message, WPARAM wparam,
     case WM_PAINT:
     case WM_ENABLE: {
       const ComboState state = StateOf(combo, static_cast<int>(dpi));
-      if (state.redrawn && IsWindowVisible(combo)) PaintComboParts(combo, state);
+      if (state.redrawn && IsWindowVisible(combo)) {
+        PaintComboParts(combo, state);
+      }
       break;
     }
     default:
