@@ -27,8 +27,11 @@ std::string CliPath();
 // open at once (POSIX only). `closed_pipe_for_stdout` and
 // `closed_pipe_for_stderr` make that stream a pipe that no one reads any
 // more, its reading end closed before the start (POSIX only).
+// `environment` sets variables for it (POSIX only).
 struct CliPlace {
   std::string folder;
+  // Variables set for the program, each "NAME=value" (POSIX only).
+  std::vector<std::string> environment;
   std::string stdout_path;
   std::size_t memory_limit = 0;
   std::size_t open_files_limit = 0;

@@ -98,6 +98,10 @@ CliRun RunProgram(const std::string& program,
     }
     full.push_back("--");
   }
+  if (!place.environment.empty()) {
+    full.push_back("/usr/bin/env");
+    full.insert(full.end(), place.environment.begin(), place.environment.end());
+  }
   for (std::string word : {std::string("/usr/bin/timeout"), std::string("-s"),
                            std::string("KILL"), std::to_string(timeout_seconds),
                            program}) {

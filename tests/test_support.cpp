@@ -127,6 +127,16 @@ bool FakeDisk::FolderExists(const std::string& path) {
   return folders.count(path) != 0;
 }
 
+bool FakeDisk::CanRun(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return files.count(path) != 0 && not_runnable.count(path) == 0;
+}
+
+bool FakeDisk::CanWriteIn(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return folders.count(folder) != 0 && not_writable.count(folder) == 0;
+}
+
 bool FakeDisk::RemoveFile(const std::string& path, std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   removed.push_back(path);

@@ -74,6 +74,10 @@ class FakeDisk : public Disk {
   // the file is still the one read: another program's edit in between.
   std::function<void(const std::string&)> before_replace;
 
+  // Files that are not programs this user may start (CanRun).
+  std::set<std::string> not_runnable;
+  // Folders this user may not make files in (CanWriteIn).
+  std::set<std::string> not_writable;
   // Folders that MakeOwnFolder finds to be another user's.
   std::set<std::string> others_folders;
   // The order of the last write of each path (WriteFileAtomically), as the
@@ -92,6 +96,8 @@ class FakeDisk : public Disk {
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
+  bool CanRun(const std::string& path) override;
+  bool CanWriteIn(const std::string& folder) override;
   bool RemoveFile(const std::string& path, std::string* error) override;
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override;

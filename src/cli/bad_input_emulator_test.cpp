@@ -178,18 +178,63 @@ const Row kEmulatorFolderRows[] = {
        fs::remove(s.ini);
        return "";
      },
-     1, {"quorvane-ini: {ini}: the emulator has no ini folder beside it"}, {},
-     false, {"mame\\ini"}},
-    {"EmulatorNamedWithoutItsFolder",
+     1,
+     {"quorvane-ini: {ini}: the folder where the emulator reads game INI "
+      "files does not exist",
+      "make it, or name another folder with --ini-dir DIR"},
+     {}, false, {"mame\\ini"}},
+    {"EmulatorNamedInTheCurrentFolder",
      [](Scene& s) {
-       // A bare name is a file in the current folder, whose ini folder is
-       // the one beside it.
+       // A path in the current folder, whose ini folder is the one beside
+       // it.
        s.FromEmulator(Printing(TwoGames()));
-       s.args[1] = "mame";
+       s.args[1] = "./mame";
        s.place.folder = s.emulator_folder;
        return "";
      },
      0, {"2 games read"}, {"alpha", "beta"}},
+    {"EmulatorNamedAloneIsLookedUpOnThePath",
+     [](Scene& s) {
+       s.FromEmulator(Printing(TwoGames()));
+       s.args[1] = "mame";
+       s.place.environment = {"PATH=/nowhere:" + s.emulator_folder +
+                              ":/usr/bin:/bin"};
+       return "";
+     },
+     0, {"2 games read", "; INI files in {ini}"}, {"alpha", "beta"}},
+    {"EmulatorNamedAloneIsNotTakenFromTheCurrentFolder",
+     [](Scene& s) {
+       // As a shell: the current folder counts only when the PATH names it.
+       s.FromEmulator(Printing(TwoGames()));
+       s.args[1] = "mame";
+       s.place.folder = s.emulator_folder;
+       s.place.environment = {"PATH=/usr/bin:/bin"};
+       return "";
+     },
+     1,
+     {"quorvane-ini: mame: not found in /usr/bin, /bin (Error: Can't find "
+      "Mame executable.)"},
+     {}},
+    {"NoEmulatorNamedRunsTheOneOnThePath",
+     [](Scene& s) {
+       s.FromEmulator(Printing(TwoGames()));
+       s.args = {"--catalogue", s.catalogue};
+       s.place.environment = {"PATH=" + s.emulator_folder + ":/usr/bin:/bin"};
+       return "";
+     },
+     0, {"2 games read", "; INI files in {ini}"}, {"alpha", "beta"}},
+    {"NoEmulatorNamedAndNoneOnThePath",
+     [](Scene& s) {
+       s.FromEmulator(Printing(TwoGames()));
+       s.args = {"--catalogue", s.catalogue};
+       s.place.environment = {"PATH=/usr/bin:/bin"};
+       return "";
+     },
+     1,
+     {"quorvane-ini: mame: not found in /usr/bin, /bin",
+      "install it (on Debian: sudo apt-get install mame) or name it with "
+      "--mame PATH"},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(

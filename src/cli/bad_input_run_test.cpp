@@ -421,7 +421,7 @@ const Row kRunRows[] = {
        chmod(s.mame.c_str(), 0644);
        return "";
      },
-     1, {"quorvane-ini: Can't start the emulator {mame}: Permission denied"}, {}},
+     1, {"quorvane-ini: {mame}: is a file that cannot be run"}, {}},
     {"EmulatorFailsWithErrorOutput",
      [](Scene& s) {
        s.FromEmulator("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n");

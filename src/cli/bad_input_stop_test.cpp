@@ -259,7 +259,8 @@ TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
       // for a child, so the mask is read by the process it becomes.
       "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*/blocked /p' /proc/self/status\n");
   const CliRun run = RunCli(scene.args, 60);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // It lists no game, which fails the run: its listing is kept all the same.
+  EXPECT_EQ(run.exit_code, 1) << run.err;
   EXPECT_EQ(ReadFile(scene.emulator_folder + "/listinfo2.txt"),
             "blocked 0000000000000000\n");
 }
@@ -271,7 +272,7 @@ TEST(BadInputEmulatorTest, EmulatorStartsWithSigpipeAtItsDefault) {
   scene.FromEmulator(
       "#!/bin/sh\nexec sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\n");
   const CliRun run = RunCli(scene.args, 60);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 1) << run.err;
   const std::string ignored = ReadFile(scene.emulator_folder + "/listinfo2.txt");
   ASSERT_FALSE(ignored.empty());
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)

@@ -27,15 +27,18 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
       "Writes one game INI file per game that the emulator knows, choosing "
       "the card's video mode, the hardware stretch and the Direct3D settings.",
       "quorvane-ini"};
-  app.add_option("--mame", o.mame, "The emulator executable")
+  app.add_option("--mame", o.mame,
+                 "The emulator executable; a name without a folder is "
+                 "looked up on the PATH (default, without --listing: mame)")
       ->type_name("PATH");
   app.add_option("--listing", o.listing,
                  "Read this game listing (text or XML) instead of starting "
                  "the emulator")
       ->type_name("FILE");
   app.add_option("--ini-dir", o.ini_dir,
-                 "Where the game INI files go (default: the ini folder "
-                 "beside the emulator)")
+                 "Where the game INI files go (default: where the emulator "
+                 "reads them, the first folder of its inipath that you can "
+                 "write; else the ini folder beside it)")
       ->type_name("DIR");
   app.add_option("--catalogue", o.catalogue,
                  "The card's mode catalogue (default: DaviriRUR.txt beside "
@@ -105,9 +108,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     return code == 0 ? 0 : 2;
   }
   if (o.mame.empty() && o.listing.empty()) {
-    std::cerr << "quorvane-ini: give --mame PATH or --listing FILE\n"
-              << "Run with --help for more information.\n";
-    return 2;
+    // The emulator on the PATH, as a shell would start it.
+    o.mame = "mame";
+    o.mame_defaulted = true;
   }
   if (o.mame.empty() && o.ini_dir.empty() && !o.dry_run) {
     std::cerr << "quorvane-ini: --listing without --mame needs --ini-dir DIR\n";

@@ -10,6 +10,9 @@ namespace qv {
 
 struct CliOptions {
   std::string mame;
+  // Neither --mame nor --listing was given: `mame` is the emulator named
+  // "mame", looked up on the PATH.
+  bool mame_defaulted = false;
   std::string listing;
   std::string ini_dir;
   std::string catalogue;  // "" means DaviriRUR.txt beside the program

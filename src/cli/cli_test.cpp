@@ -179,10 +179,13 @@ TEST_F(CliTest, ChecksFailWithTheirMessages) {
     std::string message;
   };
   const Row rows[] = {
-      {other / "missing", "Error: Can't find Mame executable."},
-      {other / "folder.exe", "Error: Can't find Mame executable."},
+      {other / "missing", other / "missing" + ": does not exist (Error: "
+                                               "Can't find Mame executable.)"},
+      {other / "folder.exe",
+       other / "folder.exe" + ": is a folder, not the emulator's program"},
       {other / "noini", "quorvane-ini: " + other / "ini" +
-                            ": the emulator has no ini folder beside it"},
+                            ": the folder where the emulator reads game INI "
+                            "files does not exist"},
   };
   for (const Row& row : rows) {
     const CliRun run = RunCli({"--mame", row.mame, "--catalogue",
@@ -275,7 +278,8 @@ TEST_F(CliTest, DryRunNamesTheStretchKeyOfItsSet) {
             "alpha 256x224 h -> 320x240 unevenstretch 0\n"
             "beta 640x480 h -> 256x240 unevenstretch 1\n"
             "gamma 224x288 v -> 384x288 unevenstretch 0\n");
-  EXPECT_THAT(run.err, HasSubstr("; current keys\n"));
+  EXPECT_THAT(run.err, HasSubstr("; current keys; INI files would go to " +
+                                  dir_ / "ini" + "\n"));
   EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
 }
 
@@ -353,7 +357,6 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     const char* message;
   };
   const Row rows[] = {
-      {{"--catalogue", dir_ / "catalogue.txt"}, "--mame"},
       {{"--listing", dir_ / "x.txt", "--catalogue", dir_ / "catalogue.txt"},
        "--ini-dir"},
       {Args({"--stretch-res", "999x999"}), "256x240, 320x240, 384x288"},

@@ -322,7 +322,9 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
       const auto [calls, asked] =
           WithoutOptionListQuestion(ReadFile(root / "calls.log"));
       EXPECT_EQ(calls, step.asks ? format.first_calls : "");
-      EXPECT_EQ(asked, step.asks ? 1 : 0);
+      // The option list is asked each run: it names the folders the
+      // emulator reads now.
+      EXPECT_EQ(asked, 1);
       if (step.asks) {
         EXPECT_THAT(run.err, Not(HasSubstr("; saved listing of")));
       } else {
@@ -469,7 +471,12 @@ TEST(EmulatorStartTest, AProgramThatCannotStartIsReported) {
   const CliRun run =
       RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt"});
   EXPECT_EQ(run.exit_code, 1) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("Can't start the emulator " + mame));
+  // Where the system keeps a permission to run a file, the check finds it
+  // missing; elsewhere the start fails.
+  EXPECT_THAT(run.err,
+              ::testing::AnyOf(HasSubstr("Can't start the emulator " + mame),
+                               HasSubstr(mame + ": is a file that cannot be "
+                                                "run")));
   EXPECT_THAT(run.err, Not(HasSubstr("Completed")));
   EXPECT_TRUE(fs::is_empty(FromUtf8(root / "ini")));
 }

@@ -12,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/end_of_run.h"
 #include "cli/error_lines.h"
 #include "generate/game_file.h"
 #include "generate/mode_report.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using qv::kExitFailed;
+using qv::kExitUsage;
 
 // Standard error that could not be written (a closed pipe) fails what would
 // otherwise succeed, though nothing can say so.
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   options.listing_cache = qv::ListingCacheFolder();
+  options.surroundings = qv::SystemSurroundings();
 
   qv::CliHost host(stop_signals, lines, cli.dry_run, cli.quiet,
                    qv::StandardErrorIsTerminal());
@@ -116,68 +118,23 @@ int main(int argc, char** argv) {
   std::string output_error = host.FinishOutput();
 
   using Outcome = qv::RunResult::Outcome;
-  if (result.outcome == Outcome::kCheckFailed) {
-    if (result.failed_check == qv::RunResult::Check::kIniFolder) {
-      lines.Line("quorvane-ini: " + result.checked_path +
-                 (cli.ini_dir.empty()
-                      ? ": the emulator has no ini folder beside it"
-                      : ": the ini folder given with --ini-dir does not exist"));
-    } else {
-      lines.Line("quorvane-ini: " + result.message + " (" +
-                 result.checked_path + ")");
-    }
-    return kExitFailed;
-  }
-  if (!result.warning.empty()) {
-    lines.Line("quorvane-ini: warning: " + result.warning);
-  }
-  if (!result.keys_note.empty() && !cli.quiet &&
-      result.outcome != Outcome::kStopped) {
-    lines.Line("quorvane-ini: note: " + result.keys_note);
-  }
-  // A file system that took only the slow flush is told of once.
-  if (const std::string note = disk->FlushNote(); !note.empty() && !cli.quiet) {
-    lines.Line("quorvane-ini: note: " + note);
-  }
-  const qv::RunSummary& s = result.summary;
-  for (const std::string& path : s.too_large) {
-    lines.Line("quorvane-ini: " + path +
-               ": larger than a game INI file of this tool's (" +
-               std::to_string(qv::kMaxGameIniBytes / 1024) + " KB); left alone");
-  }
-  for (const std::string& path : s.read_only) {
-    lines.Line("quorvane-ini: " + path + ": read-only; left alone");
-  }
-  for (const std::string& path : s.changed) {
-    lines.Line("quorvane-ini: " + path +
-               ": changed by another program each time it was read; left "
-               "alone");
-  }
-  if (!cli.quiet || result.outcome != Outcome::kCompleted) {
-    std::ostringstream summary;
-    summary << s.games << " games read, " << s.written << " files written, "
-            << s.left_alone << " left alone, " << s.passed_over
-            << " passed over, " << s.up_to_date << " up to date, "
-            << s.owners_lines << " with lines of their own kept";
-    if (!s.too_large.empty()) {
-      summary << ", " << s.too_large.size() << " too large to update";
-    }
-    if (!s.read_only.empty()) {
-      summary << ", " << s.read_only.size() << " read-only";
-    }
-    if (!s.changed.empty()) {
-      summary << ", " << s.changed.size() << " changing";
-    }
-    summary << " in " << std::fixed << std::setprecision(1) << seconds.count()
-            << " s";
-    if (result.keys) summary << "; " << qv::KeySetName(*result.keys) << " keys";
-    if (result.saved_listing_at) {
-      summary << "; saved listing of " << options.executable_path << ", "
-              << qv::FormatSavedAt(*result.saved_listing_at);
-    }
-    if (!cli.dry_run) summary << "; INI files in " << result.ini_folder;
-    lines.Line(summary.str());
-  }
+  qv::EndOfRunContext context;
+  context.quiet = cli.quiet;
+  context.dry_run = cli.dry_run;
+  context.ini_dir_given = !cli.ini_dir.empty();
+  context.emulator_defaulted = cli.mame_defaulted;
+  context.catalogue_path = catalogue_path;
+  context.no_stretch_entry = options.stretch.non_interlace_entry.empty();
+  context.flush_note = disk->FlushNote();
+  context.seconds = seconds.count();
+  // A dry run that lost its standard output ended there; a stop by a
+  // signal stays a stop.
+  context.output_lost =
+      !output_error.empty() &&
+      (result.outcome != Outcome::kStopped || !stop_signals.Arrived());
+  const qv::EndOfRun end = qv::DescribeEndOfRun(result, context);
+  for (const std::string& line : end.lines) lines.Line(line);
+  if (result.outcome == Outcome::kCheckFailed) return end.exit_code;
   if (result.outcome == Outcome::kCompleted) {
     if (cli.report == "csv") {
       std::cout << qv::FormatReportCsv(host.Report());
@@ -196,22 +153,11 @@ int main(int argc, char** argv) {
   }
   switch (result.outcome) {
     case Outcome::kCompleted:
-      return UnlessStandardErrorLost(0, lines);
+      return UnlessStandardErrorLost(end.exit_code, lines);
     case Outcome::kStopped:
       say_stopped();
-      return qv::kStoppedExitStatus;
+      return end.exit_code;
     default:
-      if (options.stretch.non_interlace_entry.empty() &&
-          result.failure == qv::RunResult::Failure::kStretchEntry) {
-        // The only way to that error here: a game to stretch with the
-        // non-interlace resolution, and none to be had.
-        lines.Line("quorvane-ini: " + catalogue_path +
-                   ": no mode up to 288 lines, so no resolution for the "
-                   "non-interlace stretch (" +
-                   result.message + ")");
-        return kExitFailed;
-      }
-      lines.Line("quorvane-ini: " + result.message);
-      return kExitFailed;
+      return end.exit_code;
   }
 }

@@ -647,7 +647,9 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"games_follow_stops_in_the_first_game",
                   Game("gridrun", "x 256 y 224") + Game("tall", "x 512 y 448"),
                   false},
-        CloseCase{"no_game_follows_completes", "", true}),
+        // An emulator that gives nothing while a close is on its way was
+        // ended by it: no box.
+        CloseCase{"no_game_at_all_ends_as_a_stop", "", false}),
     [](const auto& info) { return info.param.name; });
 
 // A stand-in emulator that holds its listing until it is stopped.

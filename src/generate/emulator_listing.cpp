@@ -73,61 +73,55 @@ class EmulatorListing::Counter : public GameSource {
 
 EmulatorListing::EmulatorListing(const RunOptions& options, Disk& disk,
                                  ProcessRunner& processes, RunHost& host,
-                                 std::string emulator_folder)
+                                 std::string emulator_folder,
+                                 const OptionList& option_list)
     : options_(options),
       disk_(disk),
       processes_(processes),
       host_(host),
       emulator_folder_(std::move(emulator_folder)),
       cache_(disk, options.listing_path.empty() ? options.listing_cache
-                                                : std::string()) {}
+                                                : std::string()),
+      option_list_(option_list) {}
 
 EmulatorListing::~EmulatorListing() = default;
 
-void EmulatorListing::AskForOptionList() {
-  if (options_.keys || options_.executable_path.empty() || keys_) return;
-  option_list_ = processes_.StartCapture(options_.executable_path,
-                                         {"-showconfig"}, kOptionListBytes,
-                                         kOptionListMs);
-}
-
 KeySet EmulatorListing::Keys() {
   if (keys_) return *keys_;
-  if (options_.keys || !option_list_) {
-    keys_ = options_.keys.value_or(KeySet::kClassic);
-    return *keys_;
+  if (options_.keys) {
+    keys_ = options_.keys;
+  } else if (option_list_.keys()) {
+    keys_ = option_list_.keys();
+  } else if (saved_keys_) {
+    // The emulator's list did not answer this time; its build's did.
+    keys_ = saved_keys_;
+  } else if (xml_file_ != nullptr) {
+    const std::string& build = xml_file_->Build();
+    keys_ = KeySetForBuild(build);
+    if (keys_) {
+      keys_note_ = "The listing names the emulator build " + build +
+                   ", which reads the " + KeySetName(*keys_) +
+                   " keys; those are written.";
+    } else {
+      keys_note_ =
+          (build.empty() ? std::string("The listing names no emulator build")
+                         : "The listing names the emulator build " + build +
+                               ", which may read either key set") +
+          "; the classic keys are written (hwstretch). An emulator that "
+          "reads switchres needs the current keys: give --keys current, "
+          "or --mame with the emulator itself.";
+    }
+  } else {
+    keys_note_ = option_list_.why_no_keys().empty()
+                     ? "The listing does not tell which keys its emulator "
+                       "reads; the classic keys are written (hwstretch). An "
+                       "emulator that reads switchres needs the current "
+                       "keys: give --keys current, or --mame with the "
+                       "emulator itself."
+                     : option_list_.why_no_keys() +
+                           "; the classic keys are written.";
   }
-  const CapturedOutput list = option_list_->Collect();
-  option_list_.reset();
-  std::optional<KeySet> keys;
-  std::string why;
-  // A stop cut the question short: the run ends before it writes anything
-  // with keys the emulator was never heard on.
-  asking_stopped_ = list.stopped;
-  if (list.stopped) {
-    why = "was stopped before it gave its option list";
-  } else if (list.timed_out) {
-    why = "gave no option list within " + std::to_string(kOptionListMs / 1000) +
-          " s";
-  } else if (list.too_long) {
-    why = "printed more than " + std::to_string(kOptionListBytes >> 20) +
-          " MB for its option list";
-  } else if (!list.outcome.Succeeded()) {
-    why = "gave no option list: -showconfig " +
-          (list.outcome.kind == ProcessOutcome::Kind::kCouldNotStart
-               ? list.outcome.Describe()
-               : "ended with " + list.outcome.Describe());
-  } else if (!LooksLikeText(list.output)) {
-    why = "printed something other than text for its option list";
-  } else if (!(keys = KeySetForOptionList(list.output))) {
-    why = "lists neither hwstretch nor switchres among its options";
-  }
-  if (!keys) {
-    keys_note_ = "The emulator " + options_.executable_path + " " + why +
-                 "; the classic keys are written.";
-  }
-  listed_keys_ = keys;
-  keys_ = keys.value_or(KeySet::kClassic);
+  if (!keys_) keys_ = KeySet::kClassic;
   return *keys_;
 }
 
@@ -161,6 +155,13 @@ std::string EmulatorListing::EmulatorFailure(
   return message + Said(said);
 }
 
+ListingEnd EmulatorListing::NoGame(const char* asked) const {
+  return Failed("The emulator " + options_.executable_path +
+                " listed no game: it ended well, but its listing (" + asked +
+                ") held none. Is it the MAME emulator? Name the emulator's "
+                "own program.");
+}
+
 // An emulator that ended badly, or whose listing broke off, while a stop
 // was asked for ended of the stop: a stop, neither a failure nor a success.
 bool EmulatorListing::StoppedOnTheWay(bool ended_badly) const {
@@ -188,19 +189,12 @@ ListingEnd EmulatorListing::AfterLoop(LoopEnd end,
 }
 
 ListingEnd EmulatorListing::Read(const GameLoop& loop) {
-  if (!options_.listing_path.empty()) {
-    AskForOptionList();
-    return FromListingFile(loop);
-  }
+  if (!options_.listing_path.empty()) return FromListingFile(loop);
   LoadedListing saved;
-  const bool use_saved = UseSaved(&saved);
-  // The option list is asked beside the listing, unless the saved one
-  // holds the keys.
-  if (use_saved && saved.head.keys) {
-    keys_ = options_.keys.value_or(*saved.head.keys);
+  if (UseSaved(&saved)) {
+    saved_keys_ = saved.head.keys;
+    return FromSaved(loop, saved);
   }
-  AskForOptionList();
-  if (use_saved) return FromSaved(loop, saved);
 
   ListingEnd end;
   if (options_.format == ListingFormat::kListXml) {
@@ -306,8 +300,7 @@ void EmulatorListing::Save() {
   // full disk) is never taken for the build's answer.
   if (!records_ || games_ == 0) return;
   // The keys are saved only as the emulator's option list gave them.
-  if (option_list_) Keys();
-  head_.keys = listed_keys_;
+  head_.keys = option_list_.keys();
   head_.saved_at = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -342,7 +335,13 @@ ListingEnd EmulatorListing::FromListingFile(const GameLoop& loop) {
   }
   if (xml) {
     XmlListingReader reader(*source, host_);
-    return AfterLoop(Loop(loop, reader, nullptr, &error), error);
+    xml_file_ = &reader;
+    const LoopEnd end = Loop(loop, reader, nullptr, &error);
+    // The keys are decided by the first game; a listing without one still
+    // names its build.
+    Keys();
+    xml_file_ = nullptr;
+    return AfterLoop(end, error);
   }
   LineReader reader(std::move(source));
   ListingParser parser(reader, host_);
@@ -363,17 +362,24 @@ ListingEnd EmulatorListing::FromXmlOutput(
     return Failed(EmulatorFailure("-listxml", outcome));
   }
   std::string read_error;
+  bool printed = false;  // the emulator printed anything at all
   {
     XmlListingReader reader(child->Output(), host_);
     const LoopEnd end = Loop(loop, reader, child.get(), &read_error);
     // Stopped or failed: the child is ended with the run.
     if (end == LoopEnd::kRunEnded) return EndOf(ListingEnd::Kind::kLoopEnded);
+    printed = reader.Position() > 0;
   }
   outcome = child->Wait();
   if (StoppedOnTheWay(!outcome.Succeeded() || !read_error.empty())) {
     return EndOf(ListingEnd::Kind::kStopped);
   }
   ListingEnd end = EndOf(ListingEnd::Kind::kCompleted);
+  if (games_ == 0 && outcome.Succeeded() && (read_error.empty() || !printed)) {
+    // Nothing came while a stop was asked for: the stop ended it.
+    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
+    return NoGame(listinfo_outcome ? "-listinfo, then -listxml" : "-listxml");
+  }
   if (!outcome.Succeeded() || !read_error.empty()) {
     if (games_ == 0) {
       if (!outcome.Succeeded()) {
@@ -470,6 +476,15 @@ ListingEnd EmulatorListing::AfterListInfo(const GameLoop& loop,
     return EndOf(ListingEnd::Kind::kStopped);
   }
   ListingEnd end = EndOf(ListingEnd::Kind::kCompleted);
+  if (games_ == 0 && outcome.Succeeded()) {
+    // Nothing in the text listing: an emulator that gives only XML, or no
+    // emulator at all; or a stop that came first.
+    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
+    if (options_.format != ListingFormat::kAuto) return NoGame("-listinfo");
+    host_.ReadingXmlInstead(LastMessage(outcome.messages), outcome.Describe());
+    head_.listinfo_refused = true;
+    return FromXmlOutput(loop, &outcome);
+  }
   if (!outcome.Succeeded()) {
     if (games_ == 0) {
       if (options_.format == ListingFormat::kAuto) {

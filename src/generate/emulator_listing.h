@@ -13,6 +13,7 @@
 
 #include "generate/key_set.h"
 #include "generate/listing_cache.h"
+#include "generate/option_list.h"
 #include "generate/run.h"
 
 namespace qv {
@@ -58,12 +59,15 @@ inline constexpr const char kStatusSavedListing[] =
 inline constexpr int kVersionMs = 5000;
 inline constexpr std::size_t kVersionBytes = 64 << 10;
 
+class XmlListingReader;
+
 class EmulatorListing {
  public:
   // `emulator_folder`: the folder of options.executable_path, checked.
+  // `option_list`: what the emulator gave when asked for it.
   EmulatorListing(const RunOptions& options, Disk& disk,
                   ProcessRunner& processes, RunHost& host,
-                  std::string emulator_folder);
+                  std::string emulator_folder, const OptionList& option_list);
   ~EmulatorListing();
 
   // Hands the games of each source in turn to `loop`, and tells how the
@@ -71,11 +75,11 @@ class EmulatorListing {
   // saved for the next run.
   ListingEnd Read(const GameLoop& loop);
 
-  // The keys to write, decided on the first call: forced, saved, or from the
-  // emulator's option list (classic when it cannot tell; KeysNote says why).
+  // The keys to write, decided on the first call: forced, from the
+  // emulator's option list, saved with its listing, or named by the build
+  // an XML listing file names (classic when none tells; KeysNote says why,
+  // and says which build named them).
   KeySet Keys();
-  // A stop ended the question for the option list.
-  bool KeysStopped() const { return asking_stopped_; }
   const std::string& KeysNote() const { return keys_note_; }
   // When the games came from a saved listing: when it was saved.
   std::optional<std::int64_t> SavedAt() const { return saved_at_; }
@@ -105,7 +109,9 @@ class EmulatorListing {
                               const ProcessOutcome& outcome,
                               const ProcessOutcome* listinfo = nullptr) const;
   bool StoppedOnTheWay(bool ended_badly) const;
-  void AskForOptionList();
+  // The run ends with an error: the emulator listed no game when `asked`
+  // ("-listxml").
+  ListingEnd NoGame(const char* asked) const;
   // The emulator's build as a saved listing names it; "" when it cannot be
   // told (nothing is then saved or used).
   std::string Identity();
@@ -121,12 +127,13 @@ class EmulatorListing {
   const std::string emulator_folder_;
   ListingCache cache_;
   std::string reading_;
-  std::unique_ptr<PendingOutput> option_list_;
+  const OptionList& option_list_;
   std::optional<KeySet> keys_;
-  // The keys the emulator's option list gave, to be saved.
-  std::optional<KeySet> listed_keys_;
+  // The keys saved with the listing that is read.
+  std::optional<KeySet> saved_keys_;
   std::string keys_note_;
-  bool asking_stopped_ = false;
+  // The XML listing file being read, which names its emulator's build.
+  const XmlListingReader* xml_file_ = nullptr;
   std::int64_t games_ = 0;  // games read from every source so far
   // What is saved of the games as they are read; null when nothing is.
   std::unique_ptr<SavedGameRecords> records_;

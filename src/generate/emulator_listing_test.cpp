@@ -131,7 +131,8 @@ TEST(SavedListingRunTest, ARerunReadsTheSavedListingAndWritesTheSameFiles) {
     const std::vector<GameReport> first_reports = t.host_.reports;
     const RunResult again = t.Go("/emu/ini2");
     ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
-    EXPECT_EQ(t.Asked(), std::vector<std::string>{});
+    // Only the option list, for the folders the emulator reads now.
+    EXPECT_EQ(t.Asked(), std::vector<std::string>{"-showconfig"});
     ASSERT_TRUE(again.saved_listing_at);
     EXPECT_THAT(t.host_.statuses, ::testing::Contains(kStatusSavedListing));
     EXPECT_EQ(t.Files("/emu/ini2"), t.Files("/emu/ini1"));
@@ -231,7 +232,7 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
     if (!doubt.saved_again) continue;
     t.options_.fresh_listing = false;
     ASSERT_EQ(t.Go("/emu/ini3").outcome, RunResult::Outcome::kCompleted);
-    EXPECT_EQ(t.Asked(), std::vector<std::string>{});
+    EXPECT_EQ(t.Asked(), std::vector<std::string>{"-showconfig"});
   }
 }
 
@@ -250,7 +251,7 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
        RunResult::Outcome::kCompleted, ""},
       {"a listing of no game",
        [](SavedListingRun& t) { t.runner_.listing = ""; },
-       RunResult::Outcome::kCompleted, ""},
+       RunResult::Outcome::kFailed, ""},
       {"stopped in the middle",
        [](SavedListingRun& t) { t.host_.stop_after_statuses = 3; },
        RunResult::Outcome::kStopped, ""},
@@ -306,29 +307,28 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
 }
 
 // The key set rides with the listing only as the emulator's option list
-// gave it: keys forced on one run, or an option list that told nothing,
-// leave the next run to ask for it.
+// gave it. Each run asks for the option list again (it names the folders
+// the emulator reads, the owner's own setting); when it does not answer,
+// the keys saved with the listing stand in.
 TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
   struct Case {
     const char* what;
     std::function<void(SavedListingRun&)> set;
-    bool asked_again;
+    KeySet again;    // the keys of a rerun whose option list fails
+    bool noted;      // and a note says why they are classic
   };
   const Case cases[] = {
       {"an option list with switchres",
        [](SavedListingRun& t) {
          t.runner_.option_list = Answer("switchres 0\n");
        },
-       false},
-      {"keys forced", [](SavedListingRun& t) {
-         t.options_.keys = KeySet::kCurrent;
-       },
-       true},
+       KeySet::kCurrent, false},
+      {"keys forced, the option list with hwstretch",
+       [](SavedListingRun& t) { t.options_.keys = KeySet::kCurrent; },
+       KeySet::kClassic, false},
       {"an option list that fails",
-       [](SavedListingRun& t) {
-         t.runner_.option_list = Answer("", 1);
-       },
-       true},
+       [](SavedListingRun& t) { t.runner_.option_list = Answer("", 1); },
+       KeySet::kClassic, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,13 +337,13 @@ TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
     const RunResult first = t.Go("/emu/ini1");
     ASSERT_EQ(first.outcome, RunResult::Outcome::kCompleted);
     t.options_.keys.reset();
+    t.runner_.option_list = Answer("", 1);
     const RunResult again = t.Go("/emu/ini2");
     ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted);
-    EXPECT_EQ(t.Asked(), c.asked_again ? std::vector<std::string>{"-showconfig"}
-                                       : std::vector<std::string>{});
-    if (!c.asked_again) {
-      EXPECT_EQ(again.keys, first.keys);
-    }
+    EXPECT_TRUE(again.saved_listing_at);
+    EXPECT_EQ(t.Asked(), std::vector<std::string>{"-showconfig"});
+    EXPECT_EQ(again.keys, c.again);
+    EXPECT_EQ(again.keys_note.empty(), !c.noted) << again.keys_note;
   }
 }
 

@@ -180,4 +180,28 @@ std::optional<KeySet> KeySetForOptionList(std::string_view list) {
   return std::nullopt;
 }
 
+std::optional<KeySet> KeySetForBuild(std::string_view build) {
+  // "0.251 (unknown)", "0.106u4 (May 10 2006)": major and minor version.
+  const auto number = [&build](int* value) {
+    std::size_t digits = 0;
+    *value = 0;
+    while (digits < build.size() && digits < 6 && build[digits] >= '0' &&
+           build[digits] <= '9') {
+      *value = *value * 10 + (build[digits] - '0');
+      ++digits;
+    }
+    build.remove_prefix(digits);
+    return digits > 0;
+  };
+  int major = 0;
+  int minor = 0;
+  if (!number(&major) || build.empty() || build[0] != '.') return std::nullopt;
+  build.remove_prefix(1);
+  if (!number(&minor)) return std::nullopt;
+  if (major > 0 || minor >= kFirstBuildWithoutClassicKeys) {
+    return KeySet::kCurrent;
+  }
+  return std::nullopt;
+}
+
 }  // namespace qv

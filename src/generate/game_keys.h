@@ -77,6 +77,18 @@ std::span<const GameKeyRow> GameKeyRows(KeySet keys);
 // current: `switchres`), and nothing when it knows neither.
 std::optional<KeySet> KeySetForOptionList(std::string_view option_list);
 
+// The first build of the emulator after which none, on any system, reads
+// the classic keys any more (the last ones to read hwstretch were Windows
+// builds of 0.17x, with their DirectDraw output).
+inline constexpr int kFirstBuildWithoutClassicKeys = 200;
+
+// The set an emulator reads, told from its build as an XML listing names it
+// (`<mame build="0.251 (unknown)">`): the current keys from
+// kFirstBuildWithoutClassicKeys on; nothing for an earlier build, which may
+// read either (the Windows builds read the classic keys, the others the
+// current ones), or a build that is not a version.
+std::optional<KeySet> KeySetForBuild(std::string_view build);
+
 // The key that carries the stretch flag: "hwstretch" or "unevenstretch".
 std::string_view StretchKey(KeySet keys);
 

@@ -24,10 +24,9 @@ void AddOwnersLinesNamed(std::vector<std::string>& named,
 }
 namespace {
 
-// Counts what became of one job's file (`writes`: the sink writes files;
-// a dry run's files count as none written).
-void Count(const IniJob& job, const GameFileResult& result, bool writes,
-           IniTally& tally) {
+// Counts what became of one job's file (in a dry run: what it would come
+// to, written meaning to be written).
+void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
   if (result.owners_lines) {
     ++tally.owners_lines;
     if (tally.owners_lines_named.size() < kOwnersLinesNamed) {
@@ -36,7 +35,7 @@ void Count(const IniJob& job, const GameFileResult& result, bool writes,
   }
   switch (result.outcome) {
     case WriteOutcome::kWritten:
-      if (writes) ++tally.written;
+      ++tally.written;
       break;
     case WriteOutcome::kLeftAlone:
       ++tally.left_alone;
@@ -101,7 +100,7 @@ class ImmediateSink : public IniSink {
       return Report(error);
     }
     ++tally_.games;
-    Count(job, result, /*writes=*/!dry_run_, tally_);
+    Count(job, result, tally_);
     if (dry_run_) *decided = result;
     return true;
   }
@@ -274,7 +273,7 @@ class WriterThreadSink : public IniSink {
       // A file ahead of the failed one that did not take its name: its
       // group's flush failed, and it counts as unwritten.
       if (planned.plan.write && write++ >= done.placed) continue;
-      Count(planned.job, planned.result, /*writes=*/true, tally);
+      Count(planned.job, planned.result, tally);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -42,7 +42,7 @@ struct IniJob {
 // over: after a failed write, up to the failed file.
 struct IniTally {
   std::int64_t games = 0;  // files done with: written, or left as they were
-  std::int64_t written = 0;
+  std::int64_t written = 0;  // in a dry run: to be written
   std::int64_t left_alone = 0;    // without overwrite, a name already taken
   std::int64_t up_to_date = 0;    // already held their bytes: not written
   std::int64_t owners_lines = 0;  // written or up to date, with lines of
@@ -105,7 +105,7 @@ class IniSink {
 std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk);
 
 // Writes nothing: works out each file inside Put, as the run would find it
-// on disk, and counts it so (no file counts as written).
+// on disk, and counts it so (a file to be written counts as written).
 std::unique_ptr<IniSink> MakeDryRunSink(Disk& disk);
 
 // Writes on a thread of its own, fed through a queue of at most `capacity`

@@ -9,8 +9,10 @@
 #include "generate/emulator_listing.h"
 #include "generate/game_file.h"
 #include "generate/game_keys.h"
+#include "generate/ini_path.h"
 #include "generate/ini_sink.h"
 #include "generate/mode_match.h"
+#include "generate/option_list.h"
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -51,9 +53,14 @@ class Runner {
  private:
   RunResult GoUnguarded();
   RunResult CheckFailed(RunResult::Check check, const char* text,
-                        const char* caption, const std::string& path) {
+                        const char* caption, const std::string& path,
+                        std::string reason) {
     result_.failed_check = check;
-    result_.checked_path = path;
+    // A name looked up as a program is shown as it was typed.
+    result_.checked_path = HasFolderPart(path) || check == RunResult::Check::kIniFolder
+                               ? FullPath(path)
+                               : path;
+    result_.check_reason = std::move(reason);
     result_.outcome = RunResult::Outcome::kCheckFailed;
     result_.message = text;
     result_.caption = caption;
@@ -102,6 +109,17 @@ class Runner {
   void WriteFailed(std::string error);
   // Adds what the sink's files came to to the summary.
   void TakeTally();
+  // Finds the emulator named by `typed` (looked up as a shell does when it
+  // has no folder). False with `reason` when there is none to run.
+  bool FindEmulator(const std::string& typed, std::string* found,
+                    std::string* reason);
+  // Decides where the files go, from the emulator's option list, and makes
+  // a fresh folder of the user's own; false when a check failed (the
+  // result says which).
+  bool DecideIniFolder(const std::string& emulator_folder);
+  // Counts `game_name`'s file when a folder the emulator reads first holds
+  // one.
+  void NoteShadowed(const std::string& game_name);
   // The keys to write, decided on the first call, with the note of why the
   // classic ones were taken.
   KeySet Keys() {
@@ -118,6 +136,11 @@ class Runner {
   ProcessRunner& processes_;
   RunHost& host_;
   RunResult result_;
+  // The options with the emulator as found.
+  RunOptions found_;
+  OptionList option_list_;
+  // The folders the emulator reads before the ini folder.
+  std::vector<std::string> read_first_;
   std::unique_ptr<EmulatorListing> listing_;
   std::unique_ptr<IniSink> sink_;
   RunSummary before_;  // as counted before the current sink
@@ -210,7 +233,9 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
       return LoopEnd::kRunEnded;
     }
     ++counted.games;
-    if (!IsSafeGameName(game.name)) {
+    // A name the emulator reads for a whole class of games would set every
+    // game of that class.
+    if (!IsSafeGameName(game.name) || IsClassIniName(game.name)) {
       // What the user is told about a game comes after the files of the
       // games before it, or not at all when one of those failed.
       if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
@@ -238,10 +263,7 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     report.stretch = choice.stretch;
     report.no_mode_fits = match.no_mode_fits;
     report.keys = Keys();
-    if (listing_->KeysStopped()) {
-      Stopped();
-      return LoopEnd::kRunEnded;
-    }
+    if (!read_first_.empty()) NoteShadowed(game.name);
     IniOptions ini = options_.ini;
     ini.keys = report.keys;
     IniJob job;
@@ -269,37 +291,151 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
   }
 }
 
+bool Runner::FindEmulator(const std::string& typed, std::string* found,
+                          std::string* reason) {
+  const ProgramSearch& search = options_.surroundings.program_search;
+  if (typed.empty()) {
+    *reason = "no emulator named";
+    return false;
+  }
+  if (!HasFolderPart(typed)) {
+    // A name alone, as a shell finds it.
+    for (const std::string& candidate : ProgramCandidates(typed, search)) {
+      if (disk_.CanRun(candidate)) {
+        *found = candidate;
+        return true;
+      }
+    }
+    std::string where;
+    for (const std::string& folder : search.folders) {
+      where += (where.empty() ? "" : ", ") + FullPath(folder);
+    }
+    *reason = where.empty() ? "not found" : "not found in " + where;
+    return false;
+  }
+  *found = typed;
+  if (disk_.CanRun(typed)) return true;
+  if (disk_.FolderExists(typed)) {
+    *reason = "is a folder, not the emulator's program";
+  } else if (disk_.FileExists(typed)) {
+    *reason = "is a file that cannot be run (it may not be executed)";
+  } else if (disk_.EntryExists(typed)) {
+    *reason = "is neither a file nor a folder";
+  } else {
+    *reason = "does not exist";
+  }
+  return false;
+}
+
+bool Runner::DecideIniFolder(const std::string& emulator_folder) {
+  const Surroundings& around = options_.surroundings;
+  const VariableLookup variable =
+      around.variable ? around.variable
+                      : [](const std::string&) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  std::vector<IniPathEntry> entries;
+  const std::optional<std::string> inipath = option_list_.Value("inipath");
+  if (inipath) entries = IniPathEntries(*inipath, emulator_folder, variable);
+  for (const IniPathEntry& entry : entries) {
+    result_.read_folders.push_back(entry.folder);
+  }
+  int entry = -1;
+  bool make = false;
+  if (!options_.ini_folder.empty()) {
+    result_.ini_folder = options_.ini_folder;
+    entry = EntryOf(entries, result_.ini_folder, disk_);
+  } else if (inipath) {
+    const IniFolderChoice choice =
+        ChooseIniFolder(entries, emulator_folder, around.home, disk_);
+    result_.ini_folder = choice.folder;
+    entry = choice.entry;
+    make = choice.make;
+  } else if (emulator_folder.empty()) {
+    // A dry run of a listing file alone: no folder is looked at.
+    result_.ini_folder = JoinPath(emulator_folder, "ini");
+    return true;
+  } else {
+    // An emulator that does not tell keeps its files beside it.
+    result_.ini_folder = JoinPath(emulator_folder, "ini");
+  }
+  if (inipath) {
+    result_.folder_read = entry >= 0 ? RunResult::FolderRead::kRead
+                                     : RunResult::FolderRead::kNotRead;
+    for (int i = 0; i < entry; ++i) {
+      if (disk_.FolderExists(entries[i].folder)) {
+        read_first_.push_back(entries[i].folder);
+      }
+    }
+  }
+  if (std::string problem = disk_.PathProblem(result_.ini_folder);
+      !problem.empty()) {
+    Failed(result_.ini_folder + ": " + problem);
+    return false;
+  }
+  if (make) {
+    // The emulator's own folder in the user's home, not made yet: a fresh
+    // installation. A dry run only says it would be made.
+    result_.folder_made = true;
+    std::string error;
+    if (!options_.dry_run && !disk_.MakeOwnFolder(result_.ini_folder, &error)) {
+      CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
+                  kMissingIniFolderCaption, result_.ini_folder,
+                  "could not be made: " + error);
+      return false;
+    }
+    return true;
+  }
+  if (!disk_.FolderExists(result_.ini_folder)) {
+    CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
+                kMissingIniFolderCaption, result_.ini_folder,
+                disk_.EntryExists(result_.ini_folder) ? "is not a folder"
+                                                      : "does not exist");
+    return false;
+  }
+  return true;
+}
+
+void Runner::NoteShadowed(const std::string& game_name) {
+  for (const std::string& folder : read_first_) {
+    std::string path = GameIniPath(folder, game_name);
+    if (!disk_.EntryExists(path)) continue;
+    RunSummary& summary = result_.summary;
+    ++summary.shadowed;
+    if (summary.shadowed_named.size() < kShadowedNamed) {
+      summary.shadowed_named.push_back(std::move(path));
+    }
+    return;
+  }
+}
+
 RunResult Runner::GoUnguarded() {
   host_.Pump();
   host_.Pump();
+  found_ = options_;
   const bool from_emulator = options_.listing_path.empty();
-  const std::string& executable = options_.executable_path;
+  const std::string& typed = options_.executable_path;
   std::string emulator_folder;
-  if (from_emulator || !executable.empty()) {
+  if (from_emulator || !typed.empty()) {
     // A path the system cannot be handed is named as such, never as a file
     // that is not there.
-    if (std::string problem = disk_.PathProblem(executable); !problem.empty()) {
-      return Failed(executable + ": " + problem);
+    if (std::string problem = disk_.PathProblem(typed); !problem.empty()) {
+      return Failed(typed + ": " + problem);
     }
-    if (!disk_.FileExists(executable)) {
+    std::string reason;
+    if (!FindEmulator(typed, &found_.executable_path, &reason)) {
       return CheckFailed(RunResult::Check::kExecutable, kMissingExecutable,
-                         kMissingExecutableCaption, executable);
+                         kMissingExecutableCaption, typed, std::move(reason));
     }
-    emulator_folder = FolderOf(executable);
+    result_.emulator = found_.executable_path;
+    emulator_folder = FolderOf(found_.executable_path);
+    // Its option list tells where it reads game INI files, and which keys.
+    option_list_ = AskOptionList(processes_, found_.executable_path);
+    if (option_list_.stopped()) return Stopped();
   }
-  result_.ini_folder = options_.ini_folder.empty()
-                           ? JoinPath(emulator_folder, "ini")
-                           : options_.ini_folder;
-  if (std::string problem = disk_.PathProblem(result_.ini_folder);
-      !problem.empty()) {
-    return Failed(result_.ini_folder + ": " + problem);
-  }
-  if (!options_.dry_run && !disk_.FolderExists(result_.ini_folder)) {
-    return CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
-                       kMissingIniFolderCaption, result_.ini_folder);
-  }
-  listing_ = std::make_unique<EmulatorListing>(options_, disk_, processes_,
-                                               host_, emulator_folder);
+  if (!DecideIniFolder(emulator_folder)) return result_;
+  listing_ = std::make_unique<EmulatorListing>(
+      found_, disk_, processes_, host_, emulator_folder, option_list_);
   const ListingEnd end = listing_->Read(
       [this](GameSource& games, RunningProcess* feeding,
              std::string* read_error) {
@@ -321,6 +457,14 @@ RunResult Runner::GoUnguarded() {
 }
 
 }  // namespace
+
+Surroundings SystemSurroundings() {
+  Surroundings around;
+  around.variable = SystemVariable;
+  around.program_search = SystemProgramSearch(SystemVariable);
+  around.home = HomeFolder(SystemVariable);
+  return around;
+}
 
 RunResult Run(const RunOptions& options, const Catalogue& catalogue,
               Disk& disk, ProcessRunner& runner, RunHost& host) {

@@ -12,6 +12,7 @@
 #include "generate/game.h"
 #include "generate/ini_writer.h"
 #include "generate/stretch.h"
+#include "platform/paths.h"
 
 namespace qv {
 
@@ -21,6 +22,8 @@ class ProcessRunner;
 inline constexpr const char kMissingExecutable[] =
     "Error: Can't find Mame executable.";
 inline constexpr const char kMissingExecutableCaption[] = "File not found";
+// The box's own words; the folder and the cause follow on lines of their
+// own (RunResult::checked_path, check_reason).
 inline constexpr const char kMissingIniFolder[] =
     "Error: mame\\ini folder does not exist.";
 inline constexpr const char kMissingIniFolderCaption[] = "Folder not found";
@@ -31,9 +34,22 @@ inline constexpr const char kStatusOpeningListing[] =
 inline constexpr const char kStatusCompleted[] = "Completed...";
 inline constexpr const char kListingFileName[] = "listinfo2.txt";
 inline constexpr const char kOldListingFileName[] = "listinfo.txt";
-// How long, and for how many bytes, the emulator's option list is awaited.
-inline constexpr int kOptionListMs = 5000;
-inline constexpr std::size_t kOptionListBytes = 1 << 20;
+// How many of the files in a folder the emulator reads first are named.
+inline constexpr std::size_t kShadowedNamed = 5;
+
+// What a run takes from the system around it. The hosts hand it the
+// system's own (SystemSurroundings); tests their own.
+struct Surroundings {
+  // Where an emulator named without a folder is looked up. By default it
+  // is a file in the current folder.
+  ProgramSearch program_search{{"."}, {}};
+  // The environment, for the emulator's folders written with variables;
+  // none: no variable is set.
+  VariableLookup variable;
+  // The user's home folder; "" for none: no missing ini folder is made.
+  std::string home;
+};
+Surroundings SystemSurroundings();
 
 enum class ListingFormat { kAuto, kListInfo, kListXml };
 
@@ -43,9 +59,11 @@ struct RunOptions {
   std::string executable_path;
   // Read this listing instead of starting the emulator.
   std::string listing_path;
-  // Where the game INI files go; "" means the `ini` folder beside the
-  // emulator.
+  // Where the game INI files go; "" means where the emulator reads them
+  // (the first folder of its inipath that the user can write, made when it
+  // is the user's own and missing), else the `ini` folder beside it.
   std::string ini_folder;
+  Surroundings surroundings;
   ListingFormat format = ListingFormat::kAuto;
   // The keys to write; nothing means: ask the emulator for its option list
   // (classic when there is no emulator or it cannot answer).
@@ -125,6 +143,11 @@ struct RunSummary {
   std::vector<std::string> read_only;
   // Existing files that kept changing while they were read, left alone.
   std::vector<std::string> changed;
+  // Games whose file the emulator finds first in a folder it reads before
+  // the one written (and reads that one instead), and the first
+  // kShadowedNamed of those files.
+  std::int64_t shadowed = 0;
+  std::vector<std::string> shadowed_named;
 };
 
 struct RunResult {
@@ -146,11 +169,24 @@ struct RunResult {
   // Which check failed, with kCheckFailed.
   enum class Check { kNone, kExecutable, kIniFolder };
   Check failed_check = Check::kNone;
+  // Why, with kCheckFailed: what is at the path ("is a folder, not a
+  // program").
+  std::string check_reason;
   std::string message;
   std::string caption;
   // Set on completion when the emulator ended badly after delivering games.
   std::string warning;
   std::string ini_folder;  // where the files went
+  // The emulator as it was found (a name without a folder looked up).
+  std::string emulator;
+  // The folders the emulator reads game INI files from, in its order, as
+  // its option list gives them (expanded); empty when it did not say.
+  std::vector<std::string> read_folders;
+  // Whether the emulator reads game INI files from `ini_folder`.
+  enum class FolderRead { kUnknown, kRead, kNotRead };
+  FolderRead folder_read = FolderRead::kUnknown;
+  // The ini folder was made by the run (in a dry run: would be).
+  bool folder_made = false;
   // The keys written, once decided (at the first game, or on completion).
   std::optional<KeySet> keys;
   // Why the classic keys were taken for an emulator that was asked.

@@ -159,6 +159,9 @@ struct CheckCase {
   bool ini_folder_exists;
   std::string message;
   std::string caption;
+  // What the box adds on a line of its own: why (a part of it).
+  std::string reason;
+  bool runnable = true;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
@@ -169,14 +172,16 @@ class RunCheckTest : public RunTest,
 TEST_P(RunCheckTest, FailsWithTheBoxAndTouchesNothing) {
   const CheckCase& c = GetParam();
   options_.executable_path = c.executable;
-  disk_.files["mame"] = "an emulator in the current folder";
+  disk_.files[JoinPath(".", "mame")] = "an emulator in the current folder";
   disk_.files["/emu/listinfo.txt"] = "stale";
   if (!c.ini_folder_exists) disk_.folders.erase("/emu/ini");
+  if (!c.runnable) disk_.not_runnable.insert("/emu/mame");
   host_.statuses.push_back("before");
   const RunResult result = Go();
   EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
   EXPECT_EQ(result.message, c.message);
   EXPECT_EQ(result.caption, c.caption);
+  EXPECT_THAT(result.check_reason, HasSubstr(c.reason));
   EXPECT_THAT(runner_.calls, IsEmpty());
   EXPECT_THAT(disk_.removed, IsEmpty());
   EXPECT_EQ(disk_.files.count("/emu/listinfo.txt"), 1u);
@@ -190,32 +195,104 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RunCheckTest,
     ::testing::Values(
         CheckCase{"missing executable", "/emu/mame2", true,
-                  "Error: Can't find Mame executable.", "File not found"},
+                  "Error: Can't find Mame executable.", "File not found",
+                  "does not exist"},
         CheckCase{"empty path", "", true, "Error: Can't find Mame executable.",
-                  "File not found"},
+                  "File not found", "no emulator named"},
         CheckCase{"a folder", "/emu", true, "Error: Can't find Mame executable.",
-                  "File not found"},
+                  "File not found", "is a folder"},
+        CheckCase{"a file that may not be run", "/emu/mame", true,
+                  "Error: Can't find Mame executable.", "File not found",
+                  "cannot be run", /*runnable=*/false},
         CheckCase{"trailing space is not trimmed", "/emu/mame ", true,
-                  "Error: Can't find Mame executable.", "File not found"},
+                  "Error: Can't find Mame executable.", "File not found",
+                  "does not exist"},
+        CheckCase{"a name found nowhere", "mame2", true,
+                  "Error: Can't find Mame executable.", "File not found",
+                  "not found in "},
         CheckCase{"no ini folder", "/emu/mame", false,
-                  "Error: mame\\ini folder does not exist.", "Folder not found"},
+                  "Error: mame\\ini folder does not exist.", "Folder not found",
+                  "does not exist"},
         CheckCase{"no separator: the current folder has no ini folder", "mame",
                   true, "Error: mame\\ini folder does not exist.",
-                  "Folder not found"}));
+                  "Folder not found", "does not exist"}));
 
-TEST_F(RunTest, AnEmulatorNamedWithoutAFolderIsInTheCurrentFolder) {
-  // Paths in "." are written with the system's separator.
-  const std::string ini = JoinPath(".", "ini");
-  options_.executable_path = "mame";
-  disk_.files["mame"] = "an emulator in the current folder";
-  disk_.folders.insert({".", ini});
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(result.ini_folder, ini);
-  ASSERT_EQ(runner_.calls.size(), 1u);
-  EXPECT_EQ(runner_.calls[0].output_path, JoinPath(".", "listinfo2.txt"));
-  EXPECT_EQ(disk_.files[JoinPath(ini, "a.ini")], kA);
+// A name without a folder is looked up as a shell does: each folder of the
+// search in turn, with each of the system's extensions, the first program
+// found winning.
+struct LookupCase {
+  std::string what;
+  std::string typed;
+  ProgramSearch search;
+  std::vector<std::string> files;   // on the disk; "!" before: not runnable
+  std::string found;                // "" when none is found
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+
+// A path in the current folder, written with the system's separator.
+std::string Native(const std::string& path) {
+  return path.rfind("./", 0) == 0 ? JoinPath(".", path.substr(2)) : path;
 }
+
+class ProgramLookupTest : public RunTest,
+                          public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(ProgramLookupTest, FindsTheProgramAShellWouldStart) {
+  const LookupCase& c = GetParam();
+  options_.executable_path = c.typed;
+  options_.surroundings.program_search = c.search;
+  for (const std::string& file : c.files) {
+    const bool runnable = file[0] != '!';
+    const std::string path = Native(runnable ? file : file.substr(1));
+    disk_.files[path] = "a program";
+    if (!runnable) disk_.not_runnable.insert(path);
+    disk_.folders.insert(FolderOf(path));
+    disk_.folders.insert(JoinPath(FolderOf(path), "ini"));
+  }
+  const RunResult result = Go();
+  if (c.found.empty()) {
+    EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
+    EXPECT_EQ(result.failed_check, RunResult::Check::kExecutable);
+    EXPECT_THAT(runner_.calls, IsEmpty());
+    return;
+  }
+  const std::string found = Native(c.found);
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.emulator, found);
+  ASSERT_FALSE(runner_.calls.empty());
+  EXPECT_EQ(runner_.calls[0].program, found);
+  EXPECT_EQ(result.ini_folder, JoinPath(FolderOf(found), "ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramLookupTest,
+    ::testing::Values(
+        LookupCase{"the first folder that has it", "mame",
+                   {{"/usr/local/bin", "/usr/games"}, {}},
+                   {"/usr/games/mame", "/opt/mame"},
+                   "/usr/games/mame"},
+        LookupCase{"earlier folders win", "mame",
+                   {{"/usr/local/bin", "/usr/games"}, {}},
+                   {"/usr/games/mame", "/usr/local/bin/mame"},
+                   "/usr/local/bin/mame"},
+        LookupCase{"a file that may not be run is passed by", "mame",
+                   {{"/usr/local/bin", "/usr/games"}, {}},
+                   {"!/usr/local/bin/mame", "/usr/games/mame"},
+                   "/usr/games/mame"},
+        LookupCase{"the current folder only when the search names it", "mame",
+                   {{"/usr/bin"}, {}}, {"./mame"}, ""},
+        LookupCase{"the current folder first, as the command prompt looks",
+                   "mame", {{".", "/emu"}, {".COM", ".EXE"}},
+                   {"./mame.EXE", "/emu/mame.COM"}, "./mame.EXE"},
+        LookupCase{"each extension in each folder in turn", "mame",
+                   {{".", "/emu"}, {".COM", ".EXE"}}, {"/emu/mame.EXE"},
+                   "/emu/mame.EXE"},
+        LookupCase{"a name with an extension is taken as it is", "mame.exe",
+                   {{".", "/emu"}, {".COM", ".EXE"}}, {"/emu/mame.exe"},
+                   "/emu/mame.exe"},
+        LookupCase{"found nowhere", "mame", {{"/usr/bin", "/bin"}, {}},
+                   {"/usr/games/mame"}, ""}));
 
 TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
   options_.ini.overwrite = false;
@@ -386,13 +463,28 @@ TEST_F(RunTest, StopSetBeforeTheRunIsSeenAtTheFirstGameBlock) {
 
 TEST_F(RunTest, StopWithNoGameBlockLeftStillCompletes) {
   host_.stop = true;
-  runner_.listing = "emulator ( name mame )\n";
+  options_.listing_path = "/data/list.txt";
+  disk_.files["/data/list.txt"] = "emulator ( name mame )\n";
   const RunResult result = Go();
   EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
 }
 
-TEST_F(RunTest, EmptyListingFromAHealthyEmulatorCompletes) {
+TEST_F(RunTest, AnEmulatorThatListsNoGameIsAnError) {
+  // It ends well and prints nothing, for either listing: not an emulator.
   runner_.listing = "";
+  const RunResult result = Go();
+  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_THAT(result.message, HasSubstr("/emu/mame listed no game"));
+  EXPECT_THAT(result.message, HasSubstr("-listinfo, then -listxml"));
+  ASSERT_EQ(runner_.calls.size(), 2u);
+  EXPECT_THAT(runner_.calls[1].args, ElementsAre("-listxml"));
+  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
+  EXPECT_THAT(IniFiles(), IsEmpty());
+}
+
+TEST_F(RunTest, AnEmptyListingFileCompletes) {
+  options_.listing_path = "/data/list.txt";
+  disk_.files["/data/list.txt"] = "";
   const RunResult result = Go();
   EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_EQ(result.summary.games, 0);
@@ -994,7 +1086,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyChoiceCase{"too much", CutShort(false), KeySet::kClassic,
                       "more than 1 MB"}));
 
-TEST_F(RunTest, ForcedKeysAreWrittenWithoutAskingTheEmulator) {
+TEST_F(RunTest, ForcedKeysAreWrittenWhateverTheOptionListSays) {
   for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
     runner_.captures.clear();
     runner_.option_list = Answer(keys == KeySet::kClassic ? kCurrentOptions
@@ -1002,7 +1094,6 @@ TEST_F(RunTest, ForcedKeysAreWrittenWithoutAskingTheEmulator) {
     options_.keys = keys;
     const RunResult result = Go();
     ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-    EXPECT_THAT(runner_.captures, IsEmpty());
     EXPECT_EQ(result.keys, keys);
     EXPECT_EQ(result.keys_note, "");
     IniOptions ini;
@@ -1034,7 +1125,8 @@ TEST_F(RunTest, ListingWithoutAnEmulatorIsClassicUnlessForced) {
 
 TEST_F(RunTest, KeysAreNamedForAnEmptyListingToo) {
   runner_.option_list = Answer(kCurrentOptions);
-  runner_.listing = "";
+  options_.listing_path = "/data/list.txt";
+  disk_.files["/data/list.txt"] = "";
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_EQ(result.keys, KeySet::kCurrent);
@@ -1174,6 +1266,174 @@ INSTANTIATE_TEST_SUITE_P(AtOnceAndOnAWriterThread, RunWriterTest,
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "WriterThread" : "AtOnce";
                          });
+
+// --- Where the files go: the folders the emulator reads -----------------------
+
+// A test of the folders the emulator reads: its option list names them.
+class IniPathRunTest : public RunTest {
+ protected:
+  IniPathRunTest() {
+    options_.surroundings.home = "/home/ann";
+    options_.surroundings.variable =
+        [](const std::string& name) -> std::optional<std::string> {
+      if (name == "HOME") return std::string("/home/ann");
+      return std::nullopt;
+    };
+    disk_.folders.insert({"/home", "/home/ann", "/etc/mame"});
+    disk_.not_writable.insert("/etc/mame");
+  }
+  void InipathIs(const std::string& inipath) {
+    runner_.option_list = Answer("switchres 0\ninipath   " + inipath + "\n");
+  }
+};
+
+// Debian's emulator reads $HOME/.mame, then /etc/mame: a fresh ~/.mame is
+// made and the files go there, named in the result.
+TEST_F(IniPathRunTest, TheFilesGoWhereTheEmulatorReadsThem) {
+  if (!IsAbsolutePath("/home/ann")) GTEST_SKIP() << "POSIX paths";
+  InipathIs("$HOME/.mame;/etc/mame");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.ini_folder, "/home/ann/.mame");
+  EXPECT_TRUE(result.folder_made);
+  EXPECT_EQ(result.folder_read, RunResult::FolderRead::kRead);
+  EXPECT_THAT(result.read_folders, ElementsAre("/home/ann/.mame", "/etc/mame"));
+  EXPECT_TRUE(disk_.FolderExists("/home/ann/.mame"));
+  EXPECT_EQ(disk_.FilesUnder("/home/ann/.mame/").size(), 3u);
+  EXPECT_THAT(IniFiles(), IsEmpty());
+
+  // The next run finds it there, and makes nothing.
+  const RunResult again = Go();
+  ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
+  EXPECT_FALSE(again.folder_made);
+  EXPECT_EQ(again.summary.up_to_date, 3);
+}
+
+TEST_F(IniPathRunTest, ADryRunMakesNoFolderAndSaysItWould) {
+  if (!IsAbsolutePath("/home/ann")) GTEST_SKIP() << "POSIX paths";
+  InipathIs("$HOME/.mame;/etc/mame");
+  options_.dry_run = true;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.ini_folder, "/home/ann/.mame");
+  EXPECT_TRUE(result.folder_made);
+  EXPECT_FALSE(disk_.FolderExists("/home/ann/.mame"));
+  EXPECT_EQ(result.summary.written, 3);
+  EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+// The emulator's default on Windows: relative folders, taken beside it.
+TEST_F(IniPathRunTest, RelativeFoldersMeanTheIniFolderBesideTheEmulator) {
+  InipathIs(".;ini;ini/presets");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.ini_folder, "/emu/ini");
+  EXPECT_FALSE(result.folder_made);
+  EXPECT_EQ(result.folder_read, RunResult::FolderRead::kRead);
+  EXPECT_EQ(IniFiles().size(), 3u);
+}
+
+TEST_F(IniPathRunTest, AFolderTheEmulatorDoesNotReadIsSaidSo) {
+  InipathIs(".;ini");
+  options_.ini_folder = "/out";
+  disk_.folders.insert("/out");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.folder_read, RunResult::FolderRead::kNotRead);
+  EXPECT_THAT(result.read_folders, ElementsAre("/emu", "/emu/ini"));
+  EXPECT_EQ(disk_.FilesUnder("/out/").size(), 3u);
+}
+
+TEST_F(IniPathRunTest, FilesInAFolderTheEmulatorReadsFirstAreCounted) {
+  // `.` comes before `ini`: a game's file beside the emulator wins.
+  InipathIs(".;ini");
+  disk_.files["/emu/b.ini"] = "resolution 640x480\r\n";
+  disk_.folders.insert("/emu/c.ini");  // whatever goes by that name
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.summary.shadowed, 2);
+  EXPECT_THAT(result.summary.shadowed_named,
+              ElementsAre("/emu/b.ini", "/emu/c.ini"));
+  // Written all the same: the owner may move the other one away.
+  EXPECT_EQ(IniFiles().size(), 3u);
+}
+
+TEST_F(IniPathRunTest, AnEmulatorThatDoesNotTellKeepsItsIniFolder) {
+  runner_.option_list = Answer("switchres 0\n");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.ini_folder, "/emu/ini");
+  EXPECT_EQ(result.folder_read, RunResult::FolderRead::kUnknown);
+  EXPECT_THAT(result.read_folders, IsEmpty());
+}
+
+// Every check the run makes before its first file, the dry run makes too.
+TEST_F(RunTest, ADryRunFailsWhereTheRunFailsOnAMissingIniFolder) {
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "given" : "beside the emulator");
+    disk_.folders.erase("/emu/ini");
+    options_.ini_folder = given ? "/nowhere" : "";
+    options_.dry_run = true;
+    const RunResult result = Go();
+    EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
+    EXPECT_EQ(result.failed_check, RunResult::Check::kIniFolder);
+    EXPECT_EQ(result.checked_path, given ? "/nowhere" : "/emu/ini");
+    EXPECT_THAT(host_.reports, IsEmpty());
+  }
+}
+
+TEST_F(RunTest, NamesTheEmulatorReadsForClassesOfGamesArePassedOver) {
+  runner_.listing = Block("vector", "x 256 y 224") +
+                    Block("console", "x 256 y 224") + Block("a", "x 256 y 224");
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(result.summary.games, 3);
+  EXPECT_EQ(result.summary.passed_over, 2);
+  EXPECT_THAT(host_.passed_over, ElementsAre("vector", "console"));
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/a.ini"));
+}
+
+// An XML listing file names its emulator's build: a recent one reads the
+// current keys; of an older one, or none, the run cannot tell, and says
+// which keys it wrote and how to choose the others.
+TEST_F(RunTest, AnXmlListingFileChoosesTheKeysOfTheBuildItNames) {
+  struct Case {
+    const char* build;
+    KeySet keys;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"0.251 (unknown)", KeySet::kCurrent, "build 0.251 (unknown), which "
+                                            "reads the current keys"},
+      {"0.200", KeySet::kCurrent, "reads the current keys"},
+      {"0.106u4 (May 10 2006)", KeySet::kClassic, "may read either key set"},
+      {"", KeySet::kClassic, "names no emulator build"},
+      {"test", KeySet::kClassic, "may read either key set"},
+  };
+  options_.executable_path.clear();
+  options_.listing_path = "/data/list.xml";
+  options_.ini_folder = "/out";
+  disk_.folders.insert("/out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.build);
+    std::string listing = test::kThreeGameXmlListing;
+    const std::string head = "<mame build=\"test\">";
+    listing.replace(listing.find(head), head.size(),
+                    *c.build ? "<mame build=\"" + std::string(c.build) + "\">"
+                             : std::string("<mame>"));
+    disk_.files["/data/list.xml"] = listing;
+    const RunResult result = Go();
+    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+    EXPECT_EQ(result.keys, c.keys);
+    EXPECT_THAT(result.keys_note, HasSubstr(c.note));
+    if (c.keys == KeySet::kClassic) {
+      EXPECT_THAT(result.keys_note, HasSubstr("--keys current"));
+    }
+    EXPECT_THAT(disk_.files["/out/alpha.ini"],
+                HasSubstr(c.keys == KeySet::kCurrent ? "switchres 1"
+                                                     : "hwstretch 0"));
+  }
+}
 
 }  // namespace
 }  // namespace qv

@@ -64,6 +64,7 @@ struct XmlListingReader::Parse {
 
   Found found = Found::kNothing;
   Game game;  // the machine decided on; its name is set for every counted one
+  std::string build;  // the root element's build attribute
 
   bool suspended = false;
   bool last_chunk = false;
@@ -130,6 +131,11 @@ void XMLCALL XmlListingReader::Parse::OnStart(void* data,
                                               const XML_Char** attributes) {
   auto& p = *static_cast<Parse*>(data);
   ++p.depth;
+  if (p.depth == 1) {
+    const XML_Char* build = Attribute(attributes, "build");
+    if (build != nullptr) p.build = build;
+    return;
+  }
   if (!p.in_machine) {
     if (p.depth == 2 && (Is(element, "machine") || Is(element, "game"))) {
       p.StartMachine(attributes);
@@ -166,6 +172,8 @@ XmlListingReader::XmlListingReader(ByteSource& source, ReadHost& host)
 XmlListingReader::~XmlListingReader() {
   if (parse_->parser != nullptr) XML_ParserFree(parse_->parser);
 }
+
+const std::string& XmlListingReader::Build() const { return parse_->build; }
 
 std::int64_t XmlListingReader::Position() const { return parse_->position; }
 

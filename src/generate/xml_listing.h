@@ -43,6 +43,9 @@ class XmlListingReader : public GameSource {
   XmlListingReader& operator=(const XmlListingReader&) = delete;
 
   NextResult Next(Game& game) override;
+  // The emulator build the listing names (its root element's `build`), once
+  // the root element has been read; "" when it names none.
+  const std::string& Build() const;
   // Bytes read from the source so far.
   std::int64_t Position() const override;
   std::int64_t SizeHint() const override;

@@ -41,6 +41,19 @@ bool Disk::StampOfFile(const std::string& /*path*/, FileStamp* /*stamp*/,
   return false;
 }
 
+bool Disk::SameFolder(const std::string& a, const std::string& b) {
+  if (!FolderExists(a) || !FolderExists(b)) return false;
+  if (a == b) return true;
+  FileStamp first;
+  FileStamp second;
+  std::string error;
+  if (!StampOfFile(a, &first, &error) || !StampOfFile(b, &second, &error)) {
+    return false;
+  }
+  return first.id != 0 && first.volume == second.volume &&
+         first.id == second.id;
+}
+
 bool Disk::MakeOwnFolder(const std::string& /*path*/, std::string* error) {
   *error = "not supported on this disk";
   return false;

@@ -83,6 +83,18 @@ class Disk {
   virtual bool EntryExists(const std::string& path) {
     return FileExists(path) || FolderExists(path);
   }
+  // True when `path` names a program this user may start: a regular file
+  // (a link followed) that, on POSIX, the user may execute. On Windows the
+  // start itself tells whether a file is a program.
+  virtual bool CanRun(const std::string& path) { return FileExists(path); }
+  // True when this user may make files in the existing folder `folder`.
+  virtual bool CanWriteIn(const std::string& folder) {
+    return FolderExists(folder);
+  }
+  // True when `a` and `b` name the same existing folder: by its identity on
+  // its volume where the disk can tell (another spelling, a link), else by
+  // the same text.
+  bool SameFolder(const std::string& a, const std::string& b);
   // Why the system cannot be handed `path` at all (longer than it allows,
   // or a character it refuses in a name), "" when it can. Touches nothing.
   virtual std::string PathProblem(const std::string& /*path*/) { return {}; }

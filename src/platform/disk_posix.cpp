@@ -329,6 +329,14 @@ class PosixDisk : public CommittingDisk {
     return !path.empty() && lstat(path.c_str(), &st) == 0;
   }
 
+  bool CanRun(const std::string& path) override {
+    return FileExists(path) && access(path.c_str(), X_OK) == 0;
+  }
+
+  bool CanWriteIn(const std::string& folder) override {
+    return FolderExists(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
+  }
+
   bool StampOfFile(const std::string& path, FileStamp* stamp,
                    std::string* error) override {
     struct stat st;

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
-
 #include <vector>
 
 namespace qv {
@@ -54,6 +55,115 @@ std::string ListingCacheFolder() {
     return {};
   }
   return JoinPath(base, "quorvane-tool");
+}
+
+bool IsAbsolutePath(std::string_view path) {
+  return !path.empty() && path[0] == kPathSeparator;
+}
+
+bool HasFolderPart(std::string_view path) {
+  return path.find(kPathSeparator) != std::string_view::npos;
+}
+
+std::string FullPath(std::string_view path) {
+  if (IsAbsolutePath(path)) return std::string(path);
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::string(path);
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string_view rest = path;
+  while (rest.substr(0, 2) == "./") rest.remove_prefix(2);
+  if (rest == ".") rest = {};
+  std::string folder = buffer.data();
+  if (rest.empty()) return folder;
+  return folder == "/" ? folder + std::string(rest) : JoinPath(folder, rest);
+}
+
+std::optional<std::string> SystemVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string ExpandVariables(std::string_view text,
+                            const VariableLookup& variable) {
+  std::string out;
+  std::size_t at = 0;
+  // A leading tilde alone, or before the first separator, is the home.
+  if (!text.empty() && text[0] == '~' &&
+      (text.size() == 1 || text[1] == kPathSeparator)) {
+    if (const std::optional<std::string> home = variable("HOME")) {
+      out = *home;
+      at = 1;
+    }
+  }
+  const auto is_name = [](char c) {
+    return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0;
+  };
+  while (at < text.size()) {
+    const std::size_t dollar = text.find('$', at);
+    if (dollar == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, dollar - at));
+    at = dollar + 1;
+    if (at < text.size() && text[at] == '{') {
+      const std::size_t close = text.find('}', at + 1);
+      if (close == std::string_view::npos) {
+        // No end to the name: the text stays as written.
+        out.append(text.substr(dollar));
+        break;
+      }
+      const std::string name(text.substr(at + 1, close - at - 1));
+      if (const std::optional<std::string> value = variable(name)) {
+        out.append(*value);
+      }
+      at = close + 1;
+    } else if (at < text.size() && is_name(text[at])) {
+      std::size_t end = at;
+      while (end < text.size() && is_name(text[end])) ++end;
+      if (const std::optional<std::string> value =
+              variable(std::string(text.substr(at, end - at)))) {
+        out.append(*value);
+      }
+      at = end;
+    } else {
+      out.push_back('$');
+    }
+  }
+  return out;
+}
+
+std::string HomeFolder(const VariableLookup& variable) {
+  const std::optional<std::string> home = variable("HOME");
+  if (!home || !IsAbsolutePath(*home)) return {};
+  return *home;
+}
+
+ProgramSearch SystemProgramSearch(const VariableLookup& variable) {
+  ProgramSearch search;
+  std::string path;
+  if (const std::optional<std::string> set = variable("PATH")) {
+    path = *set;
+  } else {
+    // Unset, the shell's own default.
+    path.resize(confstr(_CS_PATH, nullptr, 0));
+    if (!path.empty()) {
+      confstr(_CS_PATH, path.data(), path.size());
+      path.pop_back();  // its terminating zero
+    }
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find(':', start);
+    const std::string entry = path.substr(start, end - start);
+    search.folders.push_back(entry.empty() ? "." : entry);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return search;
 }
 
 }  // namespace qv

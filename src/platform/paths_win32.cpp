@@ -60,4 +60,135 @@ std::string ListingCacheFolder() {
   return JoinPath(base, "quorvane-tool");
 }
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') ||
+          (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::string WithBackslashes(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+  return (IsDrive(path) && path.size() > 2 && IsSeparator(path[2])) ||
+         (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+}
+
+bool HasFolderPart(std::string_view path) {
+  return path.find_first_of("\\/") != std::string_view::npos ||
+         IsDrive(path);
+}
+
+std::string FullPath(std::string_view path) {
+  std::wstring wide;
+  if (!Widen(path, &wide)) return WithBackslashes(std::string(path));
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetFullPathNameW(wide.c_str(),
+                                     static_cast<DWORD>(buffer.size()),
+                                     buffer.data(), nullptr);
+    if (n == 0) return WithBackslashes(std::string(path));
+    if (n < buffer.size()) {
+      return Narrow(std::wstring_view(buffer.data(), n));
+    }
+    buffer.resize(n + 1);
+  }
+}
+
+std::optional<std::string> SystemVariable(const std::string& name) {
+  std::wstring wide_name;
+  if (!Widen(name, &wide_name)) return std::nullopt;
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(
+        wide_name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < buffer.size()) {
+      return Narrow(std::wstring_view(buffer.data(), n));
+    }
+    buffer.resize(n);
+  }
+}
+
+std::string ExpandVariables(std::string_view text,
+                            const VariableLookup& variable) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('%', at);
+    if (open == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, open - at));
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string_view::npos) {
+      out.append(text.substr(open));
+      break;
+    }
+    const std::string name(text.substr(open + 1, close - open - 1));
+    const std::optional<std::string> value =
+        name.empty() ? std::nullopt : variable(name);
+    if (value) {
+      out.append(*value);
+      at = close + 1;
+    } else {
+      // An unknown name stays as written; its closing `%` may open the next.
+      out.push_back('%');
+      out.append(name);
+      at = close;
+    }
+  }
+  return out;
+}
+
+std::string HomeFolder(const VariableLookup& variable) {
+  const std::optional<std::string> home = variable("USERPROFILE");
+  if (!home || !IsAbsolutePath(*home)) return {};
+  return *home;
+}
+
+ProgramSearch SystemProgramSearch(const VariableLookup& variable) {
+  ProgramSearch search;
+  search.folders.push_back(".");
+  const std::string path = variable("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = path.find(';', start);
+    std::string entry = path.substr(start, end - start);
+    // A folder may be written in quotes.
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+      entry = entry.substr(1, entry.size() - 2);
+    }
+    if (!entry.empty()) search.folders.push_back(entry);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string extensions = variable("PATHEXT").value_or("");
+  if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
+  start = 0;
+  while (start <= extensions.size()) {
+    const std::size_t end = extensions.find(';', start);
+    const std::string extension = extensions.substr(start, end - start);
+    if (!extension.empty()) search.extensions.push_back(extension);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return search;
+}
+
 }  // namespace qv

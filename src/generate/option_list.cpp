@@ -1,0 +1,71 @@
+#include "generate/option_list.h"
+
+#include "generate/game_keys.h"
+
+namespace qv {
+
+OptionList::OptionList(const std::string& emulator,
+                       const CapturedOutput& list) {
+  std::string why;
+  stopped_ = list.stopped;
+  if (list.stopped) {
+    why = "was stopped before it gave its option list";
+  } else if (list.timed_out) {
+    why = "gave no option list within " + std::to_string(kOptionListMs / 1000) +
+          " s";
+  } else if (list.too_long) {
+    why = "printed more than " + std::to_string(kOptionListBytes >> 20) +
+          " MB for its option list";
+  } else if (!list.outcome.Succeeded()) {
+    why = "gave no option list: -showconfig " +
+          (list.outcome.kind == ProcessOutcome::Kind::kCouldNotStart
+               ? list.outcome.Describe()
+               : "ended with " + list.outcome.Describe());
+  } else if (!LooksLikeText(list.output)) {
+    why = "printed something other than text for its option list";
+  } else {
+    text_ = list.output;
+    keys_ = KeySetForOptionList(text_);
+    if (!keys_) why = "lists neither hwstretch nor switchres among its options";
+  }
+  if (!why.empty()) why_no_keys_ = "The emulator " + emulator + " " + why;
+}
+
+std::optional<std::string> OptionList::Value(std::string_view option) const {
+  std::string_view list = text_;
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    std::string_view line = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    const std::size_t name_end = line.find_first_of(" \t\r");
+    if (line.substr(0, name_end) != option) continue;
+    std::string_view value = name_end == std::string_view::npos
+                                 ? std::string_view()
+                                 : line.substr(name_end);
+    const std::size_t value_start = value.find_first_not_of(" \t");
+    value = value_start == std::string_view::npos ? std::string_view()
+                                                  : value.substr(value_start);
+    while (!value.empty() &&
+           (value.back() == ' ' || value.back() == '\t' ||
+            value.back() == '\r')) {
+      value.remove_suffix(1);
+    }
+    // A value with blanks in it is written in double quotes.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+OptionList AskOptionList(ProcessRunner& runner, const std::string& emulator) {
+  std::unique_ptr<PendingOutput> asked = runner.StartCapture(
+      emulator, {"-showconfig"}, kOptionListBytes, kOptionListMs);
+  return OptionList(emulator, asked->Collect());
+}
+
+}  // namespace qv
