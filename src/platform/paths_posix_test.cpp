@@ -2,8 +2,13 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +79,83 @@ TEST(PathsTest, TheListingCacheFollowsXdgCacheHome) {
   };
   restore("HOME", home);
   restore("XDG_CACHE_HOME", cache);
+}
+
+VariableLookup Variables(std::map<std::string, std::string> values) {
+  return [values](const std::string& name) -> std::optional<std::string> {
+    const auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+// As the emulator expands the folders of its paths on POSIX.
+TEST(PathsTest, VariablesExpandAsTheEmulatorExpandsThem) {
+  const VariableLookup variable =
+      Variables({{"HOME", "/home/ann"}, {"GAMES", "/srv/games"},
+                 {"EMPTY", ""}});
+  struct Row {
+    const char* text;
+    const char* expanded;
+  };
+  const Row rows[] = {
+      {"$HOME/.mame", "/home/ann/.mame"},
+      {"${HOME}/.mame", "/home/ann/.mame"},
+      {"~/.mame", "/home/ann/.mame"},
+      {"~", "/home/ann"},
+      {"~ann/.mame", "~ann/.mame"},    // only a tilde alone is the home
+      {"/a/~/b", "/a/~/b"},            // only a leading one
+      {"$GAMES/ini;$HOME", "/srv/games/ini;/home/ann"},
+      {"$UNSET/ini", "/ini"},          // an unset variable is nothing
+      {"${UNSET}x", "x"},
+      {"$EMPTY/ini", "/ini"},
+      {"$HOMEx/ini", "/ini"},          // the longest name counts
+      {"cost $5", "cost "},            // a digit starts a name too
+      {"a$-b", "a$-b"},                // a `$` before anything else stays
+      {"end$", "end$"},
+      {"${HOME", "${HOME"},            // no end to the name: as written
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ExpandVariables(row.text, variable), row.expanded) << row.text;
+  }
+}
+
+TEST(PathsTest, AProgramNamedAloneIsLookedUpAsAShellDoes) {
+  const ProgramSearch search = SystemProgramSearch(
+      Variables({{"PATH", "/usr/local/bin::/usr/games:"}}));
+  // An empty entry, first, last or between, is the current folder.
+  EXPECT_EQ(search.folders,
+            (std::vector<std::string>{"/usr/local/bin", ".", "/usr/games", "."}));
+  EXPECT_TRUE(search.extensions.empty());
+  EXPECT_EQ(ProgramCandidates("mame", search),
+            (std::vector<std::string>{"/usr/local/bin/mame", "./mame",
+                                      "/usr/games/mame", "./mame"}));
+  // Unset, the shell's own default path.
+  const ProgramSearch unset = SystemProgramSearch(Variables({}));
+  EXPECT_FALSE(unset.folders.empty());
+  EXPECT_NE(std::find(unset.folders.begin(), unset.folders.end(), "/usr/bin"),
+            unset.folders.end());
+}
+
+TEST(PathsTest, FullPathsAndFolderParts) {
+  EXPECT_TRUE(IsAbsolutePath("/usr/games/mame"));
+  EXPECT_FALSE(IsAbsolutePath("games/mame"));
+  EXPECT_FALSE(IsAbsolutePath("~/mame"));
+  EXPECT_TRUE(HasFolderPart("./mame"));
+  EXPECT_TRUE(HasFolderPart("/mame"));
+  EXPECT_FALSE(HasFolderPart("mame"));
+  EXPECT_FALSE(HasFolderPart("mame.exe"));
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+  const std::string here = buffer;
+  EXPECT_EQ(FullPath("/usr/games"), "/usr/games");
+  EXPECT_EQ(FullPath("ini"), here + "/ini");
+  EXPECT_EQ(FullPath("./ini"), here + "/ini");
+  EXPECT_EQ(FullPath("."), here);
+  EXPECT_EQ(HomeFolder(Variables({{"HOME", "/home/ann"}})), "/home/ann");
+  EXPECT_EQ(HomeFolder(Variables({{"HOME", "relative"}})), "");
+  EXPECT_EQ(HomeFolder(Variables({})), "");
 }
 
 }  // namespace

@@ -145,13 +145,11 @@ std::string ExpandVariables(std::string_view text,
         name.empty() ? std::nullopt : variable(name);
     if (value) {
       out.append(*value);
-      at = close + 1;
     } else {
-      // An unknown name stays as written; its closing `%` may open the next.
-      out.push_back('%');
-      out.append(name);
-      at = close;
+      // An unknown name stays as written.
+      out.append(text.substr(open, close - open + 1));
     }
+    at = close + 1;
   }
   return out;
 }

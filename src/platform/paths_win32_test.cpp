@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -51,6 +54,71 @@ TEST(Win32PathsTest, BothSeparatorsDrivesAndShares) {
   EXPECT_TRUE(MakeRealDisk()->FolderExists(ProgramFolder())) << self;
 }
 
+
+VariableLookup Variables(std::map<std::string, std::string> values) {
+  return [values](const std::string& name) -> std::optional<std::string> {
+    const auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+// As the emulator expands the folders of its paths on Windows: the system's
+// own rule, %NAME%, an unknown name left as written.
+TEST(Win32PathsTest, VariablesExpandAsTheSystemExpandsThem) {
+  const VariableLookup variable = Variables(
+      {{"USERPROFILE", "C:\\Users\\ann"}, {"GAMES", "D:\\games"}});
+  struct Row {
+    const char* text;
+    const char* expanded;
+  };
+  const Row rows[] = {
+      {"%USERPROFILE%\\mame", "C:\\Users\\ann\\mame"},
+      {"%GAMES%\\ini;ini", "D:\\games\\ini;ini"},
+      {"%UNSET%\\ini", "%UNSET%\\ini"},
+      {"100%", "100%"},
+      {"%UNSET%GAMES%", "%UNSET%GAMES%"},
+      {"%%", "%%"},
+      {"$HOME\\ini", "$HOME\\ini"},
+      {"~\\ini", "~\\ini"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ExpandVariables(row.text, variable), row.expanded) << row.text;
+  }
+}
+
+TEST(Win32PathsTest, AProgramNamedAloneIsLookedUpAsTheCommandPromptDoes) {
+  const ProgramSearch search = SystemProgramSearch(Variables(
+      {{"PATH", "C:\\Windows;;\"D:\\My Games\";"}, {"PATHEXT", ".COM;.EXE"}}));
+  // The current folder first, then the PATH.
+  EXPECT_EQ(search.folders, (std::vector<std::string>{
+                                ".", "C:\\Windows", "D:\\My Games"}));
+  EXPECT_EQ(search.extensions, (std::vector<std::string>{".COM", ".EXE"}));
+  EXPECT_EQ(ProgramCandidates("mame", search),
+            (std::vector<std::string>{
+                ".\\mame.COM", ".\\mame.EXE", "C:\\Windows\\mame.COM",
+                "C:\\Windows\\mame.EXE", "D:\\My Games\\mame.COM",
+                "D:\\My Games\\mame.EXE"}));
+  EXPECT_EQ(ProgramCandidates("mame.exe", search).front(), ".\\mame.exe");
+  EXPECT_EQ(SystemProgramSearch(Variables({})).extensions,
+            (std::vector<std::string>{".COM", ".EXE", ".BAT", ".CMD"}));
+}
+
+TEST(Win32PathsTest, FullPathsAndFolderParts) {
+  EXPECT_TRUE(IsAbsolutePath("C:\\mame"));
+  EXPECT_TRUE(IsAbsolutePath("c:/mame"));
+  EXPECT_TRUE(IsAbsolutePath("\\\\server\\share"));
+  EXPECT_FALSE(IsAbsolutePath("C:mame"));
+  EXPECT_FALSE(IsAbsolutePath("\\mame"));
+  EXPECT_FALSE(IsAbsolutePath("ini"));
+  EXPECT_TRUE(HasFolderPart("C:mame.exe"));
+  EXPECT_TRUE(HasFolderPart("emu/mame.exe"));
+  EXPECT_FALSE(HasFolderPart("mame.exe"));
+  EXPECT_EQ(FullPath("C:/Games/MAME/ini"), "C:\\Games\\MAME\\ini");
+  EXPECT_TRUE(IsAbsolutePath(FullPath("ini")));
+  EXPECT_EQ(HomeFolder(Variables({{"USERPROFILE", "C:\\Users\\ann"}})),
+            "C:\\Users\\ann");
+}
 
 }  // namespace
 }  // namespace qv
