@@ -55,9 +55,10 @@ for _, name in ipairs({"resolution", "switchres"}) do
 end
 manager.machine:exit()
 LUA
+# How it ends says nothing here: 0.251 may crash on its way out, after the
+# script has printed what it found.
 (cd "$work" && timeout 120 "$mame" pong -video none -sound none -verbose \
-  -autoboot_script "$work/options.lua" >"$work/mame.out" 2>&1) ||
-  fail "the emulator did not run pong"
+  -autoboot_script "$work/options.lua" >"$work/mame.out" 2>&1) || true
 grep -q "Parsing pong.ini" "$work/mame.out" || fail "the emulator did not read pong.ini"
 grep -qx "option resolution=$resolution" "$work/mame.out" ||
   fail "the emulator's resolution is not $resolution"

@@ -427,7 +427,8 @@ void RecordingHost::GameDone(const GameReport& report) {
   reports.push_back(report);
 }
 
-void RecordingHost::GamePassedOver(const std::string& name) {
+void RecordingHost::GamePassedOver(const std::string& name,
+                                   bool /*class_name*/) {
   passed_over.push_back(name);
 }
 

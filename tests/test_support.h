@@ -216,7 +216,7 @@ class RecordingHost : public RunHost {
   bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
-  void GamePassedOver(const std::string& name) override;
+  void GamePassedOver(const std::string& name, bool class_name) override;
   void ListingNote(const std::string& note) override {
     listing_notes.push_back(note);
   }

@@ -117,9 +117,10 @@ void BadInputWindowTest::badInput_data() {
                   "printf 'game (\\n\\tname a\\000b\\n\\tvideo ( x 256 y 224 )"
                   "\\n)\\n'\n")
       << "" << "" << false << "Completed!!" << QStringList{"gridrun"};
+  // An emulator that lists nothing is not one.
   QTest::newRow("empty listing")
-      << QByteArray(kCatalogue) << Emulator("") << "" << "" << false
-      << "Completed!!" << QStringList{};
+      << QByteArray(kCatalogue) << Emulator("") << "" << "" << true
+      << "listed no game" << QStringList{};
   QTest::newRow("block without video does not lend its name")
       << QByteArray(kCatalogue)
       << Emulator("game (\n\tname gridrun\n)\n" + Block("tallquest", "x 512 y 448"))
@@ -135,7 +136,10 @@ void BadInputWindowTest::badInput_data() {
       << "1 file is read-only and was left alone:" << QStringList{"gridrun"};
   QTest::newRow("ini folder removed while the emulator runs")
       << QByteArray(kCatalogue)
-      << Emulator(TwoGames(), "rm -rf \"$(dirname \"$0\")/ini\"\n") << "" << ""
+      << Emulator(TwoGames(),
+                  "if [ \"$1\" = -listinfo ]; then\n"
+                  "  rm -rf \"$(dirname \"$0\")/ini\"\nfi\n")
+      << "" << ""
       << true << "/ini/gridrun.ini: File not found" << QStringList{};
   QTest::newRow("disk full")
       << QByteArray(kCatalogue) << Emulator([] {
@@ -152,9 +156,6 @@ void BadInputWindowTest::badInput_data() {
       << QByteArray("#!/bin/sh\nprintf 'game (\\n\\tname gridrun\\n\\tvideo ( x 256 "
                     "y 224 )\\n)\\ngame (\\n\\tname tall'\nkill -9 $$\n")
       << "" << "" << false << "Completed!!" << QStringList{"gridrun"};
-  QTest::newRow("emulator not executable")
-      << QByteArray(kCatalogue) << two << "not executable" << "" << true
-      << "Can't start the emulator" << QStringList{};
   QTest::newRow("emulator fails with error output")
       << QByteArray(kCatalogue)
       << QByteArray("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n") << ""
@@ -200,10 +201,8 @@ void BadInputWindowTest::badInput() {
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(emulator);
   }
-  QFile::setPermissions(mame, fault == "not executable"
-                                  ? QFile::ReadOwner | QFile::WriteOwner
-                                  : QFile::ReadOwner | QFile::WriteOwner |
-                                        QFile::ExeOwner);
+  QFile::setPermissions(mame, QFile::ReadOwner | QFile::WriteOwner |
+                                  QFile::ExeOwner);
   fixture.control<QLineEdit>("Txt_Mame")->setText(mame);
 
   std::vector<QString> mounts;

@@ -4,7 +4,8 @@
 //   quorvane-tool [EMULATOR]
 //   quorvane-tool --help | --version
 //
-// EMULATOR, when given, is put into the path box in place of its default.
+// EMULATOR, when given, is put into the path box; else the emulator a shell
+// would start as "mame", when there is one.
 
 #include <QApplication>
 #include <cstdio>
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
   services.message_boxes = &message_boxes;
   services.program_folder = [] { return qv::ProgramFolder(); };
   services.listing_cache = [] { return qv::ListingCacheFolder(); };
+  services.surroundings = [] { return qv::SystemSurroundings(); };
   services.sleep = [](int milliseconds, const std::function<bool()>& done) {
     qv::HandleEventsUntil(done, milliseconds);
   };
@@ -77,7 +79,14 @@ int main(int argc, char* argv[]) {
         stop_signals.EndProgram();
       });
   const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) main_window.SetEmulatorPath(arguments.at(1));
+  if (arguments.size() > 1) {
+    main_window.SetEmulatorPath(arguments.at(1));
+  } else {
+    // The emulator a shell would start, when there is one; else nothing
+    // (the form's own default names a Windows drive).
+    main_window.SetEmulatorPath(QString::fromStdString(qv::FindProgram(
+        *disk, "mame", qv::SystemSurroundings().program_search)));
+  }
   main_window.show();
   const int status = QApplication::exec();
   stop_signals.StopWatching();  // before the window goes

@@ -92,6 +92,7 @@ TMain::TMain(Application& application, const WindowServices& services,
   About = new TAbout(this);
   model_.Create(services_.program_folder());
   if (services_.listing_cache) model_.UseListingCache(services_.listing_cache());
+  if (services_.surroundings) model_.UseSurroundings(services_.surroundings());
 }
 
 void TMain::ForwardUserInput() {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/app_test_support.h"
+#include "generate/run.h"
 #include "run_options_cases.h"
 
 namespace qv::apptest {
@@ -240,8 +241,11 @@ void GoTest::wholeRun() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
+  // Every box ends naming the folder the files are in.
   QCOMPARE(fixture.boxes.shown[0].text,
-           box.replace("<gridrun.ini>", fixture.Ini("gridrun")));
+           box.replace("<gridrun.ini>", fixture.Ini("gridrun")) +
+               "\n\nThe INI files are in " + fixture.emulator_folder +
+               "/ini.");
   QVERIFY(fixture.boxes.parent_visible[0]);
   QCOMPARE(status_during_box, QString("Completed..."));
   // Locked while the run lasts; About stays live.
@@ -280,36 +284,36 @@ void GoTest::completionBox_data() {
       << QStringList{"gridrun", "tallquest"};
   QTest::newRow("one name passed over")
       << Game("..") + Game("gridrun") << 0
-      << "Completed!!\n\n1 game was passed over: its name cannot be a file "
-         "name.\n\"..\"\n\n1 file was written."
+      << "Completed!!\n\n1 game was passed over: its name cannot be the name "
+         "of a game INI file.\n\"..\"\n\n1 file was written."
       << QStringList{"gridrun"};
   QTest::newRow("names passed over, shown printable")
       << Game("../escape") + Game("gridrun") + Game("sub\\dir") +
              Game("bell\x07") + Game("what?")
       << 0
-      << "Completed!!\n\n4 games were passed over: their names cannot be file "
-         "names.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
+      << "Completed!!\n\n4 games were passed over: their names cannot be the "
+         "names of game INI files.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
          "\n\n1 file was written."
       << QStringList{"gridrun"};
   QByteArray seven;
   for (char c = '1'; c <= '7'; ++c) seven += Game(QByteArray("a/") + c);
   QTest::newRow("more passed over than shown")
       << seven + Game("gridrun") << 0
-      << "Completed!!\n\n7 games were passed over: their names cannot be file "
-         "names.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
+      << "Completed!!\n\n7 games were passed over: their names cannot be the "
+         "names of game INI files.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
          "\n\n1 file was written."
       << QStringList{"gridrun"};
   const QByteArray long_name = "x/" + QByteArray(200, 'y');
   QTest::newRow("a long name is cut")
       << Game(long_name) << 0
-      << "Completed!!\n\n1 game was passed over: its name cannot be a file "
-         "name.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)\n\n0 files were "
+      << "Completed!!\n\n1 game was passed over: its name cannot be the name "
+         "of a game INI file.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)\n\n0 files were "
          "written."
       << QStringList{};
   QTest::newRow("a warning and a name passed over")
       << Game("gridrun") + Game("a:b") << 3
       << "Completed!!\n\nWarning: <warning>\n\n1 game was passed over: its "
-         "name cannot be a file name.\n\"a:b\"\n\n1 file was written."
+         "name cannot be the name of a game INI file.\n\"a:b\"\n\n1 file was written."
       << QStringList{"gridrun"};
 }
 
@@ -340,7 +344,9 @@ void GoTest::completionBox() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
-  QCOMPARE(fixture.boxes.shown[0].text, text);
+  QCOMPARE(fixture.boxes.shown[0].text,
+           text + "\n\nThe INI files are in " + fixture.emulator_folder +
+               "/ini.");
   QCOMPARE(fixture.Status(), QString("Completed..."));
   QStringList files = QDir(fixture.emulator_folder + "/ini").entryList(QDir::Files);
   files.sort();
@@ -356,19 +362,30 @@ void GoTest::checkFailures_data() {
   QTest::addColumn<bool>("ini_folder");
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("text");
+  // The path in full (relative to the emulator folder; "" for none) and
+  // why, on a line of their own under the box's words.
+  QTest::addColumn<QString>("checked");
+  QTest::addColumn<QString>("reason");
 
   QTest::newRow("no such executable")
       << "nothing-here" << false << true << "File not found"
-      << "Error: Can't find Mame executable.";
+      << "Error: Can't find Mame executable." << "nothing-here"
+      << "does not exist";
   QTest::newRow("the path names a folder")
       << "ini" << false << true << "File not found"
-      << "Error: Can't find Mame executable.";
+      << "Error: Can't find Mame executable." << "ini"
+      << "is a folder, not the emulator's program";
+  QTest::newRow("a file that may not be run")
+      << "not-a-program" << false << true << "File not found"
+      << "Error: Can't find Mame executable." << "not-a-program"
+      << "is a file that cannot be run (it may not be executed)";
   QTest::newRow("empty path box")
       << "" << false << true << "File not found"
-      << "Error: Can't find Mame executable.";
+      << "Error: Can't find Mame executable." << "" << "no emulator named";
   QTest::newRow("no ini folder beside the emulator")
       << "mame" << true << false << "Folder not found"
-      << "Error: mame\\ini folder does not exist.";
+      << QString::fromStdString(MissingIniFolderText()) << "ini"
+      << "does not exist";
 }
 
 void GoTest::checkFailures() {
@@ -377,9 +394,16 @@ void GoTest::checkFailures() {
   QFETCH(bool, ini_folder);
   QFETCH(QString, caption);
   QFETCH(QString, text);
+  QFETCH(QString, checked);
+  QFETCH(QString, reason);
   GoFixture fixture;
   if (emulator) WriteEmulator(fixture.emulator, kTwoGames);
   if (!ini_folder) QVERIFY(QDir(fixture.emulator_folder).rmdir("ini"));
+  if (path == "not-a-program") {
+    QFile file(fixture.emulator_folder + "/" + path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+  }
   fixture.control<QLineEdit>("Txt_Mame")->setText(
       path.isEmpty() ? QString() : fixture.emulator_folder + "/" + path);
   Look during_box;
@@ -390,7 +414,12 @@ void GoTest::checkFailures() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, caption);
-  QCOMPARE(fixture.boxes.shown[0].text, text);
+  QCOMPARE(fixture.boxes.shown[0].text,
+           text + "\n\n" +
+               (checked.isEmpty() ? QString()
+                                  : fixture.emulator_folder + "/" + checked +
+                                        ": ") +
+               reason);
   QVERIFY(!during_box.go);
   VerifyUnlocked(fixture);
   // The status line keeps what it had; no command was started.
@@ -438,7 +467,8 @@ void GoTest::gameOf256x264ShowsItsName() {
   QCOMPARE(fixture.boxes.shown[0].text, QString("boxed"));
   QVERIFY(!during_notice.go);
   QCOMPARE(fixture.boxes.shown[1].text,
-           QString("Completed!!\n\n1 file was written."));
+           "Completed!!\n\n1 file was written.\n\nThe INI files are in " +
+               fixture.emulator_folder + "/ini.");
   QVERIFY(QFile::exists(fixture.Ini("boxed")));
 }
 
@@ -493,10 +523,12 @@ void GoTest::closingDuringARun() {
     QCOMPARE(fixture.Status(), QString("Completed..."));
   } else {
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
-    // Stopped at the emulator (ended with the close), or before the first
-    // game of what it wrote: the status line keeps what it showed then.
+    // Stopped while the emulator was asked for its option list, at the
+    // emulator (ended with the close), or before the first game of what it
+    // wrote: the status line keeps what it showed then.
     const QString status = fixture.Status();
-    QVERIFY2(status == "Creating Mame - ListInfo DAT File" ||
+    QVERIFY2(status == "Waiting..." ||
+                 status == "Creating Mame - ListInfo DAT File" ||
                  status == "Opening/Creating - MAME Listinfo DAT File",
              qPrintable(status));
     QVERIFY(!QFile::exists(fixture.Ini("gridrun")));
@@ -566,7 +598,8 @@ void GoTest::closingAsTheEmulatorEnds() {
   if (completes) {
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
     QCOMPARE(fixture.boxes.shown[0].text,
-             QString("Completed!!\n\n1 file was written."));
+             "Completed!!\n\n1 file was written.\n\nThe INI files are in " +
+                 fixture.emulator_folder + "/ini.");
   } else {
     // Stopped: no box, neither a completion nor an error.
     QCOMPARE(fixture.boxes.shown.size(), std::size_t{0});
@@ -692,11 +725,11 @@ void GoTest::optionsFromControls() {
   GoFixture fixture(kSmallCatalogue);
   // Each click goes to the widget, as the user's would.
   for (const MainControl id : c.clicks) fixture.Click(Row(id).name);
-  // The path exactly as typed, spaces and all.
+  // The path as meant: the blanks a copy brings along are taken off.
   fixture.control<QLineEdit>("Txt_Mame")->setText(" /opt/emu dir/mame ");
 
   const RunOptions options = fixture.window().model().Options();
-  QCOMPARE(options.executable_path, std::string(" /opt/emu dir/mame "));
+  QCOMPARE(options.executable_path, std::string("/opt/emu dir/mame"));
   QCOMPARE(options.ini.overwrite, c.overwrite);
   QCOMPARE(options.ini.add_dashes, c.dashes);
   QCOMPARE(options.stretch.interlace, c.interlace);

@@ -149,7 +149,8 @@ void MainWindowX11Test::todaysEmulatorGetsTodaysKeys() {
 
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].text,
-           QString("Completed!!\n\n2 files were written."));
+           "Completed!!\n\n2 files were written.\n\nThe INI files are in " +
+               emulator_folder + "/ini.");
   QVERIFY(std::find(fixture.sleeps.begin(), fixture.sleeps.end(), 5000) !=
           fixture.sleeps.end());
   QProcess cli;

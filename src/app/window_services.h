@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "generate/run.h"
+
 namespace qv {
 
 class Disk;
@@ -21,6 +23,9 @@ struct WindowServices {
   std::function<std::string()> program_folder;
   // Where emulator listings are saved between runs; none when empty.
   std::function<std::string()> listing_cache;
+  // What a run takes from the system around it; a run's defaults when
+  // empty.
+  std::function<Surroundings()> surroundings;
   // Waits `milliseconds` while the window's events are handled; returns
   // sooner once `done` holds.
   std::function<void(int milliseconds, const std::function<bool()>& done)>

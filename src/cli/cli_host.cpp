@@ -63,12 +63,14 @@ void CliHost::Notice256x264(const std::string& game_name) {
   lines_.Line("note: " + Printable(game_name) + " runs in 256x264");
 }
 
-void CliHost::GamePassedOver(const std::string& name) {
+void CliHost::GamePassedOver(const std::string& name, bool class_name) {
   // A name can be as long as a listing line: show its start and its length.
   constexpr std::size_t kShown = 64;
   std::string line =
-      "quorvane-ini: passed over a game whose name cannot be a file name: \"" +
-      Printable(name.substr(0, kShown));
+      std::string("quorvane-ini: passed over a game whose name ") +
+      (class_name ? "the emulator reads for a whole class of games"
+                  : "cannot be a file name") +
+      ": \"" + Printable(name.substr(0, kShown));
   if (name.size() > kShown) {
     line += "...\" (" + std::to_string(name.size()) + " bytes)";
   } else {

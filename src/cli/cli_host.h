@@ -34,7 +34,7 @@ class CliHost : public RunHost {
   bool SettleStop() override;
   void Notice256x264(const std::string& game_name) override;
   void GameDone(const GameReport& report) override;
-  void GamePassedOver(const std::string& name) override;
+  void GamePassedOver(const std::string& name, bool class_name) override;
   void ReadingXmlInstead(const std::string& emulator_said,
                          const std::string& ended) override;
   void ListingNote(const std::string& note) override;

@@ -24,9 +24,10 @@ std::string CompletionText(const std::string& warning,
   if (passed_over > 0) {
     text += "\n\n" + std::to_string(passed_over) +
             (passed_over == 1
-                 ? " game was passed over: its name cannot be a file name."
-                 : " games were passed over: their names cannot be file "
-                   "names.");
+                 ? " game was passed over: its name cannot be the name of a "
+                   "game INI file."
+                 : " games were passed over: their names cannot be the "
+                   "names of game INI files.");
     for (const std::string& name : shown_names) text += "\n" + name;
     const auto unnamed =
         passed_over - static_cast<std::int64_t>(shown_names.size());
@@ -61,6 +62,36 @@ std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
 }
 
 }  // namespace
+
+std::string FolderText(const RunResult& result) {
+  std::string text;
+  if (result.summary.games <= 0) return text;
+  text += "\n\nThe INI files are in " + Printable(result.ini_folder) +
+          (result.folder_made ? ", made by this run: the emulator reads game "
+                                "INI files there."
+                              : ".");
+  if (result.folder_read == RunResult::FolderRead::kNotRead) {
+    text += "\n\nThe emulator does not read game INI files from that "
+            "folder. It reads them from:";
+    for (const std::string& folder : result.read_folders) {
+      text += "\n" + Printable(folder);
+    }
+  }
+  text += NamedFiles(result.summary.shadowed, result.summary.shadowed_named,
+                     " game has a file in a folder the emulator reads first, "
+                     "which it reads instead:",
+                     " games have a file in a folder the emulator reads "
+                     "first, which it reads instead:");
+  return text;
+}
+
+std::string CheckFailedText(const RunResult& result) {
+  const std::string& path = result.checked_path;
+  const std::string& reason = result.check_reason;
+  if (path.empty() && reason.empty()) return {};
+  return "\n\n" + Printable(path) +
+         (path.empty() || reason.empty() ? "" : ": ") + reason;
+}
 
 std::string FileCountsText(const RunSummary& summary) {
   std::string text;

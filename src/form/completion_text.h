@@ -37,4 +37,16 @@ std::string CompletionText(const std::string& warning,
 // an empty line.
 std::string FileCountsText(const RunSummary& summary);
 
+struct RunResult;
+
+// What the box says of the folder: where the files are (and that it was
+// made), when the emulator does not read it (and which folders it reads),
+// and which games it reads a file for from a folder it reads first. Each
+// part starts with an empty line.
+std::string FolderText(const RunResult& result);
+
+// The line a box that reports a failed check adds under its own words: the
+// path in full and what is wrong with it.
+std::string CheckFailedText(const RunResult& result);
+
 }  // namespace qv

@@ -30,11 +30,11 @@ TEST(CompletionTextTest, Texts) {
       {"", 0, {}, "Completed!!"},
       {"it ended badly", 0, {}, "Completed!!\n\nWarning: it ended badly"},
       {"", 1, {"\"con\""},
-       "Completed!!\n\n1 game was passed over: its name cannot be a file "
-       "name.\n\"con\""},
+       "Completed!!\n\n1 game was passed over: its name cannot be the name "
+       "of a game INI file.\n\"con\""},
       {"", 7, {"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\""},
-       "Completed!!\n\n7 games were passed over: their names cannot be file "
-       "names.\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\nand 2 more."},
+       "Completed!!\n\n7 games were passed over: their names cannot be the "
+       "names of game INI files.\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\nand 2 more."},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(CompletionText(row.warning, row.passed_over, row.names), row.want);
@@ -117,10 +117,10 @@ TEST(BoxAfterRunTest, OneBoxPerOutcome) {
   RunResult check;
   check.outcome = RunResult::Outcome::kCheckFailed;
   check.caption = kMissingIniFolderCaption;
-  check.message = kMissingIniFolder;
+  check.message = MissingIniFolderText();
   EXPECT_EQ(BoxAfterRun(check, {}),
             (FormBox{BoxIcon::kNone, "Folder not found",
-                     "Error: mame\\ini folder does not exist."}));
+                     check.message}));
 
   RunResult completed;
   completed.outcome = RunResult::Outcome::kCompleted;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "form/completion_text.h"
@@ -41,7 +42,10 @@ class MainFormModel::RunHostOfForm : public RunHost {
     box.text_is_listing_bytes = true;
     model_.view_.ShowBox(box);
   }
-  void GamePassedOver(const std::string& name) override {
+  void IniFolderKnown(const std::string& folder) override {
+    model_.SetText(MainControl::lbl_prog, kStatusIniFolder + folder);
+  }
+  void GamePassedOver(const std::string& name, bool /*class_name*/) override {
     if (passed_over_names_.size() < kPassedOverNamesShown) {
       passed_over_names_.push_back(ShownPassedOverName(name));
     }
@@ -241,20 +245,33 @@ std::string MainFormModel::SelectedItem(MainControl id) const {
 
 namespace {
 
-// A path as typed, without the double quotes around it that a copied path
-// brings along (as the system's "Copy as path" gives it).
-std::string Unquoted(const std::string& path) {
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A path as meant, without what a copy brings along: blanks before and
+// after it, and double quotes around it (as the system's "Copy as path"
+// gives it) with blanks inside them.
+std::string PathAsMeant(const std::string& typed) {
+  std::string_view path = Trimmed(typed);
   if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
-    return path.substr(1, path.size() - 2);
+    path = Trimmed(path.substr(1, path.size() - 2));
   }
-  return path;
+  return std::string(path);
 }
 
 }  // namespace
 
 RunOptions MainFormModel::Options() const {
   RunOptions options;
-  options.executable_path = Unquoted(Text(MainControl::Txt_Mame));
+  options.executable_path = PathAsMeant(Text(MainControl::Txt_Mame));
+  options.surroundings = surroundings_;
   options.monitor_vertical = Ticked(MainControl::Chk_vert);
   options.stretch.interlace = Ticked(MainControl::Chk_Interlace);
   options.stretch.non_interlace = Ticked(MainControl::Chk_NonInterlace);
@@ -408,13 +425,14 @@ std::optional<FormBox> BoxAfterRun(
     const std::vector<std::string>& passed_over_names) {
   switch (result.outcome) {
     case RunResult::Outcome::kCheckFailed:
-      return FormBox{BoxIcon::kNone, result.caption, result.message};
+      return FormBox{BoxIcon::kNone, result.caption,
+                     result.message + CheckFailedText(result)};
     case RunResult::Outcome::kCompleted:
       return FormBox{BoxIcon::kNone, kApplicationTitle,
                      CompletionText(result.warning,
                                     result.summary.passed_over,
                                     passed_over_names) +
-                         FileCountsText(result.summary)};
+                         FileCountsText(result.summary) + FolderText(result)};
     case RunResult::Outcome::kStopped:
       return std::nullopt;
     case RunResult::Outcome::kFailed:

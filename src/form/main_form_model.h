@@ -62,6 +62,11 @@ class MainFormModel {
   void UseListingCache(std::string folder) {
     listing_cache_ = std::move(folder);
   }
+  // What a run takes from the system around it: where an emulator named
+  // without a folder is looked up, the environment, the home folder.
+  void UseSurroundings(Surroundings surroundings) {
+    surroundings_ = std::move(surroundings);
+  }
 
   // The user clicked `id` (for a check box: the click toggles its mark).
   // Clicks on controls that are disabled, or that have no click of their
@@ -104,6 +109,7 @@ class MainFormModel {
 
  private:
   std::string listing_cache_;
+  Surroundings surroundings_;
   struct ControlState {
     bool ticked = false;
     bool enabled = true;

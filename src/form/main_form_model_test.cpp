@@ -392,11 +392,12 @@ TEST_P(OptionsTest, ControlsGiveTheRunOptions) {
   disk.files[CataloguePlaces("/prog")[0]] = kSmallCatalogue;
   model.Create("/prog");
   for (MainControl id : c.clicks) model.Click(id);
-  // The path exactly as typed, spaces and all.
+  // The path as meant: the blanks a copy brings along are taken off, the
+  // ones inside it stay.
   model.Edit(MainControl::Txt_Mame, " /opt/emu dir/mame ");
 
   const RunOptions options = model.Options();
-  EXPECT_EQ(options.executable_path, " /opt/emu dir/mame ");
+  EXPECT_EQ(options.executable_path, "/opt/emu dir/mame");
   EXPECT_EQ(options.ini.overwrite, c.overwrite);
   EXPECT_EQ(options.ini.add_dashes, c.dashes);
   EXPECT_EQ(options.stretch.interlace, c.interlace);
@@ -465,7 +466,9 @@ TEST_F(MainFormModelTest, RunLocksTheWindowAndUnlocksItAfterTheBox) {
                           "changed:Cmd_Exit", "changed:Frame1", "box", "end"}),
               ElementsAre("busy", "changed:Command1", "changed:Cmd_Exit",
                           "changed:Frame1",
-                          "box:Completed!!\n\n1 file was written.", "idle",
+                          "box:Completed!!\n\n1 file was written.\n\nThe INI "
+                          "files are in /emu/ini.",
+                          "idle",
                           "changed:Command1", "changed:Cmd_Exit",
                           "changed:Frame1"));
   EXPECT_TRUE(locked_at_box);
@@ -473,7 +476,8 @@ TEST_F(MainFormModelTest, RunLocksTheWindowAndUnlocksItAfterTheBox) {
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0],
             (FormBox{BoxIcon::kNone, "Quorvane Tool",
-                     "Completed!!\n\n1 file was written."}));
+                     "Completed!!\n\n1 file was written.\n\nThe INI files "
+                     "are in /emu/ini."}));
   EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
   EXPECT_TRUE(disk_.files.count("/emu/ini/gridrun.ini"));
   // About stays usable throughout; everything is usable again after.
@@ -514,13 +518,19 @@ TEST_F(MainFormModelTest, FailedChecksShowTheirBoxAndUnlock) {
     std::string path;
     FormBox box;
   };
+  // The box's own words, then the path in full and what is wrong with it.
   const Row rows[] = {
       {"/emu/none", {BoxIcon::kNone, "File not found",
-                     "Error: Can't find Mame executable."}},
+                     "Error: Can't find Mame executable.\n\n/emu/none: does "
+                     "not exist"}},
       {"", {BoxIcon::kNone, "File not found",
-            "Error: Can't find Mame executable."}},
+            "Error: Can't find Mame executable.\n\nno emulator named"}},
+      {"/emu", {BoxIcon::kNone, "File not found",
+                "Error: Can't find Mame executable.\n\n/emu: is a folder, "
+                "not the emulator's program"}},
       {"/bare/mame", {BoxIcon::kNone, "Folder not found",
-                      "Error: mame\\ini folder does not exist."}},
+                      MissingIniFolderText() +
+                          "\n\n/bare/ini: does not exist"}},
   };
   Create();
   Emulator("");
@@ -564,7 +574,9 @@ TEST_F(MainFormModelTest, GameOf256x264ShowsItsNameAsTheListingGivesIt) {
   EXPECT_EQ(view_.boxes[0].icon, BoxIcon::kNone);
   EXPECT_EQ(view_.boxes[0].text, "boxed\xe9");
   EXPECT_TRUE(view_.boxes[0].text_is_listing_bytes);
-  EXPECT_EQ(view_.boxes[1].text, "Completed!!\n\n1 file was written.");
+  EXPECT_EQ(view_.boxes[1].text,
+            "Completed!!\n\n1 file was written.\n\nThe INI files are in "
+            "/emu/ini.");
   EXPECT_FALSE(view_.boxes[1].text_is_listing_bytes);
 }
 
@@ -579,8 +591,9 @@ TEST_F(MainFormModelTest, PassedOverNamesEndInTheCompletionBox) {
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].text,
             "Completed!!\n\n6 games were passed over: their names cannot be "
-            "file names.\n\"con\"\n\"nul\"\n\"prn\"\n\"aux\"\n\"com1\"\nand 1 "
-            "more.\n\n1 file was written.");
+            "the names of game INI files.\n\"con\"\n\"nul\"\n\"prn\"\n\"aux\"\n"
+            "\"com1\"\nand 1 more.\n\n1 file was written.\n\nThe INI files are "
+            "in /emu/ini.");
 }
 
 TEST_F(MainFormModelTest, ClosingWhileIdleEndsTheProgram) {
@@ -785,7 +798,7 @@ TEST_F(MainFormModelTest, CaptionsAreEnabledWithTheirControls) {
   EXPECT_FALSE(model_.Enabled(MainControl::Label4));
 }
 
-TEST_F(MainFormModelTest, QuotesAroundAPastedPathAreTakenOff) {
+TEST_F(MainFormModelTest, WhatACopyBringsAlongIsTakenOffAPath) {
   Create();
   const struct {
     const char* typed;
@@ -793,8 +806,10 @@ TEST_F(MainFormModelTest, QuotesAroundAPastedPathAreTakenOff) {
   } rows[] = {
       {"\"C:\\Emu\\mame.exe\"", "C:\\Emu\\mame.exe"},
       {"\"/opt/emu dir/mame\"", "/opt/emu dir/mame"},
-      // Only a pair around the whole path; spaces as typed.
-      {" \"/opt/mame\" ", " \"/opt/mame\" "},
+      // Blanks a copy brings along, outside the quotes and inside them.
+      {" \"/opt/mame\" ", "/opt/mame"},
+      {"\" /opt/mame \"\t", "/opt/mame"},
+      {"  /opt/emu dir/mame \r\n", "/opt/emu dir/mame"},
       {"\"/opt/mame", "\"/opt/mame"},
       {"\"", "\""},
       {"\"\"", ""},

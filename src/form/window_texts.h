@@ -11,6 +11,9 @@ inline constexpr const char kApplicationTitle[] = "Quorvane Tool";
 inline constexpr const char kStatusAccessing[] =
     "Accessing Duzude VOR Resolutions";
 inline constexpr const char kStatusWaiting[] = "Waiting...";
+// Once a run knows where the files go, before the listing: this and the
+// folder.
+inline constexpr const char kStatusIniFolder[] = "INI files go to ";
 // The first line of the box that ends a completed run.
 inline constexpr const char kCompletedText[] = "Completed!!";
 

@@ -52,7 +52,7 @@ class Runner {
 
  private:
   RunResult GoUnguarded();
-  RunResult CheckFailed(RunResult::Check check, const char* text,
+  RunResult CheckFailed(RunResult::Check check, std::string text,
                         const char* caption, const std::string& path,
                         std::string reason) {
     result_.failed_check = check;
@@ -62,7 +62,7 @@ class Runner {
                                : path;
     result_.check_reason = std::move(reason);
     result_.outcome = RunResult::Outcome::kCheckFailed;
-    result_.message = text;
+    result_.message = std::move(text);
     result_.caption = caption;
     return result_;
   }
@@ -235,12 +235,13 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     ++counted.games;
     // A name the emulator reads for a whole class of games would set every
     // game of that class.
-    if (!IsSafeGameName(game.name) || IsClassIniName(game.name)) {
+    const bool safe = IsSafeGameName(game.name);
+    if (!safe || IsClassIniName(game.name)) {
       // What the user is told about a game comes after the files of the
       // games before it, or not at all when one of those failed.
       if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
       ++counted.passed_over;
-      host_.GamePassedOver(game.name);
+      host_.GamePassedOver(game.name, /*class_name=*/safe);
       continue;
     }
     const ModeMatch match =
@@ -300,12 +301,8 @@ bool Runner::FindEmulator(const std::string& typed, std::string* found,
   }
   if (!HasFolderPart(typed)) {
     // A name alone, as a shell finds it.
-    for (const std::string& candidate : ProgramCandidates(typed, search)) {
-      if (disk_.CanRun(candidate)) {
-        *found = candidate;
-        return true;
-      }
-    }
+    *found = FindProgram(disk_, typed, search);
+    if (!found->empty()) return true;
     std::string where;
     for (const std::string& folder : search.folders) {
       where += (where.empty() ? "" : ", ") + FullPath(folder);
@@ -379,7 +376,7 @@ bool Runner::DecideIniFolder(const std::string& emulator_folder) {
     result_.folder_made = true;
     std::string error;
     if (!options_.dry_run && !disk_.MakeOwnFolder(result_.ini_folder, &error)) {
-      CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
+      CheckFailed(RunResult::Check::kIniFolder, MissingIniFolderText(),
                   kMissingIniFolderCaption, result_.ini_folder,
                   "could not be made: " + error);
       return false;
@@ -387,7 +384,7 @@ bool Runner::DecideIniFolder(const std::string& emulator_folder) {
     return true;
   }
   if (!disk_.FolderExists(result_.ini_folder)) {
-    CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
+    CheckFailed(RunResult::Check::kIniFolder, MissingIniFolderText(),
                 kMissingIniFolderCaption, result_.ini_folder,
                 disk_.EntryExists(result_.ini_folder) ? "is not a folder"
                                                       : "does not exist");
@@ -434,6 +431,7 @@ RunResult Runner::GoUnguarded() {
     if (option_list_.stopped()) return Stopped();
   }
   if (!DecideIniFolder(emulator_folder)) return result_;
+  host_.IniFolderKnown(result_.ini_folder);
   listing_ = std::make_unique<EmulatorListing>(
       found_, disk_, processes_, host_, emulator_folder, option_list_);
   const ListingEnd end = listing_->Read(
@@ -457,6 +455,18 @@ RunResult Runner::GoUnguarded() {
 }
 
 }  // namespace
+
+std::string MissingIniFolderText() {
+  return "Error: " + JoinPath("mame", "ini") + " folder does not exist.";
+}
+
+std::string FindProgram(Disk& disk, std::string_view name,
+                        const ProgramSearch& search) {
+  for (const std::string& candidate : ProgramCandidates(name, search)) {
+    if (disk.CanRun(candidate)) return candidate;
+  }
+  return {};
+}
 
 Surroundings SystemSurroundings() {
   Surroundings around;

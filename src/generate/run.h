@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -22,10 +23,10 @@ class ProcessRunner;
 inline constexpr const char kMissingExecutable[] =
     "Error: Can't find Mame executable.";
 inline constexpr const char kMissingExecutableCaption[] = "File not found";
-// The box's own words; the folder and the cause follow on lines of their
-// own (RunResult::checked_path, check_reason).
-inline constexpr const char kMissingIniFolder[] =
-    "Error: mame\\ini folder does not exist.";
+// The box's own words, "Error: mame\\ini folder does not exist.", with the
+// system's separator (no backslash on Linux); the folder and the cause
+// follow on a line of their own (RunResult::checked_path, check_reason).
+std::string MissingIniFolderText();
 inline constexpr const char kMissingIniFolderCaption[] = "Folder not found";
 inline constexpr const char kStatusCreatingListing[] =
     "Creating Mame - ListInfo DAT File";
@@ -50,6 +51,11 @@ struct Surroundings {
   std::string home;
 };
 Surroundings SystemSurroundings();
+
+// The program a name without a folder stands for, as a shell finds it
+// (ProgramCandidates, the first this user may start); "" for none.
+std::string FindProgram(Disk& disk, std::string_view name,
+                        const ProgramSearch& search);
 
 enum class ListingFormat { kAuto, kListInfo, kListXml };
 
@@ -110,8 +116,12 @@ class RunHost : public ReadHost {
   // The chosen mode was 256 by 264: show the game's name and wait.
   virtual void Notice256x264(const std::string& game_name) = 0;
   virtual void GameDone(const GameReport&) {}
-  // A game whose name cannot be a file name was passed over.
-  virtual void GamePassedOver(const std::string& /*name*/) {}
+  // A game whose name cannot be a file name (`class_name`: one the emulator
+  // reads for a whole class of games) was passed over.
+  virtual void GamePassedOver(const std::string& /*name*/,
+                              bool /*class_name*/) {}
+  // The folder the files go to is known.
+  virtual void IniFolderKnown(const std::string& /*folder*/) {}
   // As StopRequested, once a stop already on its way to the program has
   // arrived. Asked where the emulator has ended badly: a Ctrl-C reaches it
   // too, and it may die of it before the program has taken its own.

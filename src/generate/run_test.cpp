@@ -211,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Can't find Mame executable.", "File not found",
                   "not found in "},
         CheckCase{"no ini folder", "/emu/mame", false,
-                  "Error: mame\\ini folder does not exist.", "Folder not found",
+                  MissingIniFolderText(), "Folder not found",
                   "does not exist"},
         CheckCase{"no separator: the current folder has no ini folder", "mame",
-                  true, "Error: mame\\ini folder does not exist.",
+                  true, MissingIniFolderText(),
                   "Folder not found", "does not exist"}));
 
 // A name without a folder is looked up as a shell does: each folder of the
@@ -1165,8 +1165,8 @@ class SnapshotHost : public RecordingHost {
     RecordingHost::Notice256x264(name);
     seen.push_back(disk_.FilesUnder("/emu/ini/").size());
   }
-  void GamePassedOver(const std::string& name) override {
-    RecordingHost::GamePassedOver(name);
+  void GamePassedOver(const std::string& name, bool class_name) override {
+    RecordingHost::GamePassedOver(name, class_name);
     seen.push_back(disk_.FilesUnder("/emu/ini/").size());
   }
   std::vector<std::size_t> seen;

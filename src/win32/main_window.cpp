@@ -167,6 +167,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                                          quit_);
   model_.Create(program_folder);
   model_.UseListingCache(ListingCacheFolder());
+  model_.UseSurroundings(SystemSurroundings());
 }
 
 MainWindow::~MainWindow() {
