@@ -7,7 +7,7 @@ packages="build-essential cmake ninja-build pkg-config qt6-base-dev libcli11-dev
   libexpat1-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-dejavu-extra"
 if [ "${1:-}" != --demo ]; then
   packages="$packages xvfb xauth imagemagick clang libclang-rt-dev x11-utils xdotool
-  help2man dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  help2man man-db dpkg-dev fakeroot file lintian desktop-file-utils appstream
   mame"
 fi
 exec "$(dirname "$0")/install-missing.sh" $packages

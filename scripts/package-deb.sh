@@ -44,7 +44,9 @@ for path in ./usr/bin/quorvane-ini ./usr/bin/quorvane-tool \
     ./usr/share/man/man1/quorvane-ini.1.gz \
     ./usr/share/man/man1/quorvane-tool.1.gz \
     ./usr/share/doc/quorvane-tool/copyright \
-    ./usr/share/doc/quorvane-tool/changelog.gz; do
+    ./usr/share/doc/quorvane-tool/changelog.gz \
+    ./usr/share/doc/quorvane-tool/README.md \
+    ./usr/share/doc/quorvane-tool/docs/command-line.md; do
   if ! echo "$contents" | grep -qx "$path"; then
     echo "package-deb.sh: $deb lacks $path" >&2
     exit 1

@@ -51,18 +51,26 @@ void AboutDialogTest::form() {
   QVERIFY(credit->text().contains("Quorvane Tool"));
   QVERIFY(credit->font().bold());
   QVERIFY(credit->wordWrap());
-  // The whole credit line in the label, in the label's font.
-  const QRect needs = QFontMetrics(credit->font())
-                          .boundingRect(QRect(0, 0, 185, 0),
-                                        Qt::TextWordWrap, credit->text());
-  QVERIFY2(needs.width() <= 185 && needs.height() <= 39,
-           qPrintable(QString("%1 x %2").arg(needs.width()).arg(needs.height())));
 
   auto* contact = about.findChild<QLabel*>("Label1");
   QVERIFY(contact);
-  QCOMPARE(contact->geometry(), QRect(8, 80, 113, 13));
-  QVERIFY(!contact->text().isEmpty());
+  QCOMPARE(contact->geometry(), QRect(8, 80, 200, 13));
+  QVERIFY(contact->text().startsWith("Help: see "));
   QVERIFY(contact->font().bold());
+
+  // Each line whole in its label, in the label's font.
+  for (const QLabel* label : {credit, contact}) {
+    const QRect room = label->contentsRect();
+    const QRect needs =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, room.width(), 0), Qt::TextWordWrap,
+                          label->text());
+    QVERIFY2(needs.width() <= room.width() && needs.height() <= room.height(),
+             qPrintable(QString("%1: \"%2\" needs %3 x %4")
+                            .arg(label->objectName(), label->text())
+                            .arg(needs.width())
+                            .arg(needs.height())));
+  }
   // It leads nowhere, so it does not look like a link: in the palette's
   // text colour, not underlined.
   QVERIFY(!contact->font().underline());
