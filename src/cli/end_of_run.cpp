@@ -143,6 +143,10 @@ EndOfRun DescribeEndOfRun(const RunResult& result,
                     ": changed by another program each time it was read; "
                     "left alone");
   }
+  if (result.dashes_ignored) {
+    lines.push_back(kProgram + std::string("warning: with --dashes, ") +
+                    kDashesIgnored);
+  }
   if (result.folder_read == RunResult::FolderRead::kNotRead && !stopped) {
     lines.push_back(kProgram + std::string("warning: the emulator ") +
                     result.emulator + " does not read game INI files from " +

@@ -149,5 +149,15 @@ TEST(EndOfRunTest, ChecksNameThePathTheCauseAndWhatToDo) {
                           "--ini-dir does not exist"));
 }
 
+TEST(EndOfRunTest, DashesTheEmulatorIgnoresAreAWarning) {
+  RunResult result = Completed();
+  result.dashes_ignored = true;
+  EndOfRunContext quiet;
+  quiet.quiet = true;
+  EXPECT_THAT(DescribeEndOfRun(result, quiet).lines,
+              Contains(AllOf(StartsWith("quorvane-ini: warning: with --dashes"),
+                             HasSubstr("ignores such lines"))));
+}
+
 }  // namespace
 }  // namespace qv

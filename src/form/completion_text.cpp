@@ -65,6 +65,9 @@ std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
 
 std::string FolderText(const RunResult& result) {
   std::string text;
+  if (result.dashes_ignored) {
+    text += "\n\nWarning: " + std::string(kDashesIgnored);
+  }
   if (result.summary.games <= 0) return text;
   text += "\n\nThe INI files are in " + Printable(result.ini_folder) +
           (result.folder_made ? ", made by this run: the emulator reads game "

@@ -9,6 +9,9 @@
 
 #include "form/completion_text.h"
 #include "form/window_texts.h"
+#include "generate/listing_cache.h"
+#include "platform/disk.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace qv {
@@ -190,6 +193,7 @@ void MainFormModel::Click(MainControl id) {
   if (Row(id).kind != ControlKind::kCheckBox) return;
   SetTicked(id, !Ticked(id));
   switch (id) {
+    case MainControl::Chk_AddDashes: Chk_AddDashesClick(); break;
     case MainControl::Chk_Interlace: Chk_InterlaceClick(); break;
     case MainControl::Chk_NonInterlace:
     case MainControl::Chk_D3d: Chk_NonInterlaceClick(); break;
@@ -335,7 +339,48 @@ void MainFormModel::Button3Click() {
   }
 }
 
+void MainFormModel::Chk_AddDashesClick() {
+  if (Ticked(MainControl::Chk_AddDashes)) WarnOfIgnoredDashes();
+}
+
+void MainFormModel::WarnOfIgnoredDashes() {
+  const std::string emulator = EmulatorInPathBox();
+  if (emulator.empty() || warned_of_dashes_for_ == emulator ||
+      KnownKeys(emulator) != KeySet::kCurrent) {
+    return;
+  }
+  warned_of_dashes_for_ = emulator;
+  view_.ShowBox(FormBox{BoxIcon::kNone, kApplicationTitle,
+                        "The emulator " + emulator + ": " +
+                            std::string(kDashesIgnored)});
+}
+
+std::string MainFormModel::EmulatorInPathBox() {
+  const std::string typed = PathAsMeant(Text(MainControl::Txt_Mame));
+  if (typed.empty() || HasFolderPart(typed)) return typed;
+  return FindProgram(disk_, typed, surroundings_.program_search);
+}
+
+std::optional<KeySet> MainFormModel::KnownKeys(const std::string& emulator) {
+  if (const auto seen = keys_seen_.find(emulator); seen != keys_seen_.end()) {
+    return seen->second;
+  }
+  if (listing_cache_.empty() || !disk_.FileExists(emulator)) {
+    return std::nullopt;
+  }
+  // Whatever build it was saved for: the keys its option list named then.
+  ListingCache cache(disk_, listing_cache_);
+  const LoadedListing saved = cache.Load(emulator, "");
+  if (saved.found == LoadedListing::Found::kUsable ||
+      saved.found == LoadedListing::Found::kOtherBuild) {
+    return saved.head.keys;
+  }
+  return std::nullopt;
+}
+
 void MainFormModel::Command1Click() {
+  // Before the run, where the owner can still untick it.
+  if (Ticked(MainControl::Chk_AddDashes)) WarnOfIgnoredDashes();
   Lock();
   running_ = true;
   RunHostOfForm host(*this);
@@ -346,6 +391,9 @@ void MainFormModel::Command1Click() {
   } catch (const std::exception& error) {
     result.outcome = RunResult::Outcome::kFailed;
     result.message = error.what();
+  }
+  if (!result.emulator.empty() && result.keys) {
+    keys_seen_[result.emulator] = *result.keys;
   }
   if (const auto box = BoxAfterRun(result, host.passed_over_names())) {
     view_.ShowBox(*box);

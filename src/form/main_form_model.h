@@ -7,6 +7,7 @@
 // does.
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ class MainFormModel {
 
  private:
   std::string listing_cache_;
+  // The key set of each emulator run from this window.
+  std::map<std::string, KeySet> keys_seen_;
+  std::string warned_of_dashes_for_;
   Surroundings surroundings_;
   struct ControlState {
     bool ticked = false;
@@ -141,6 +145,16 @@ class MainFormModel {
   void Chk_InterlaceClick();
   void Chk_NonInterlaceClick();
   void Chk_240Click();
+  void Chk_AddDashesClick();
+  // With dashes ticked: says so, once for each emulator, when the emulator
+  // in the path box is known to read today's keys, which it then ignores.
+  void WarnOfIgnoredDashes();
+  // The emulator the path box names (a name alone looked up as a run
+  // would), or "".
+  std::string EmulatorInPathBox();
+  // The key set `emulator` is known to read: from this window's runs, else
+  // from its saved listing; nothing when that is not known.
+  std::optional<KeySet> KnownKeys(const std::string& emulator);
   // Clears the mark of `box`; when it was set, runs `handler` at once, as a
   // click would.
   void ClearMark(MainControl box, void (MainFormModel::*handler)());

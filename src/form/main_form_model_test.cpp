@@ -907,5 +907,53 @@ TEST_F(MainFormModelTest, ASecondGoReadsTheSavedListing) {
   EXPECT_EQ(view_.boxes[1], view_.boxes[0]);
 }
 
+// Dashes before today's keys make files the emulator ignores: said when
+// the box is ticked and at Go, once an emulator is known to read them, and
+// in the box that ends the run.
+TEST_F(MainFormModelTest, DashesForAnEmulatorOfTodayAreSaidToDoNothing) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  CapturedOutput today;
+  today.outcome = ExitedWith(0);
+  today.output = "switchres 0\n";
+  runner_.option_list = today;
+  const auto warnings = [this] {
+    int count = 0;
+    for (const FormBox& box : view_.boxes) {
+      if (box.text.find("ignores such lines") != std::string::npos) ++count;
+    }
+    return count;
+  };
+
+  // Not known yet: ticking says nothing; the run's own box says it.
+  model_.Click(MainControl::Chk_AddDashes);
+  EXPECT_EQ(warnings(), 0);
+  model_.Click(MainControl::Command1);
+  ASSERT_FALSE(view_.boxes.empty());
+  EXPECT_NE(view_.boxes.back().text.find("Warning: every key line"),
+            std::string::npos)
+      << view_.boxes.back().text;
+  EXPECT_EQ(warnings(), 1);
+
+  // Known now: ticking it again says so at once, and once.
+  model_.Click(MainControl::Chk_AddDashes);
+  model_.Click(MainControl::Chk_AddDashes);
+  EXPECT_EQ(warnings(), 2);
+  EXPECT_NE(view_.boxes.back().text.find("/emu/mame"), std::string::npos);
+  model_.Click(MainControl::Chk_AddDashes);
+  model_.Click(MainControl::Chk_AddDashes);
+  EXPECT_EQ(warnings(), 2);
+
+  // An emulator of the classic keys hears nothing of it.
+  today.output = "hwstretch 0\nswitchres 0\n";
+  runner_.option_list = today;
+  view_.boxes.clear();
+  disk_.files["/emu2/mame"] = "an older emulator";
+  disk_.folders.insert({"/emu2", "/emu2/ini"});
+  model_.Edit(MainControl::Txt_Mame, "/emu2/mame");
+  model_.Click(MainControl::Command1);
+  EXPECT_EQ(warnings(), 0);
+}
+
 }  // namespace
 }  // namespace qv

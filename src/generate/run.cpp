@@ -81,6 +81,8 @@ class Runner {
   // flushed first, and a flush that fails fails the run.
   RunResult Completed() {
     Keys();
+    result_.dashes_ignored =
+        options_.ini.add_dashes && result_.keys == KeySet::kCurrent;
     std::string error;
     // Also when this run wrote nothing: an earlier run's files that were
     // renamed into place and never flushed (it failed or was stopped)

@@ -35,6 +35,15 @@ inline constexpr const char kStatusOpeningListing[] =
 inline constexpr const char kStatusCompleted[] = "Completed...";
 inline constexpr const char kListingFileName[] = "listinfo2.txt";
 inline constexpr const char kOldListingFileName[] = "listinfo.txt";
+// What is said where dashes go before keys that the emulator ignores so
+// (the current keys): the warning of the command line's summary and of the
+// windows' boxes.
+inline constexpr const char kDashesIgnored[] =
+    "every key line of the files starts with a dash (\"Add dashes for DOS "
+    "Mame\"), and this emulator, which reads today's keys, ignores such "
+    "lines: the files set nothing for it. The dashes are for the DOS build "
+    "of the emulator.";
+
 // How many of the files in a folder the emulator reads first are named.
 inline constexpr std::size_t kShadowedNamed = 5;
 
@@ -197,6 +206,9 @@ struct RunResult {
   FolderRead folder_read = FolderRead::kUnknown;
   // The ini folder was made by the run (in a dry run: would be).
   bool folder_made = false;
+  // Dashes were put before the keys of a set that the emulator reads only
+  // without them (the current keys): the files set nothing for it.
+  bool dashes_ignored = false;
   // The keys written, once decided (at the first game, or on completion).
   std::optional<KeySet> keys;
   // Why the classic keys were taken for an emulator that was asked.

@@ -1435,5 +1435,30 @@ TEST_F(RunTest, AnXmlListingFileChoosesTheKeysOfTheBuildItNames) {
   }
 }
 
+TEST_F(RunTest, DashesBeforeTodaysKeysAreTold) {
+  struct Case {
+    const char* options;
+    bool dashes;
+    bool told;
+  };
+  const Case cases[] = {
+      {"switchres 0\n", true, true},
+      {"switchres 0\n", false, false},
+      {"hwstretch 0\nswitchres 0\n", true, false},
+  };
+  options_.ini.add_dashes = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    runner_.option_list = Answer(c.options);
+    options_.ini.add_dashes = c.dashes;
+    const RunResult result = Go();
+    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+    EXPECT_EQ(result.dashes_ignored, c.told);
+    // Written as asked all the same.
+    EXPECT_EQ(disk_.files["/emu/ini/a.ini"].find("\r\n-") != std::string::npos,
+              c.dashes);
+  }
+}
+
 }  // namespace
 }  // namespace qv
