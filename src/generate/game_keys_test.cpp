@@ -211,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the file, without a line end.
         KeyOfLineCase{"resolution", true, kCurrent, "resolution"},
         KeyOfLineCase{"  resolution", false, kCurrent, ""},
-        // A NUL byte ends what it reads of the line.
+        // A NUL byte ends what it reads of the line: MAME 0.251 refuses
+        // `resolution`, NUL, ` 1x1` as an invalid line and reads `volume -2`,
+        // NUL, `junk` as volume -2 (in a UTF-16 file; a NUL byte in a file
+        // without a byte order mark hangs it).
         KeyOfLineCase{std::string("resolution\0 1x1", 15), true, kCurrent,
                       ""},
         KeyOfLineCase{std::string("r 1x1\0", 6), true, kCurrent, "r"},
