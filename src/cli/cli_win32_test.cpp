@@ -136,23 +136,30 @@ TEST_F(DeepTreeTest, OwnersFilesKeepTheirEncodingAndHaveOneOutcomeEach) {
     for (const char c : ascii) out.append({c, '\0'});
     return out;
   };
-  WriteDeep("ini\\beta.ini",
+  const auto run_into = [&](const std::string& folder) {
+    return RunCli({"--listing", Deep("listing.txt"), "--ini-dir",
+                   Deep(folder), "--catalogue", Deep("catalogue.txt"),
+                   "--keys", "current"});
+  };
+  // The tool's lines, as it writes them into a folder of no files.
+  MakeFolder(Deep("fresh"));
+  ASSERT_EQ(run_into("fresh").exit_code, 0);
+  const std::string tools = ReadDeep("fresh\\alpha.ini");
+  ASSERT_THAT(tools, HasSubstr("## alpha ##\r\n"));
+
+  WriteDeep("ini\\alpha.ini",
             "\xFF\xFE" + utf16("ctrlr abc\r\nresolution 1x1\r\n"));
   const std::string full = std::string(kMaxGameIniBytes - 2, 'x') + "\r\n";
-  WriteDeep("ini\\alpha.ini", full);
-  const CliRun run = RunCli({"--listing", Deep("listing.txt"), "--ini-dir",
-                             Deep("ini"), "--catalogue",
-                             Deep("catalogue.txt"), "--keys", "current"});
+  WriteDeep("ini\\beta.ini", full);
+  const CliRun run = run_into("ini");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("1 files written, 0 left alone, 0 passed "
                                  "over, 0 up to date, 1 with lines of their "
                                  "own kept, 1 too large to update"))
       << run.err;
-  EXPECT_EQ(ReadDeep("ini\\alpha.ini"), full);
-  EXPECT_EQ(ReadDeep("ini\\beta.ini"),
-            "\xFF\xFE" + utf16("## beta ##\r\n\r\nswitchres 1\r\n"
-                               "unevenstretch 0\r\nresolution 640x480\r\n"
-                               "ctrlr abc\r\n"));
+  EXPECT_EQ(ReadDeep("ini\\beta.ini"), full);
+  EXPECT_EQ(ReadDeep("ini\\alpha.ini"),
+            "\xFF\xFE" + utf16(tools + "ctrlr abc\r\n"));
 }
 
 // The emulator in the deep tree: it starts (from its short form where the
