@@ -18,6 +18,7 @@
 #include "generate/ini_writer.h"
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
+#include "generate/saved_listing.h"
 #include "generate/stretch.h"
 #include "generate/xml_listing.h"
 #include "platform/byte_source.h"
@@ -635,6 +636,111 @@ std::string CheckXmlListing(std::string_view data) {
   if (!bytes.broken.empty()) return what + "read 3 bytes at a time: " + bytes.broken;
   if (!SameGames(whole.games, bytes.games) || whole.error.empty() != bytes.error.empty()) {
     return what + "other games or outcome when read 3 bytes at a time";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Saved listing
+
+namespace {
+
+// The saved listing read as a run reads it; "" or what broke.
+struct SavedRead {
+  SavedListingFault fault = SavedListingFault::kNone;
+  SavedListingHead head;
+  std::vector<Game> games;
+  std::string broken;
+};
+
+SavedRead ReadSaved(std::string_view bytes) {
+  SavedRead read;
+  std::string_view records;
+  std::int64_t count = -1;
+  read.fault = DecodeSavedListing(bytes, &read.head, &records, &count);
+  if (read.fault != SavedListingFault::kNone) return read;
+  if (count < 0 || records.data() < bytes.data() ||
+      records.data() + records.size() > bytes.data() + bytes.size()) {
+    read.broken = "the records lie outside the file";
+    return read;
+  }
+  CountingHost host;
+  SavedGames games(records, host);
+  for (;;) {
+    const std::int64_t before = games.Position();
+    Game game;
+    const NextResult r = games.Next(game);
+    if (r != NextResult::kGame) {
+      if (r != NextResult::kEnd) read.broken = "stopped unasked";
+      break;
+    }
+    if (games.Position() <= before || games.Position() > games.SizeHint()) {
+      read.broken = "a game did not move the position forward within the "
+                    "records";
+      return read;
+    }
+    if (static_cast<std::int64_t>(read.games.size()) >= count) {
+      read.broken = "more games than the file says";
+      return read;
+    }
+    read.games.push_back(std::move(game));
+  }
+  if (read.broken.empty() &&
+      (static_cast<std::int64_t>(read.games.size()) != count ||
+       games.Position() != games.SizeHint())) {
+    read.broken = "other than the file's count of games, or records left";
+  }
+  return read;
+}
+
+bool SameHead(const SavedListingHead& a, const SavedListingHead& b) {
+  return a.xml == b.xml && a.listinfo_refused == b.listinfo_refused &&
+         a.keys == b.keys && a.saved_at == b.saved_at &&
+         a.emulator == b.emulator && a.identity == b.identity;
+}
+
+std::string CheckSavedListingBytes(std::string_view data) {
+  const SavedRead read = ReadSaved(data);
+  if (!read.broken.empty()) return read.broken;
+  if (read.fault != SavedListingFault::kNone) return {};
+  // Written again from what was read, it is the same file, which reads back
+  // to the same head and games.
+  SavedGameRecords records;
+  for (const Game& game : read.games) records.Add(game);
+  const std::string again = EncodeSavedListing(read.head, records);
+  const SavedRead back = ReadSaved(again);
+  if (!back.broken.empty()) return "written again: " + back.broken;
+  if (back.fault != SavedListingFault::kNone) {
+    return std::string("written again, it is ") +
+           DescribeFault(back.fault);
+  }
+  if (!SameHead(read.head, back.head) || !SameGames(read.games, back.games)) {
+    return "written again, it reads back to another head or other games";
+  }
+  if (again != data) return "written again, it is another file";
+  return {};
+}
+
+}  // namespace
+
+// For any saved listing file: it is refused, or accepted whole; one accepted
+// gives as many games as it says, each moving forward within its records,
+// and written again from its head and games it is the same file, which reads
+// back to the same games. The input is also read with its last eight bytes
+// made the checksum of the rest, so that the checks go past the checksum.
+std::string CheckSavedListing(std::string_view data) {
+  const std::string what = "saved listing " + Quote(data) + ": ";
+  if (std::string broken = CheckSavedListingBytes(data); !broken.empty()) {
+    return what + broken;
+  }
+  if (data.size() < 8) return {};
+  std::string mended(data.substr(0, data.size() - 8));
+  std::uint64_t checksum = HashOfBytes(mended);
+  for (int i = 0; i < 8; ++i, checksum >>= 8) {
+    mended += static_cast<char>(checksum & 0xff);
+  }
+  if (std::string broken = CheckSavedListingBytes(mended); !broken.empty()) {
+    return what + "with its checksum mended: " + broken;
   }
   return {};
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What the splitter, the catalogue loader and the two listing readers must
-// hold for any input whatever. The libFuzzer targets and the regression test
-// that replays their inputs both run these checks (properties.cpp, built into
-// each); each returns "" when every property holds, else a description of
-// the first one broken.
+// What the splitter, the catalogue loader, the two listing readers and the
+// saved listing's reader must hold for any input whatever. The libFuzzer
+// targets and the regression test that replays their inputs both run these
+// checks (properties.cpp, built into each); each returns "" when every
+// property holds, else a description of the first one broken.
 
 #include <cstddef>
 #include <string>
@@ -62,5 +62,13 @@ std::string CheckListing(std::string_view data);
 // the input's size; the games do not depend on how the bytes arrive; and a
 // name that passes the file-name test stays inside the ini folder.
 std::string CheckXmlListing(std::string_view data);
+
+// For any saved listing file: the reader refuses it, or accepts it whole; a
+// file it accepts gives as many games as it says, each read moving forward
+// within its records, and written again from its head and its games it is
+// the same file, which reads back to the same games. The input is also read
+// with its last eight bytes made the checksum of the bytes before them, so
+// that the checks reach past the checksum.
+std::string CheckSavedListing(std::string_view data);
 
 }  // namespace qv::fuzz

@@ -7,7 +7,8 @@
 #   scripts/fuzz.sh [-t SECONDS] [TARGET...]
 #
 # SECONDS per target defaults to $FUZZ_SECONDS or 60. TARGET is one of
-# split_fields, catalogue, listing, xml_listing (default: all). The build goes
+# split_fields, catalogue, listing, xml_listing, saved_listing (default:
+# all). The build goes
 # to $FUZZ_BUILD (default build-fuzz); the corpus that each run grows is kept
 # there under corpus/<target>, and the log of each run under logs/<target>.log.
 # Exits 1 when any target found something.
@@ -19,7 +20,7 @@ if [ "${1:-}" = "-t" ]; then
   seconds="$2"
   shift 2
 fi
-targets="${*:-split_fields catalogue listing xml_listing}"
+targets="${*:-split_fields catalogue listing xml_listing saved_listing}"
 build="${FUZZ_BUILD:-build-fuzz}"
 
 if ! command -v clang++ >/dev/null 2>&1; then

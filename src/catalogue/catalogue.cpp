@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "platform/disk.h"
 #include "platform/paths.h"
@@ -31,6 +32,10 @@ bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
       }
       if (fields.size() < 2) {
         if (error) *error = kListIndexError;
+        return false;
+      }
+      if (catalogue.entries.size() >= kMaxCatalogueModes) {
+        if (error) *error = kTooManyModes;
         return false;
       }
       const std::int32_t height = TextToInt(fields[1]);

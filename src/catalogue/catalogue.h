@@ -2,6 +2,7 @@
 // The card's resolution catalogue, read from DaviriRUR.txt, and the two
 // stretch resolution lists offered beside it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ inline constexpr const char kInstalledDataFolder[] = "share/quorvane-tool";
 inline constexpr const char kAutoEntry[] = "Auto";
 // A line or list entry that lacks its second field.
 inline constexpr const char kListIndexError[] = "List index out of bounds (1)";
+// A card has a few dozen modes. A file of more than this many is not a mode
+// catalogue: each mode costs a hundred bytes and more however short its
+// line, and the windows would offer every one of them.
+inline constexpr std::size_t kMaxCatalogueModes = 10000;
+// The load's error for such a file.
+inline constexpr const char kTooManyModes[] =
+    "More than 10000 modes: not a mode catalogue";
 // Entries up to this height go to the non-interlace list, taller ones to the
 // interlace list.
 inline constexpr int kMaxNonInterlaceHeight = 288;
@@ -42,9 +50,10 @@ struct Catalogue {
 };
 
 // Reads catalogue lines from `reader` into `catalogue` (which should be
-// empty). On an error returns false and sets `error` to its text; the entries
-// read before it stay, and no default selection is made. Raises nothing: a
-// read error comes back as its text.
+// empty). On an error (a line without a second field, more than
+// kMaxCatalogueModes modes, a read error) returns false and sets `error` to
+// its text; the entries read before it stay, and no default selection is
+// made. Raises nothing: a read error comes back as its text.
 bool LoadCatalogue(LineReader& reader, Catalogue& catalogue,
                    std::string* error);
 

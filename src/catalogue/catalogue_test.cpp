@@ -245,6 +245,27 @@ TEST(CatalogueErrorTest, SingleFieldFirstLineLeavesOnlyAuto) {
   }
 }
 
+// A file of more modes than a card has is refused at the first mode over
+// the limit, whatever else it holds, and reads no further.
+TEST(CatalogueErrorTest, TooManyModesStopTheLoadAtTheFirstOverTheLimit) {
+  std::string text = "h w h\n";
+  for (std::size_t i = 0; i < kMaxCatalogueModes; ++i) {
+    text += (i % 2 == 0 ? "320 240\n" : "\n 1 2\n640 480 vert\n");
+  }
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one mode over" : "at the limit");
+    Catalogue catalogue;
+    const std::string error =
+        Load(over ? text + "256 224\n320\n" : text, catalogue);
+    EXPECT_EQ(error, over ? kTooManyModes : "");
+    EXPECT_EQ(catalogue.entries.size(), kMaxCatalogueModes);
+    EXPECT_EQ(catalogue.non_interlace.size() + catalogue.interlace.size(),
+              kMaxCatalogueModes + 1);
+    EXPECT_EQ(catalogue.non_interlace_default, over ? -1 : 22);
+  }
+  EXPECT_THAT(kTooManyModes, HasSubstr(std::to_string(kMaxCatalogueModes)));
+}
+
 TEST(CatalogueErrorTest, MissingFileIsFileNotFoundAndAddsNothing) {
   FakeDisk disk;
   Catalogue catalogue;

@@ -118,6 +118,19 @@ const Row kCatalogueRows[] = {
        return "";
      },
      0, {}, {"alpha", "beta"}},
+    {"Catalogue10MegabytesOfModes",
+     [](Scene& s) {
+       // Refused after the ten thousandth mode, and read no further.
+       s.FromListing(TwoGames());
+       std::string modes;
+       while (modes.size() < (10u << 20)) modes += "1 1\n";
+       WriteFile(s.catalogue, modes);
+       return "";
+     },
+     1,
+     {"quorvane-ini: {catalogue}: More than 10000 modes: not a mode "
+      "catalogue"},
+     {}},
     {"CatalogueLineOf30MegabytesOfSpaces",
      [](Scene& s) {
        // Skipped as a line that begins with a space, in little memory: only

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_runner.h"
 #include "emulator_fixture.h"
+#include "generate/game_file.h"
 #include "platform/disk.h"
 #include "platform/long_path.h"
 #include "platform/wide_text_win32.h"
@@ -69,6 +71,21 @@ class DeepTreeTest : public ::testing::Test {
               nullptr);
     CloseHandle(file);
   }
+  std::string ReadDeep(const std::string& name) {
+    std::wstring wide;
+    EXPECT_TRUE(WidenPath(Deep(name), &wide, nullptr));
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Deep(name);
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+  }
   // The names in the deep ini folder, sorted.
   std::vector<std::string> IniNames() const {
     std::wstring pattern;
@@ -108,6 +125,41 @@ TEST_F(DeepTreeTest, TheRunWorksInAThreeHundredCharacterTree) {
         << run.err;
     EXPECT_THAT(IniNames(), ElementsAre("alpha.ini", "beta.ini"));
   }
+}
+
+// The owner's files come out as on Linux: a UTF-16 file stays UTF-16, with
+// the tool's lines and the owner's in it, and a file that the tool's lines
+// would make too large is counted as that alone.
+TEST_F(DeepTreeTest, OwnersFilesKeepTheirEncodingAndHaveOneOutcomeEach) {
+  const auto utf16 = [](std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) out.append({c, '\0'});
+    return out;
+  };
+  const auto run_into = [&](const std::string& folder) {
+    return RunCli({"--listing", Deep("listing.txt"), "--ini-dir",
+                   Deep(folder), "--catalogue", Deep("catalogue.txt"),
+                   "--keys", "current"});
+  };
+  // The tool's lines, as it writes them into a folder of no files.
+  MakeFolder(Deep("fresh"));
+  ASSERT_EQ(run_into("fresh").exit_code, 0);
+  const std::string tools = ReadDeep("fresh\\alpha.ini");
+  ASSERT_THAT(tools, HasSubstr("## alpha ##\r\n"));
+
+  WriteDeep("ini\\alpha.ini",
+            "\xFF\xFE" + utf16("ctrlr abc\r\nresolution 1x1\r\n"));
+  const std::string full = std::string(kMaxGameIniBytes - 2, 'x') + "\r\n";
+  WriteDeep("ini\\beta.ini", full);
+  const CliRun run = run_into("ini");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("1 files written, 0 left alone, 0 passed "
+                                 "over, 0 up to date, 1 with lines of their "
+                                 "own kept, 1 too large to update"))
+      << run.err;
+  EXPECT_EQ(ReadDeep("ini\\beta.ini"), full);
+  EXPECT_EQ(ReadDeep("ini\\alpha.ini"),
+            "\xFF\xFE" + utf16(tools + "ctrlr abc\r\n"));
 }
 
 // The emulator in the deep tree: it starts (from its short form where the

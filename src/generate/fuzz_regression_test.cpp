@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Target{"split_fields", &fuzz::CheckSplitFieldsInput},
                       Target{"catalogue", &fuzz::CheckCatalogue},
                       Target{"listing", &fuzz::CheckListing},
-                      Target{"xml_listing", &fuzz::CheckXmlListing}),
+                      Target{"xml_listing", &fuzz::CheckXmlListing},
+                      Target{"saved_listing", &fuzz::CheckSavedListing}),
     [](const ::testing::TestParamInfo<Target>& info) {
       return std::string(info.param.name);
     });

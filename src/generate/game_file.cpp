@@ -1,27 +1,36 @@
 #include "generate/game_file.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "generate/game_keys.h"
+#include "generate/ini_text.h"
 #include "platform/disk.h"
 
 namespace qv {
 namespace {
 
-// Splits `text` into lines ended by CR LF, LF or a lone CR; a last line
-// without an end counts too.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// One line of the text: [begin, end), and whether a line end follows it.
+struct Line {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool ended = false;
+};
+
+// The lines of `text`, ended by CR LF, LF or a lone CR, as the emulator
+// ends them; a last line without an end counts too.
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
   std::size_t start = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     if (c != '\n' && c != '\r') continue;
-    lines.push_back(text.substr(start, at - start));
+    lines.push_back(Line{start, at, true});
     if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
     start = at + 1;
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  if (start < text.size()) lines.push_back(Line{start, text.size(), false});
   return lines;
 }
 
@@ -30,44 +39,136 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-bool IsBlankLine(std::string_view line) {
-  for (const char c : line) {
+bool IsBlankText(std::string_view text) {
+  for (const char c : text) {
     if (!IsBlank(c)) return false;
   }
   return true;
 }
 
+// Works out which of a line's pieces the owner keeps, and appends those to
+// `kept` as the file holds them. True when one of them is not blank.
+class OwnersLine {
+ public:
+  OwnersLine(const IniText& read, KeySet keys, GameKeys written)
+      : read_(read), keys_(keys), written_(written) {}
+
+  bool Keep(const Line& line, std::string_view file, std::string& kept);
+
+ private:
+  const IniText& read_;
+  const KeySet keys_;
+  const GameKeys written_;
+  std::vector<char> dropped_;  // per piece of the line at hand
+};
+
+bool OwnersLine::Keep(const Line& line, std::string_view file,
+                      std::string& kept) {
+  // The emulator's pieces of the line: kEmulatorLineBytes at a time of its
+  // text and its line end, which counts as one byte.
+  const std::size_t length = line.end - line.begin;
+  const std::size_t counted = length + (line.ended ? 1 : 0);
+  const std::size_t pieces =
+      (counted + kEmulatorLineBytes - 1) / kEmulatorLineBytes;
+  dropped_.assign(pieces, 0);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::size_t from = i * kEmulatorLineBytes;
+    const std::size_t to = std::min(from + kEmulatorLineBytes, counted);
+    const std::size_t text_end = std::min(to, length);
+    // After a piece that fills its line, the emulator reads on beyond its
+    // buffer: the name may run into whatever it finds there.
+    const bool followed = to == counted ? line.ended
+                                        : to - from == kEmulatorLineBytes;
+    const std::string_view piece =
+        std::string_view(read_.text).substr(line.begin + from, text_end - from);
+    // A line the emulator reads as one of the keys the tool sets now would
+    // undo it: the tool's line replaces it.
+    dropped_[i] = ReadAsOneOf(KeyOfLine(piece, followed, keys_), written_);
+  }
+  // A cut inside a character cannot be kept on one side alone: the piece
+  // beside a dropped one goes with it.
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 1; i < pieces; ++i) {
+      const std::size_t cut = line.begin + i * kEmulatorLineBytes;
+      if (dropped_[i - 1] != dropped_[i] && cut < line.end &&
+          read_.at[cut] == kInsideCharacter) {
+        dropped_[i - 1] = dropped_[i] = 1;
+        again = true;
+      }
+    }
+  }
+  // Each run of kept pieces, as the file holds it.
+  bool any = false;
+  bool anything = false;
+  for (std::size_t i = 0; i < pieces;) {
+    if (dropped_[i]) {
+      ++i;
+      continue;
+    }
+    const std::size_t run = i;
+    while (i < pieces && !dropped_[i]) ++i;
+    const std::size_t from = line.begin + run * kEmulatorLineBytes;
+    const std::size_t to = std::min(line.begin + i * kEmulatorLineBytes,
+                                    line.end);
+    if (from >= to) {
+      any = true;  // the line end alone
+      continue;
+    }
+    kept.append(file.substr(read_.at[from], read_.at[to] - read_.at[from]));
+    any = true;
+    anything =
+        anything || !IsBlankText(std::string_view(read_.text)
+                                     .substr(from, to - from));
+  }
+  if (any && line.ended) kept.append(EncodeIniText("\r\n", read_.encoding));
+  return anything;
+}
+
 }  // namespace
 
-std::string OwnersLines(std::string_view old_file, std::string_view game_name,
-                        GameKeys written) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (old_file.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    old_file.remove_prefix(kByteOrderMark.size());
-  }
-  const std::string heading = "## " + std::string(game_name) + " ##";
-  const std::vector<std::string_view> lines = SplitLines(old_file);
+MergedGameIni MergeGameIni(std::string_view old_file,
+                           std::string_view game_name, std::string_view fresh,
+                           KeySet keys, GameKeys written) {
+  const IniText read = DecodeIniText(old_file);
+  const std::string_view text = read.text;
+  MergedGameIni merged;
+  merged.bytes.append(read.mark).append(EncodeIniText(fresh, read.encoding));
+  // The tool's heading as the file's encoding gives it back.
+  const std::string heading =
+      DecodeIniText(std::string(read.mark) +
+                    EncodeIniText("## " + std::string(game_name) + " ##",
+                                  read.encoding))
+          .text;
+  const std::vector<Line> lines = SplitLines(text);
+  const auto line_text = [&](std::size_t i) {
+    return text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+  };
   std::string kept;
   bool anything = false;  // a kept line that is not blank
+  OwnersLine owners(read, keys, written);
   for (std::size_t i = 0; i < lines.size();) {
-    if (lines[i] == heading) {
+    if (line_text(i) == heading) {
       // The tool's block: its key lines up to its last, the resolution line.
       // A line after that is the owner's, whatever it looks like.
       ++i;
-      if (i < lines.size() && lines[i].empty()) ++i;
-      while (i < lines.size() && IsToolKeyLine(lines[i])) {
-        if (IsToolResolutionLine(lines[i++])) break;
+      if (i < lines.size() && line_text(i).empty()) ++i;
+      while (i < lines.size() && IsToolKeyLine(line_text(i))) {
+        if (IsToolResolutionLine(line_text(i++))) break;
       }
       continue;
     }
-    const std::string_view line = lines[i++];
-    // A line the emulator reads as one of the keys the tool sets now would
-    // undo it: the tool's line replaces it.
-    if (ReadAsOneOf(KeyOfLine(line), written)) continue;
-    kept.append(line).append("\r\n");
-    anything = anything || !IsBlankLine(line);
+    anything = owners.Keep(lines[i++], old_file, kept) || anything;
   }
-  return anything ? kept : std::string();
+  if (!read.unread.empty()) {
+    kept.append(read.unread);
+    anything = true;
+  }
+  if (anything) {
+    merged.bytes.append(kept);
+    merged.owners_lines = true;
+  }
+  return merged;
 }
 
 bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
@@ -81,7 +182,6 @@ bool PlanGameIni(Disk& disk, const std::string& path,
                  GameFileResult* result, GamePlan* plan, std::string* error) {
   *result = GameFileResult{};
   *plan = GamePlan{};
-  std::string merged;  // the tool's lines and the owner's, when there are any
   if (LeftAloneWithoutOverwrite(disk, path, options)) {
     result->outcome = WriteOutcome::kLeftAlone;
     return true;
@@ -97,23 +197,22 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         disk.ReadExistingFile(path, limit, &old, &why, &stamp);
     switch (found) {
       case ExistingFile::kFile: {
-        const std::string owners =
-            options.replace_whole
-                ? std::string()
-                : OwnersLines(old, game_name, written);
-        result->owners_lines = !owners.empty();
-        if (old.size() == fresh.size() + owners.size() &&
-            old.compare(0, fresh.size(), fresh) == 0 &&
-            old.compare(fresh.size(), owners.size(), owners) == 0) {
+        MergedGameIni merged = options.replace_whole
+                                   ? MergedGameIni{std::string(fresh), false}
+                                   : MergeGameIni(old, game_name, fresh,
+                                                  options.keys, written);
+        if (old == merged.bytes) {
           result->outcome = WriteOutcome::kUpToDate;
+          result->owners_lines = merged.owners_lines;
           return true;
         }
         // A file the next run would find too large is not made.
-        if (fresh.size() + owners.size() > kMaxGameIniBytes) {
+        if (merged.bytes.size() > kMaxGameIniBytes) {
           result->outcome = WriteOutcome::kTooLarge;
           return true;
         }
-        if (!owners.empty()) merged.append(fresh).append(owners);
+        result->owners_lines = merged.owners_lines;
+        plan->bytes = std::move(merged.bytes);
         // The owner's lines are kept as they were read: the file is
         // replaced only while it is still the one read.
         if (!options.replace_whole) plan->replaces = stamp;
@@ -150,11 +249,8 @@ bool PlanGameIni(Disk& disk, const std::string& path,
     }
   }
   plan->write = true;
-  if (merged.empty()) {
-    plan->bytes.assign(fresh);
-  } else {
-    plan->bytes = std::move(merged);
-  }
+  // A new file, or one replaced whole: the tool's lines alone.
+  if (plan->bytes.empty()) plan->bytes.assign(fresh);
   return true;
 }
 

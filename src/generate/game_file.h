@@ -18,24 +18,40 @@ namespace qv {
 // it is left alone.
 inline constexpr std::size_t kMaxGameIniBytes = 256 * 1024;
 
-// The lines of `old_file` that are the owner's, each ended with CR LF, in
-// their order, or "" when there are none (blank lines alone count as none).
-// `written` are the keys the tool writes for `game_name` now.
-// Dropped are the tool's own lines from an earlier run (the heading
-// "## game_name ##", one empty line after it and the block of the tool's
-// key lines under it up to its resolution line, of either key set, with or
-// without a dash) and every line the emulator reads as one of the keys
-// `written` (by any of its names, compared with their case as the emulator
-// compares them, after blanks and an optional leading dash; game_keys.h).
-// Lines end at CR LF, LF or a lone CR; a UTF-8 byte order mark at the start
-// of the file is dropped, every other byte is kept.
-std::string OwnersLines(std::string_view old_file, std::string_view game_name,
-                        GameKeys written);
+// What `old_file`, the file of `game_name`, becomes with overwrite: `fresh`,
+// the tool's lines, which set the keys `written` of the set `keys`, then
+// the owner's lines, read as the emulator reads the file (ini_text.h,
+// KeyOfLine):
+// - Dropped are the tool's own lines from an earlier run (the heading
+//   "## game_name ##", one empty line after it and the block of the tool's
+//   key lines under it up to its resolution line, of either key set, with or
+//   without a dash) and every line the emulator reads as one of the keys
+//   `written` (by any of its names, compared with their case, also as a
+//   name alone, which sets it to nothing). A line longer than the emulator
+//   reads at once is read in its pieces: only a piece read as such a key is
+//   dropped, and the pieces around it stay where the emulator cuts them
+//   (with a piece that shares a character with it, should the cut fall
+//   inside one).
+// - Every other line is kept byte for byte, its line end made CR LF; a last
+//   line without a line end stays without one (a name alone there is
+//   refused by the emulator, and would be read with one). What follows the
+//   first character the emulator cannot decode is kept as it is. Blank
+//   lines alone count as nothing of the owner's.
+// - A file with a byte order mark stays in its encoding: the mark first,
+//   then the tool's lines in that encoding, then the owner's.
+struct MergedGameIni {
+  std::string bytes;
+  bool owners_lines = false;  // lines of the owner's are kept
+};
+MergedGameIni MergeGameIni(std::string_view old_file,
+                           std::string_view game_name, std::string_view fresh,
+                           KeySet keys, GameKeys written);
 
 // What became of one game's file.
 struct GameFileResult {
   WriteOutcome outcome = WriteOutcome::kWritten;
-  // The file holds lines of the owner's after the tool's.
+  // The file holds lines of the owner's after the tool's: only for a file
+  // written or up to date.
   bool owners_lines = false;
 };
 
@@ -78,8 +94,8 @@ inline constexpr int kReadsOfAChangingFile = 3;
 // - without overwrite, whatever goes by that name is left alone, unopened
 //   (LeftAloneWithoutOverwrite);
 // - with overwrite, an existing regular file is read (never through a link,
-//   never a FIFO), and becomes `fresh` followed by its owner's lines, or
-//   `fresh` alone with `options.replace_whole`; a file that already holds
+//   never a FIFO), and becomes what MergeGameIni makes of it, or `fresh`
+//   alone with `options.replace_whole`; a file that already holds
 //   those bytes is left as it is (kUpToDate), one larger than
 //   kMaxGameIniBytes too (kTooLarge), as is one that would grow past it
 //   with the tool's lines, and one that cannot be read is a failure unless

@@ -22,12 +22,43 @@ const std::string kFresh =
     "## sf2 ##\r\n\r\nswitchres 1\r\nunevenstretch 0\r\nresolution 384x224\r\n";
 // The keys those lines set.
 const GameKeys kFreshKeys = KeysWritten(KeySet::kCurrent, false, false);
+// The same with the classic keys.
+const std::string kClassicFresh =
+    "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
+
+// Text in UTF-16LE, UTF-16BE and UTF-32LE.
+std::string Utf16Le(std::string_view ascii) {
+  std::string out;
+  for (const char c : ascii) out.append({c, '\0'});
+  return out;
+}
+std::string Utf16Be(std::string_view ascii) {
+  std::string out;
+  for (const char c : ascii) out.append({'\0', c});
+  return out;
+}
+std::string Utf32Le(std::string_view ascii) {
+  std::string out;
+  for (const char c : ascii) out.append({c, '\0', '\0', '\0'});
+  return out;
+}
+
+// 2,047 times U+00E9 in UTF-16LE: 4,094 bytes in UTF-8.
+const std::string kE9Utf16Le = [] {
+  std::string out;
+  for (int i = 0; i < 2047; ++i) out.append("\xE9\0", 2);
+  return out;
+}();
+
+// A comment line that fills the emulator's 4,096 bytes to the byte.
+const std::string kFullComment = "# " + std::string(4094, 'x');
 
 struct MergeCase {
   const char* name;
   std::string old_file;
   std::string want;  // the file after the run
   bool owners_lines;
+  KeySet keys = KeySet::kCurrent;  // the keys of kFresh, or kClassicFresh
 };
 
 void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
@@ -54,11 +85,19 @@ const MergeCase kMergeCases[] = {
      true},
     {"OwnerSetsResolutionItself",
      "resolution 320x240\nctrlr pad\n", kFresh + "ctrlr pad\r\n", true},
-    {"OwnersKeysWithDashesAndBlanks",
-     "-resolution 1x1\r\n  switchres 0\r\n\t-unevenstretch 1\r\n-ctrlr pad\r\n",
-     kFresh + "-ctrlr pad\r\n", true},
+    {"OwnersKeysAfterBlanks", "  switchres 0\r\n\tunevenstretch 1\r\n",
+     kFresh, false},
+    // MAME 0.251 ignores a dashed line (`-resolution 640x480` leaves it at
+    // auto): with the current keys such a line is the owner's, and inert.
+    {"DashedKeysAreTheOwnersInertLines",
+     "-resolution 1x1\r\n\t-unevenstretch 1\r\n-switchres 0\r\n",
+     kFresh + "-resolution 1x1\r\n\t-unevenstretch 1\r\n-switchres 0\r\n",
+     true},
+    // MAME 0.251 reads `noswitchres 1` as switchres 1, `noues 0` and
+    // `nounevenstretch 0` as unevenstretch 0.
     {"OtherNamesTheEmulatorReadsAsTheToolsKeys",
-     "r 640x480\r\nues 1\r\n-r0 320x240\r\nresolution3 1x1\r\ncheat 1\r\n",
+     "r 640x480\r\nues 1\r\nr0 320x240\r\nresolution3 1x1\r\n"
+     "noswitchres 0\r\nnoues 1\r\nnounevenstretch 1\r\ncheat 1\r\n",
      kFresh + "cheat 1\r\n", true},
     // The emulator compares names with their case: it ignores these lines,
     // so they cannot undo the tool's and stay the owner's.
@@ -72,20 +111,60 @@ const MergeCase kMergeCases[] = {
      "flt 1\r\nglfilter 1\r\nr4 1x1\r\nresolution4 1x1\r\nrr 1\r\n",
      kFresh + "flt 1\r\nglfilter 1\r\nr4 1x1\r\nresolution4 1x1\r\nrr 1\r\n",
      true},
-    {"KeyWithoutValueAndCommentedKeyAreTheOwners",
-     "resolution\r\n# resolution 320x240\r\n",
-     kFresh + "resolution\r\n# resolution 320x240\r\n", true},
+    // MAME 0.251 reads `resolution` alone as resolution set to nothing, and
+    // refuses `switchres` alone (older emulators of these keys set the
+    // switch back to its default then): both would undo the tool's lines.
+    {"KeyAloneSetsItToNothing",
+     "resolution\r\nr\nswitchres\r\n# resolution 320x240\r\n",
+     kFresh + "# resolution 320x240\r\n", true},
+    // MAME 0.251 refuses `resolution` alone as the last line without a line
+    // end ("invalid line"): it stays last, without one, and inert.
+    {"KeyAloneAtTheEndWithoutALineEndIsInert", "cheat 1\r\nresolution",
+     kFresh + "cheat 1\r\nresolution", true},
     {"LineEndsOnlyCr",
      "## sf2 ##\r\rhwstretch 0\rresolution 384x224\rcheat 1\rmouse 1\r",
      kFresh + "cheat 1\r\nmouse 1\r\n", true},
+    // A NUL byte ends what the emulator reads of a line.
     {"NulBytesAndNoLineEndAtTheEnd",
-     "cheat 1\r\nbytes\0here\r\nlast line"s,
-     kFresh + "cheat 1\r\nbytes\0here\r\nlast line\r\n"s, true},
+     "cheat 1\r\nbytes\0here\r\nresolution\0 1x1\r\nlast line"s,
+     kFresh + "cheat 1\r\nbytes\0here\r\nresolution\0 1x1\r\nlast line"s,
+     true},
     {"LongLineKeptWhole", "# " + std::string(100000, 'x') + "\n",
      kFresh + "# " + std::string(100000, 'x') + "\r\n", true},
     {"OtherEncodingKeepsItsBytes", "# caf\xE9 \xFF\xFE\r\n",
      kFresh + "# caf\xE9 \xFF\xFE\r\n", true},
-    {"ByteOrderMarkDropped", "\xEF\xBB\xBF" "cheat 1\r\n", kFresh + "cheat 1\r\n",
+    // MAME 0.251 reads a UTF-8 file with its mark, and hangs on the first
+    // byte above 127 of one without: the mark stays first.
+    {"Utf8MarkStaysFirst", "\xEF\xBB\xBF" "# caf\xC3\xA9\r\nr 1x1\r\n",
+     "\xEF\xBB\xBF" + kFresh + "# caf\xC3\xA9\r\n", true},
+    {"Utf8MarkAlone", "\xEF\xBB\xBF", "\xEF\xBB\xBF" + kFresh, false},
+    // MAME 0.251 reads volume -3 and resolution 5x5 from the lines before
+    // the byte it cannot decode, and nothing after it.
+    {"Utf8MarkAndAByteTheEmulatorCannotDecode",
+     "\xEF\xBB\xBF" "r 1x1\r\nvolume -3\r\n\xFF resolution 1x1\r\n",
+     "\xEF\xBB\xBF" + kFresh + "volume -3\r\n\xFF resolution 1x1\r\n", true},
+    // MAME 0.251 reads ctrlr abc and volume -10 from the file, and the
+    // tool's keys and the owner's from the file merged in UTF-16LE.
+    {"Utf16LeMergedInItsEncoding",
+     "\xFF\xFE" + Utf16Le("ctrlr abc\r\nvolume -10\r\nresolution 1x1\r\n"),
+     "\xFF\xFE" + Utf16Le(kFresh + "ctrlr abc\r\nvolume -10\r\n"), true},
+    {"Utf16LeToolsOwnFile", "\xFF\xFE" + Utf16Le(kFresh),
+     "\xFF\xFE" + Utf16Le(kFresh), false},
+    {"Utf16LeMarkAlone", "\xFF\xFE", "\xFF\xFE" + Utf16Le(kFresh), false},
+    {"Utf16BeMergedInItsEncoding",
+     "\xFE\xFF" + Utf16Be("## sf2 ##\r\n\r\nhwstretch 1\r\n"
+                          "resolution 1x1\r\nctrlr abc\r\nswitchres 0"),
+     "\xFE\xFF" + Utf16Be(kFresh + "ctrlr abc\r\n"), true},
+    {"Utf32LeMergedInItsEncoding",
+     "\xFF\xFE\0\0"s + Utf32Le("ues 1\r\nctrlr abc\r\n"),
+     "\xFF\xFE\0\0"s + Utf32Le(kFresh + "ctrlr abc\r\n"), true},
+    // MAME 0.251 reads nothing after a lone surrogate: the rest stays as it
+    // is, a key line in it too.
+    {"Utf16LeLoneSurrogateEndsWhatIsRead",
+     "\xFF\xFE" + Utf16Le("r 1x1\r\nctrlr abc\r\n") + "\x00\xDC"s +
+         Utf16Le("resolution 3x3\r\n"),
+     "\xFF\xFE" + Utf16Le(kFresh + "ctrlr abc\r\n") + "\x00\xDC"s +
+         Utf16Le("resolution 3x3\r\n"),
      true},
     {"HeadingOfAnotherGameIsTheOwners",
      "## ken ##\r\n\r\nhwstretch 1\r\nresolution 320x240\r\n",
@@ -104,7 +183,80 @@ const MergeCase kMergeCases[] = {
      kFresh + "video opengl\r\n", true},
     {"OnlyBlankLinesLeft", "## sf2 ##\r\n\r\nhwstretch 0\r\n\r\n  \r\n",
      kFresh, false},
+    // The emulator reads at most 4,096 bytes as one line (a line end
+    // counting as one): MAME 0.251 reads resolution 111x222 from the bytes
+    // after a comment of 4,096, and from "# ", 4,093 x and the same key,
+    // only the unknown "esolution".
+    {"KeyAfterTheEmulatorsLineIsDropped",
+     kFullComment + "resolution 111x222\r\ncheat 1\r\n",
+     kFresh + kFullComment + "\r\ncheat 1\r\n", true},
+    {"KeyAcrossTheCutIsTheOwners",
+     "# " + std::string(4093, 'x') + "resolution 111x222\r\n",
+     kFresh + "# " + std::string(4093, 'x') + "resolution 111x222\r\n", true},
+    // MAME 0.251 reads switchres 1 from the third 4,096 bytes of a line.
+    {"KeyInTheThirdPieceIsDropped",
+     kFullComment + std::string(4096, 'x') + "switchres 0\r\n",
+     kFresh + kFullComment + std::string(4096, 'x') + "\r\n", true},
+    // A piece dropped from the middle: the pieces after it are still cut
+    // where the emulator cut them before. MAME 0.251 reads volume -7 from
+    // both files.
+    {"PieceDroppedFromTheMiddle",
+     kFullComment + "r 1x1" + std::string(4091, ' ') + "volume -7\r\n",
+     kFresh + kFullComment + "volume -7\r\n", true},
+    // 4,096 bytes and then the line end, which the emulator reads as a line
+    // of its own.
+    {"LineEndAfterAFullLine", kFullComment + "\r\nresolution 1x1\r\n",
+     kFresh + kFullComment + "\r\n", true},
+    {"LineOf4095BytesAndItsEnd",
+     "r 1x1 " + std::string(4089, '#') + "\r\ncheat 1\r\n",
+     kFresh + "cheat 1\r\n", true},
+    // A name that runs to the end of a full piece: MAME 0.251 reads on
+    // beyond its 4,096-byte buffer there (the Debian build found the line
+    // invalid; from `r 1x1` and 4,091 blanks it read a resolution of junk),
+    // so it counts as read.
+    {"NameAtTheEndOfAFullPiece",
+     std::string(4086, ' ') + "resolution 1x1\r\ncheat 1\r\n",
+     kFresh + " 1x1\r\ncheat 1\r\n", true},
+    // The cut falls inside a character: MAME 0.251 reads the second piece
+    // from the character's second byte, an unknown name.
+    {"Utf16KeyBehindACutInsideACharacter",
+     "\xFF\xFE" + Utf16Le("# x") + kE9Utf16Le + Utf16Le("resolution 1x1\r\n"),
+     "\xFF\xFE" + Utf16Le(kFresh + "# x") + kE9Utf16Le +
+         Utf16Le("resolution 1x1\r\n"),
+     true},
+    // A dropped piece ends inside a character: the piece that holds the
+    // rest of it goes too. MAME 0.251 reads a resolution of junk from the
+    // first piece.
+    {"Utf16PieceEndingInsideACharacter",
+     "\xFF\xFE" + Utf16Le("resolution 1x1 " + std::string(4080, 'x')) +
+         "\xE9\0"s + Utf16Le("# tail\r\nvolume -4\r\n"),
+     "\xFF\xFE" + Utf16Le(kFresh + "volume -4\r\n"), true},
+    // The classic keys: the DOS build reads dashed keys; older emulators
+    // read "no" names on the command line only, and a key alone as set to
+    // nothing (a switch set back to its default).
+    {"ClassicDashedKeysAreRead", "-resolution 1x1\r\n -hws 1\r\ncheat 1\r\n",
+     kClassicFresh + "cheat 1\r\n", true, KeySet::kClassic},
+    {"ClassicKeyAlone", "hwstretch\r\n-r\r\ncheat 1\r\n",
+     kClassicFresh + "cheat 1\r\n", true, KeySet::kClassic},
+    {"ClassicNoNamesAreTheOwners", "nohwstretch 1\r\n",
+     kClassicFresh + "nohwstretch 1\r\n", true, KeySet::kClassic},
+    {"ClassicKeyAfterTheEmulatorsLine",
+     kFullComment + "-resolution 1x1\r\n",
+     kClassicFresh + kFullComment + "\r\n", true, KeySet::kClassic},
 };
+
+// The tool's lines and the keys they set, for a row's key set.
+const std::string& FreshOf(const MergeCase& c) {
+  return c.keys == KeySet::kClassic ? kClassicFresh : kFresh;
+}
+GameKeys KeysOf(const MergeCase& c) {
+  return KeysWritten(c.keys, false, false);
+}
+IniOptions OptionsOf(const MergeCase& c) {
+  IniOptions options;
+  options.keys = c.keys;
+  return options;
+}
 
 class MergeTest : public ::testing::TestWithParam<MergeCase> {
  protected:
@@ -118,8 +270,9 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {
 TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
-                            /*dry_run=*/false, &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
+                            KeysOf(c), OptionsOf(c), /*dry_run=*/false,
+                            &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.want);
   EXPECT_EQ(result_.owners_lines, c.owners_lines);
@@ -129,8 +282,9 @@ TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
 
   // A second run finds the file up to date and writes nothing.
   disk_.written.clear();
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
-                            /*dry_run=*/false, &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
+                            KeysOf(c), OptionsOf(c), /*dry_run=*/false,
+                            &result_, &error_))
       << error_;
   EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
   EXPECT_EQ(result_.owners_lines, c.owners_lines);
@@ -140,20 +294,22 @@ TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
 TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  IniOptions options;
+  IniOptions options = OptionsOf(c);
   options.replace_whole = true;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, options,
-                            /*dry_run=*/false, &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
+                            KeysOf(c), options, /*dry_run=*/false, &result_,
+                            &error_))
       << error_;
-  EXPECT_EQ(disk_.files["/ini/sf2.ini"], kFresh);
+  EXPECT_EQ(disk_.files["/ini/sf2.ini"], FreshOf(c));
   EXPECT_FALSE(result_.owners_lines);
 }
 
 TEST_P(MergeTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", kFresh, kFreshKeys, IniOptions{},
-                            /*dry_run=*/true, &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
+                            KeysOf(c), OptionsOf(c), /*dry_run=*/true,
+                            &result_, &error_))
       << error_;
   EXPECT_THAT(disk_.written, IsEmpty());
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.old_file);
@@ -251,6 +407,8 @@ TEST_F(UpdateGameIniTest, FileAtTheLimitThatWouldGrowPastItIsLeftAlone) {
   disk_.files[kPath] = owners;
   ASSERT_TRUE(Update()) << error_;
   EXPECT_EQ(result_.outcome, WriteOutcome::kTooLarge);
+  // One outcome: it is not also a file that kept lines of the owner's.
+  EXPECT_FALSE(result_.owners_lines);
   EXPECT_EQ(disk_.files[kPath], owners);
   EXPECT_THAT(disk_.written, IsEmpty());
 }
@@ -385,7 +543,8 @@ TEST_F(GameFileFakeTest, OverwriteOnKeepsTheOwnersLinesAfterTheTools) {
   disk_.files["/emu/ini/abc.ini"] = "old";
   ASSERT_TRUE(Write("abc", Ini(true)));
   EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old\r\n");
+  // A last line without a line end stays without one.
+  EXPECT_EQ(disk_.files["/emu/ini/abc.ini"], expected_ + "old");
 }
 
 TEST_F(GameFileFakeTest, ReplaceWholeReplacesTheFile) {

@@ -28,12 +28,14 @@ constexpr GameKeyRow kClassicRows[] = {
 };
 
 constexpr GameKeyRow kCurrentRows[] = {
-    {GameKey::kSwitchRes, "switchres", "", KeyWhen::kAlways, KeyValue::kFixed,
-     "1"},
-    {GameKey::kUnevenStretch, "unevenstretch", "ues", KeyWhen::kAlways,
-     KeyValue::kStretchFlag, {}},
-    {GameKey::kFilter, "filter", "glfilter flt", KeyWhen::kStretched,
-     KeyValue::kFixed, "0"},
+    // A switch is also read by each of its names with "no" before it, which
+    // sets it as the name without would (`noswitchres 0` turns it off).
+    {GameKey::kSwitchRes, "switchres", "noswitchres", KeyWhen::kAlways,
+     KeyValue::kFixed, "1"},
+    {GameKey::kUnevenStretch, "unevenstretch", "ues nounevenstretch noues",
+     KeyWhen::kAlways, KeyValue::kStretchFlag, {}},
+    {GameKey::kFilter, "filter", "glfilter flt nofilter noglfilter noflt",
+     KeyWhen::kStretched, KeyValue::kFixed, "0"},
     {GameKey::kVideo, "video", "", KeyWhen::kStretchedWithDirect3d,
      KeyValue::kVideoMethod, {}},
     {GameKey::kResolution, "resolution", kResolutionNames, KeyWhen::kAlways,
@@ -148,14 +150,24 @@ bool IsToolResolutionLine(std::string_view line) {
   return row != nullptr && row->key == GameKey::kResolution;
 }
 
-std::string_view KeyOfLine(std::string_view line) {
+std::string_view KeyOfLine(std::string_view piece, bool followed,
+                           KeySet keys) {
+  // The emulator reads the piece as a C string: up to a NUL byte, after
+  // which nothing follows the name.
+  if (const std::size_t nul = piece.find('\0');
+      nul != std::string_view::npos) {
+    piece = piece.substr(0, nul);
+    followed = false;
+  }
   std::size_t at = 0;
-  while (at < line.size() && IsBlank(line[at])) ++at;
-  if (at < line.size() && line[at] == '-') ++at;
+  while (at < piece.size() && IsBlank(piece[at])) ++at;
+  if (keys == KeySet::kClassic && at < piece.size() && piece[at] == '-') ++at;
   const std::size_t start = at;
-  while (at < line.size() && !IsBlank(line[at])) ++at;
-  if (at == start || at == line.size() || line[start] == '#') return {};
-  return line.substr(start, at - start);
+  while (at < piece.size() && !IsBlank(piece[at])) ++at;
+  if (at == start || piece[start] == '#') return {};
+  // A name that nothing follows is refused as an invalid line.
+  if (at == piece.size() && !followed) return {};
+  return piece.substr(start, at - start);
 }
 
 std::optional<KeySet> KeySetForOptionList(std::string_view list) {

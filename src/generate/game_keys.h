@@ -2,10 +2,11 @@
 // The keys a game INI file of this tool sets, per key set, in the order it
 // writes them, with every other name under which the emulator reads each
 // of them. The emulator reads a file line by line, a later line winning over
-// an earlier one; it compares names with their case, and reads a screen's
-// own resolution (resolution0 to resolution3, r0 to r3) before the plain
-// one. A line it reads as one of the tool's keys is the tool's to replace;
-// any other line is the owner's.
+// an earlier one; it compares names with their case, reads a switch also by
+// its names with "no" before them (with the value given, as the name without
+// "no" would be read), and reads a screen's own resolution (resolution0 to
+// resolution3, r0 to r3) before the plain one. A line it reads as one of the
+// tool's keys is the tool's to replace; any other line is the owner's.
 
 #include <cstdint>
 #include <optional>
@@ -104,9 +105,18 @@ bool ReadAsOneOf(std::string_view name, GameKeys among);
 bool IsToolKeyLine(std::string_view line);
 bool IsToolResolutionLine(std::string_view line);
 
-// The key a line sets, as the emulator reads it: after leading blanks and
-// an optional dash, the name up to the next blank, which a value follows.
-// "" for a comment, a blank line or a name alone.
-std::string_view KeyOfLine(std::string_view line);
+// The key name the emulator reads from `piece`, one line as it reads it
+// (at most kEmulatorLineBytes of a longer one; ini_text.h), given without
+// its line end: after blanks, the name up to the next blank, or up to the
+// piece's end when `followed` (its line end follows it there, or, after a
+// piece that fills the emulator's line, whatever the emulator finds beyond
+// it). A name alone is read as its key set to nothing; only one at the end
+// of the file, which nothing follows, is refused as an invalid line. Bytes
+// from a NUL byte on are not read. "" for a comment, a blank piece and a
+// refused line. With the classic keys a dash before the name is passed over
+// (the DOS build reads `-key value`); with the current keys the dash is part
+// of the name, which no key of the emulator's has, so the line is ignored.
+std::string_view KeyOfLine(std::string_view piece, bool followed,
+                           KeySet keys);
 
 }  // namespace qv

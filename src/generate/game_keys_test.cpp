@@ -105,6 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReadAsCase{"video", kCurrent, true, true, true},
         ReadAsCase{"video", kCurrent, true, false, false},
         ReadAsCase{"switchres", kCurrent, false, false, true},
+        // A switch's names with "no" before them: MAME 0.251 reads
+        // `noswitchres 1` as switchres 1, `noues 0` and `nounevenstretch 0`
+        // as unevenstretch 0, `nofilter 0`, `noglfilter 0` and `noflt 0` as
+        // filter 0, and ignores `novideo`, `noresolution` and `nor`.
+        ReadAsCase{"noswitchres", kCurrent, false, false, true},
+        ReadAsCase{"nounevenstretch", kCurrent, false, false, true},
+        ReadAsCase{"noues", kCurrent, false, false, true},
+        ReadAsCase{"nofilter", kCurrent, true, false, true},
+        ReadAsCase{"noglfilter", kCurrent, true, false, true},
+        ReadAsCase{"noflt", kCurrent, true, false, true},
+        ReadAsCase{"noflt", kCurrent, false, false, false},
+        ReadAsCase{"novideo", kCurrent, true, true, false},
+        ReadAsCase{"noresolution", kCurrent, false, false, false},
+        ReadAsCase{"nor", kCurrent, false, false, false},
+        // The emulators of the classic keys read "no" names on their
+        // command line only.
+        ReadAsCase{"nohwstretch", kClassic, false, false, false},
         ReadAsCase{"switchres", kClassic, false, false, false},
         ReadAsCase{"", kCurrent, true, true, false}));
 
@@ -133,8 +150,11 @@ TEST(GameKeysTest, WriterAndReaderAgree) {
         rest.remove_prefix(end + 2);
         if (++lines <= 2) continue;  // the heading and the empty line
         EXPECT_TRUE(IsToolKeyLine(line)) << line;
+        // The name after the dash the writer may put before it.
+        const std::string_view name = KeyOfLine(
+            line.substr(options.add_dashes ? 1 : 0), /*followed=*/true, keys);
         for (const GameKeyRow& row : GameKeyRows(keys)) {
-          if (KeyOfLine(line) == row.name) found.Add(row.key);
+          if (name == row.name) found.Add(row.key);
         }
         last = line;
       }
@@ -158,13 +178,52 @@ TEST(GameKeysTest, ToolKeyLinesAreTheToolsOwnExactly) {
   }
 }
 
-TEST(GameKeysTest, KeyOfLineAsTheEmulatorReadsIt) {
-  EXPECT_EQ(KeyOfLine("  -r 640x480"), "r");
-  EXPECT_EQ(KeyOfLine("\tues\t1"), "ues");
-  EXPECT_EQ(KeyOfLine("# resolution 640x480"), "");
-  EXPECT_EQ(KeyOfLine("resolution"), "");
-  EXPECT_EQ(KeyOfLine(""), "");
+struct KeyOfLineCase {
+  std::string piece;
+  bool followed;
+  KeySet keys;
+  std::string key;
+};
+
+void PrintTo(const KeyOfLineCase& c, std::ostream* os) {
+  *os << '"' << c.piece << '"' << (c.followed ? " followed " : " at the end ")
+      << KeySetName(c.keys);
 }
+
+class KeyOfLineTest : public ::testing::TestWithParam<KeyOfLineCase> {};
+
+TEST_P(KeyOfLineTest, AsTheEmulatorReadsIt) {
+  const KeyOfLineCase& c = GetParam();
+  EXPECT_EQ(KeyOfLine(c.piece, c.followed, c.keys), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyOfLineTest,
+    ::testing::Values(
+        KeyOfLineCase{"\tues\t1", true, kCurrent, "ues"},
+        KeyOfLineCase{"r 640x480", false, kCurrent, "r"},
+        KeyOfLineCase{"# resolution 640x480", true, kCurrent, ""},
+        KeyOfLineCase{"  # r 1x1", true, kClassic, ""},
+        KeyOfLineCase{"", true, kCurrent, ""},
+        KeyOfLineCase{" \v\f", true, kCurrent, ""},
+        // MAME 0.251 reads `resolution` alone on its line as resolution set
+        // to nothing, and refuses it as an invalid line at the very end of
+        // the file, without a line end.
+        KeyOfLineCase{"resolution", true, kCurrent, "resolution"},
+        KeyOfLineCase{"  resolution", false, kCurrent, ""},
+        // A NUL byte ends what it reads of the line: MAME 0.251 refuses
+        // `resolution`, NUL, ` 1x1` as an invalid line and reads `volume -2`,
+        // NUL, `junk` as volume -2 (in a UTF-16 file; a NUL byte in a file
+        // without a byte order mark hangs it).
+        KeyOfLineCase{std::string("resolution\0 1x1", 15), true, kCurrent,
+                      ""},
+        KeyOfLineCase{std::string("r 1x1\0", 6), true, kCurrent, "r"},
+        KeyOfLineCase{std::string("\0r 1x1", 6), true, kCurrent, ""},
+        // MAME 0.251 ignores `-resolution 640x480` (it shows resolution
+        // auto); the DOS build that the dashes are written for reads it.
+        KeyOfLineCase{"  -r 640x480", true, kCurrent, "-r"},
+        KeyOfLineCase{"  -r 640x480", true, kClassic, "r"},
+        KeyOfLineCase{"-", true, kClassic, ""}));
 
 }  // namespace
 }  // namespace qv

@@ -392,6 +392,39 @@ TEST_F(RunTest, DryRunTellsWhatExistingFilesWouldComeTo) {
   EXPECT_THAT(result.summary.too_large, ElementsAre("/emu/ini/c.ini"));
 }
 
+// Each file has one outcome: one that the tool's lines would make too
+// large is named as too large and nowhere as one that kept lines of the
+// owner's, with either sink and in a dry run.
+enum class Sink { kImmediate, kWriterThread, kDryRun };
+
+class OneOutcomeTest : public RunTest,
+                       public ::testing::WithParamInterface<Sink> {};
+
+TEST_P(OneOutcomeTest, FileThatWouldGrowTooLargeIsOnlyTooLarge) {
+  options_.writer_thread = GetParam() == Sink::kWriterThread;
+  options_.dry_run = GetParam() == Sink::kDryRun;
+  disk_.files["/emu/ini/b.ini"] = "cheat 1\r\n";
+  const std::string owners = std::string(kMaxGameIniBytes - 2, 'x') + "\r\n";
+  disk_.files["/emu/ini/c.ini"] = owners;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], owners);
+  EXPECT_THAT(result.summary.too_large, ElementsAre("/emu/ini/c.ini"));
+  EXPECT_EQ(result.summary.owners_lines, 1);
+  EXPECT_THAT(result.summary.owners_lines_named,
+              ElementsAre("/emu/ini/b.ini"));
+  if (GetParam() == Sink::kDryRun) {
+    ASSERT_EQ(host_.reports.size(), 3u);
+    EXPECT_EQ(host_.reports[2].outcome, WriteOutcome::kTooLarge);
+    EXPECT_FALSE(host_.reports[2].owners_lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, OneOutcomeTest,
+                         ::testing::Values(Sink::kImmediate,
+                                           Sink::kWriterThread,
+                                           Sink::kDryRun));
+
 TEST_F(RunTest, FileTooLargeIsLeftAloneAndNamed) {
   options_.writer_thread = true;
   const std::string big = std::string(kMaxGameIniBytes + 1, '#');
