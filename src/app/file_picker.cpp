@@ -8,8 +8,18 @@
 namespace qv {
 
 void SystemFilePicker::Run(QWidget* parent, FilePickerRequest& request) {
-  PickerDialog dialog(parent, request.title, request.filters);
-  dialog.selectFile(request.file_name);
+  // The programs first: on this system a program's name has no extension.
+  PickerDialog dialog(
+      parent, request.title,
+      QStringList{QLatin1String(PickerDialog::kProgramsFilter)} +
+          request.filters);
+  if (!request.folder.isEmpty() && QDir(request.folder).exists()) {
+    dialog.setDirectory(request.folder);
+  }
+  // A pattern in the name box would say otherwise than the programs' entry.
+  if (!request.file_name.contains(QLatin1Char('*'))) {
+    dialog.selectFile(request.file_name);
+  }
   ArrowCursorWhileModal arrow;
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList chosen = dialog.selectedFiles();

@@ -15,6 +15,8 @@ struct FilePickerRequest {
   // In: the name shown in the dialog's file-name box. Out: the full path of
   // the chosen file; unchanged when the user cancels.
   QString file_name;
+  // Where the dialog opens; "" for its own choice.
+  QString folder;
 };
 
 class FilePicker {
@@ -26,7 +28,8 @@ class FilePicker {
 
 // The system's open-file dialog. The chosen file and its folder need not
 // exist; any number of files is one. A name with wildcards is a filter, not
-// a choice.
+// a choice. It opens listing the programs (PickerDialog::kProgramsFilter,
+// before the request's own entries), in `folder` when that exists.
 class SystemFilePicker : public FilePicker {
  public:
   void Run(QWidget* parent, FilePickerRequest& request) override;

@@ -23,6 +23,7 @@ class FilePickerTest : public QObject {
   void answer();
   void wildcardNameIsAFilter_data();
   void wildcardNameIsAFilter();
+  void opensOnTheProgramsOfTheFolderAsked();
 };
 
 void FilePickerTest::answer_data() {
@@ -74,8 +75,9 @@ void FilePickerTest::answer() {
 
   QVERIFY(answerer.answered_in_time());
   QCOMPARE(title, QString("Select Mame.exe"));
-  QCOMPARE(filters, request.filters);
-  QCOMPARE(shown_name_filter, QString("EXE Files (*.exe)"));
+  // The programs first, then the entries asked for.
+  QCOMPARE(filters, QStringList{"Programs (*)"} + request.filters);
+  QCOMPARE(shown_name_filter, QString("Programs (*)"));
   QCOMPARE(mode, QFileDialog::AnyFile);
   QCOMPARE(request.file_name,
            typed.isEmpty() ? QString("*.exe") : QDir::toNativeSeparators(chosen));
@@ -123,6 +125,7 @@ void FilePickerTest::wildcardNameIsAFilter() {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   const QStringList offered{"EXE Files (*.exe)", "All Files (*)"};
+  const QStringList shown = QStringList{"Programs (*)"} + offered;
 
   bool open_after_pattern = false;
   QString filter_after_pattern;
@@ -174,11 +177,73 @@ void FilePickerTest::wildcardNameIsAFilter() {
   QVERIFY(open_after_pattern);
   QCOMPARE(filter_after_pattern, name_filter);
   QCOMPARE(filters_after_pattern,
-           own_entry ? offered + QStringList{name_filter} : offered);
+           own_entry ? shown + QStringList{name_filter} : shown);
   QCOMPARE(listed_after_pattern, listed);
   QCOMPARE(request.file_name, chosen.isEmpty()
                                   ? QString("*.exe")
                                   : QDir::toNativeSeparators(dir.filePath(chosen)));
+}
+
+// It opens in the folder asked for, listing the files this user may run,
+// whatever their names; "All Files (*)" lists every file.
+void FilePickerTest::opensOnTheProgramsOfTheFolderAsked() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QDir dir(folder.path());
+  for (const char* name : {"mame", "notes.txt", "run.sh", "setup.exe"}) {
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  for (const char* name : {"mame", "run.sh"}) {
+    QVERIFY(QFile::setPermissions(dir.filePath(name),
+                                  QFile::ReadOwner | QFile::WriteOwner |
+                                      QFile::ExeOwner));
+  }
+  QString opened_in;
+  QStringList programs;
+  QStringList every_file;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* view = modal->findChild<QListView*>("listView");
+    if (dialog == nullptr || view == nullptr) return;
+    opened_in = dialog->directory().absolutePath();
+    auto files = [&] {
+      QStringList names;
+      const QAbstractItemModel* model = view->model();
+      for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        const QString name = index.data().toString();
+        if ((model->flags(index) & Qt::ItemIsEnabled) &&
+            QFileInfo(dialog->directory().filePath(name)).isFile()) {
+          names << name;
+        }
+      }
+      names.sort();
+      return names;
+    };
+    const QStringList want_programs{"mame", "run.sh"};
+    (void)QTest::qWaitFor([&] { return files() == want_programs; }, 2000);
+    programs = files();
+    dialog->selectNameFilter("All Files (*)");
+    emit dialog->filterSelected("All Files (*)");
+    const QStringList want_all{"mame", "notes.txt", "run.sh", "setup.exe"};
+    (void)QTest::qWaitFor([&] { return files() == want_all; }, 2000);
+    every_file = files();
+    dialog->reject();
+  });
+  FilePickerRequest request;
+  request.title = "Select Mame.exe";
+  request.filters = QStringList{"EXE Files (*.exe)", "All Files (*)"};
+  request.file_name = "*.exe";
+  request.folder = folder.path();
+  SystemFilePicker picker;
+  picker.Run(nullptr, request);
+
+  QVERIFY(answerer.answered_in_time());
+  QCOMPARE(opened_in, QDir(folder.path()).absolutePath());
+  QCOMPARE(programs, (QStringList{"mame", "run.sh"}));
+  QCOMPARE(every_file, (QStringList{"mame", "notes.txt", "run.sh", "setup.exe"}));
+  QCOMPARE(request.file_name, QString("*.exe"));
 }
 
 }  // namespace qv::apptest

@@ -183,6 +183,7 @@ void TMain::RunPicker(PickerRequest& request) {
   FilePickerRequest picker;
   picker.file_name = FromText(request.file_name);
   picker.title = FromText(request.title);
+  picker.folder = FromText(request.folder);
   for (const PickerRequest::Filter& filter : request.filters) {
     picker.filters << FromText(filter.text);
   }

@@ -13,13 +13,24 @@ class PickerDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  // `filters`: "EXE Files (*.exe)" style entries, the first one selected.
+  // The entry that lists the programs: the files this user may run (and
+  // the folders), whatever their names.
+  static constexpr const char kProgramsFilter[] = "Programs (*)";
+
+  // `filters`: "EXE Files (*.exe)" style entries, the first one selected;
+  // kProgramsFilter among them lists the programs.
   PickerDialog(QWidget* parent, const QString& title,
                const QStringList& filters);
 
   void accept() override;
 
  private:
+  class ProgramsProxy;
+
+  // Lists only programs while kProgramsFilter is in force.
+  void ListProgramsOnly(bool programs);
+
+  ProgramsProxy* programs_ = nullptr;
   // Selects the entry whose patterns are `patterns`; when there is none, an
   // entry of its own for them (replacing one typed before).
   void ApplyFilter(const QString& patterns);

@@ -44,6 +44,9 @@ struct PickerRequest {
   // In: the name shown in the dialog's file-name box. Out: the full path of
   // the chosen file; unchanged when the user cancels.
   std::string file_name;
+  // Where the dialog opens: the folder of the emulator the path box names,
+  // when it exists; "" for the dialog's own choice.
+  std::string folder;
 };
 
 // True when a list that shows `count` items already shows `items`, item for

@@ -333,6 +333,10 @@ void MainFormModel::Button3Click() {
   request.title = kPickerTitle;
   request.filters = {{kPickerFilter, kPickerPattern},
                      {kPickerAllFilesFilter, kPickerAllFilesPattern}};
+  if (const std::string emulator = EmulatorInPathBox(); !emulator.empty()) {
+    const std::string folder = FolderOf(emulator);
+    if (disk_.FolderExists(folder)) request.folder = FullPath(folder);
+  }
   view_.RunPicker(request);
   if (request.file_name != kPickerFileName) {
     SetText(MainControl::Txt_Mame, request.file_name);
