@@ -528,5 +528,54 @@ TEST(EmulatorLifetimeTest, NoEmulatorOutlivesTheToolKilledOutright) {
   }
 }
 
+// The emulator starts a program of its own that writes the listing, deaf
+// to every request to end, as a wrapper does; quorvane-ini is ended
+// outright: neither outlives it by more than the program's next write.
+TEST(EmulatorLifetimeTest, NothingTheEmulatorStartedOutlivesTheToolKilled) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"the listing into its file", {}},
+      {"the listing as it comes", {"--dry-run"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder root;
+    const std::string folder = root / "emu";
+    fs::create_directories(FromUtf8(folder + "/ini"));
+    WriteFile(root / "catalogue.txt", kCatalogue);
+    const std::string pid_file = root / "emulators.pid";
+    const std::string mame = InstallFakeEmulator(
+        folder + "/" + ProgramFileName("mame"),
+        "-listinfo ignore\n-listinfo pid " + pid_file +
+            "\n-listinfo linger\n-listinfo hang\n"
+            "-linger ignore\n-linger pid " + pid_file +
+            "\n-linger trickle 20\n");
+    std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                     root / "catalogue.txt", "--keys",
+                                     "classic"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProgramAside tool(CliPath(), args);
+    ASSERT_TRUE(tool.started());
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ProcessNumbers(pid_file).size() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<long> emulators = ProcessNumbers(pid_file);
+    ASSERT_EQ(emulators.size(), 2u) << "the emulator and its own never ran";
+
+    tool.KillOutright();
+    for (const long pid : emulators) {
+      EXPECT_TRUE(WaitUntilEnded(pid, std::chrono::seconds(10)))
+          << "process " << pid << " outlives the tool";
+      KillOutright(pid);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
