@@ -376,6 +376,61 @@ TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
   EXPECT_EQ(FilesOf(inis[0]).size(), 3u);
 }
 
+// A saved listing the user made read-only (on Windows, the read-only
+// attribute) is the tool's own all the same: it is read, and once it is in
+// doubt it is replaced by the answer the emulator gives again.
+TEST(SavedListingCliTest, AReadOnlySavedListingIsUsedAndReplacedWhenInDoubt) {
+  TempFolder root;
+  CacheFolderForPrograms cache(root / "cache");
+  std::string script;
+  const std::string mame = SavedListingEmulator(
+      root, "* log {log}\n-listinfo out {listing}\n", &script);
+  const std::string entry_folder = root / "cache/quorvane-tool";
+  const auto entry = [&] {
+    const auto files = FilesOf(entry_folder);
+    return files.size() == 1 ? entry_folder + "/" + files.begin()->first
+                             : std::string();
+  };
+  const auto make_read_only = [&] {
+    fs::permissions(FromUtf8(entry()),
+                    fs::perms::owner_write | fs::perms::group_write |
+                        fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    bool asks;
+  };
+  const Step steps[] = {
+      {"first run", [] {}, true},
+      {"read-only", make_read_only, false},
+      {"read-only, another build",
+       [&] {
+         make_read_only();
+         WriteFile(mame + ".script", script + "# another build\n");
+       },
+       true},
+      {"re-run", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    WriteFile(root / "calls.log", "");
+    const CliRun run =
+        RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt",
+                "--keys", "classic"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("3 games read"));
+    EXPECT_THAT(run.err, Not(HasSubstr("not saved")));
+    EXPECT_THAT(run.err, Not(HasSubstr("not a file of the tool's own")));
+    const bool asked = ReadFile(root / "calls.log").find("-listinfo") !=
+                       std::string::npos;
+    EXPECT_EQ(asked, step.asks);
+    EXPECT_FALSE(entry().empty());
+  }
+}
+
 // A saved listing of either format, given with --listing and --ini-dir,
 // gives the same files byte for byte as the emulator's own listing, on
 // every system.

@@ -1,7 +1,9 @@
 #pragma once
 // The saved listings of the emulators a user runs: one file per emulator in
 // a folder of the user's own, each replaced whole (a temporary file renamed
-// over it), so that a run reading it never sees half of one. At most
+// over it), so that a run reading it never sees half of one. They are the
+// tool's own files: one the user made read-only is still read, and one in
+// doubt is replaced whatever it is, but a folder. At most
 // kMaxSavedEmulators are kept; the oldest goes first.
 
 #include <cstddef>
