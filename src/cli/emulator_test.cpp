@@ -431,6 +431,61 @@ TEST(SavedListingCliTest, AReadOnlySavedListingIsUsedAndReplacedWhenInDoubt) {
   }
 }
 
+// What runs killed outright left behind, in each folder a run writes (the
+// ini folder, beside the emulator, the saved listings' folder), is removed
+// by the next run, and counted; a file of a process that still runs stays.
+// A dry run writes in neither of the first two, and removes nothing there.
+TEST(LeftoverCliTest, ARunRemovesWhatKilledRunsLeftBehind) {
+  TempFolder root;
+  CacheFolderForPrograms cache(root / "cache");
+  const std::string mame =
+      SavedListingEmulator(root, "-listinfo out {listing}\n", nullptr);
+  const std::string folders[] = {root / "emu/ini", root / "emu",
+                                 root / "cache/quorvane-tool"};
+  fs::create_directories(FromUtf8(folders[2]));
+  const EndedProcess killed;
+  const std::string left =
+      ".qv-" + std::to_string(killed.pid()) + "-3.tmp";
+  const std::string live = ".qv-" + std::to_string(ThisProcess()) + "-3.tmp";
+  struct Step {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<bool> removed;  // in each folder
+    const char* note;
+  };
+  const Step steps[] = {
+      {"a dry run", {"--dry-run"}, {false, false, true},
+       "removed 1 temporary file that a killed run had left behind"},
+      {"a run", {}, {true, true, true},
+       "removed 3 temporary files that killed runs had left behind"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const std::string& folder : folders) {
+      WriteFile(folder + "/" + left, "a listing cut short");
+      WriteFile(folder + "/" + live, "a listing being written");
+    }
+    std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                     root / "catalogue.txt", "--keys",
+                                     "classic", "--fresh-listing"};
+    args.insert(args.end(), step.options.begin(), step.options.end());
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(step.note));
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(fs::exists(FromUtf8(folders[i] + "/" + left)),
+                !step.removed[i])
+          << folders[i];
+      EXPECT_TRUE(fs::exists(FromUtf8(folders[i] + "/" + live))) << folders[i];
+    }
+  }
+  // Nothing left to remove, nothing said.
+  const CliRun again = RunCli({"--mame", mame, "--catalogue",
+                               root / "catalogue.txt", "--keys", "classic"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_THAT(again.err, Not(HasSubstr("temporary file")));
+}
+
 // A saved listing of either format, given with --listing and --ini-dir,
 // gives the same files byte for byte as the emulator's own listing, on
 // every system.

@@ -140,6 +140,13 @@ int main(int argc, char** argv) {
     lines.Line("quorvane-ini: note: " + note);
   }
   const qv::RunSummary& s = result.summary;
+  if (s.leftovers_removed > 0 && !cli.quiet) {
+    lines.Line("quorvane-ini: note: removed " +
+               std::to_string(s.leftovers_removed) +
+               (s.leftovers_removed == 1
+                    ? " temporary file that a killed run had left behind"
+                    : " temporary files that killed runs had left behind"));
+  }
   for (const std::string& path : s.too_large) {
     lines.Line("quorvane-ini: " + path +
                ": larger than a game INI file of this tool's (" +

@@ -261,6 +261,7 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
                       "saved for the next run: " + error);
     return false;
   }
+  leftovers_removed_ += cache_.RemoveLeftovers();
   head_.emulator = emulator;
   head_.identity = Identity();
   if (head_.identity.empty()) return false;

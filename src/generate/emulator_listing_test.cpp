@@ -418,6 +418,44 @@ TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
   }
 }
 
+// A run removes what killed runs left in each folder it writes, and counts
+// it: the ini folder and beside the emulator (not in a dry run, which
+// writes neither), and the saved listings' folder, once it is found to be
+// the user's own.
+TEST(SavedListingRunTest, ARunRemovesWhatKilledRunsLeftWhereItWrites) {
+  struct Case {
+    const char* what;
+    std::function<void(SavedListingRun&)> set;
+    std::vector<std::string> cleaned;
+    std::int64_t removed;
+  };
+  const std::string ini = "/emu/ini1";
+  const Case cases[] = {
+      {"a run", [](SavedListingRun&) {}, {ini, "/emu", kCache}, 7},
+      {"a dry run", [](SavedListingRun& t) { t.options_.dry_run = true; },
+       {kCache}, 4},
+      {"a run from a listing file",
+       [](SavedListingRun& t) {
+         t.disk_.files["/lists/listing.txt"] = test::kThreeGameListing;
+         t.options_.listing_path = "/lists/listing.txt";
+       },
+       {ini}, 2},
+      {"a saved listings' folder of another user's",
+       [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
+       {ini, "/emu"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedListingRun t;
+    c.set(t);
+    t.disk_.leftovers = {{ini, 2}, {"/emu", 1}, {kCache, 4}, {"/lists", 8}};
+    const RunResult run = t.Go(ini);
+    ASSERT_EQ(run.outcome, RunResult::Outcome::kCompleted) << run.message;
+    EXPECT_EQ(t.disk_.cleaned, c.cleaned);
+    EXPECT_EQ(run.summary.leftovers_removed, c.removed);
+  }
+}
+
 // Two runs' worth of emulators beyond the limit: the oldest files go, the
 // newest stay.
 TEST(ListingCacheTest, KeepsTheNewestEmulatorsOnly) {

@@ -38,6 +38,10 @@ bool ListingCache::Open(std::string* error) {
   return false;
 }
 
+std::size_t ListingCache::RemoveLeftovers() {
+  return disk_.RemoveLeftovers(folder_);
+}
+
 LoadedListing ListingCache::Load(const std::string& emulator,
                                  const std::string& identity) {
   LoadedListing loaded;

@@ -53,6 +53,9 @@ class ListingCache {
   // own: when it is not (a link, another user's, not a folder), nothing is
   // read from it or saved in it (false, with `error`).
   bool Open(std::string* error);
+  // Once Open has found the folder the user's own: removes the temporary
+  // files that runs killed while saving left there, and returns how many.
+  std::size_t RemoveLeftovers();
   // The saved listing of `emulator`, usable when it was saved for the build
   // `identity` tells.
   LoadedListing Load(const std::string& emulator, const std::string& identity);

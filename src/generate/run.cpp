@@ -298,6 +298,12 @@ RunResult Runner::GoUnguarded() {
     return CheckFailed(RunResult::Check::kIniFolder, kMissingIniFolder,
                        kMissingIniFolderCaption, result_.ini_folder);
   }
+  // What killed runs left in the folders this run writes goes first.
+  std::size_t leftovers = 0;
+  if (!options_.dry_run) {
+    leftovers += disk_.RemoveLeftovers(result_.ini_folder);
+    if (from_emulator) leftovers += disk_.RemoveLeftovers(emulator_folder);
+  }
   listing_ = std::make_unique<EmulatorListing>(options_, disk_, processes_,
                                                host_, emulator_folder);
   const ListingEnd end = listing_->Read(
@@ -306,6 +312,8 @@ RunResult Runner::GoUnguarded() {
         return ProcessGames(games, feeding, read_error);
       });
   result_.saved_listing_at = listing_->SavedAt();
+  result_.summary.leftovers_removed = static_cast<std::int64_t>(
+      leftovers + listing_->LeftoversRemoved());
   switch (end.kind) {
     case ListingEnd::Kind::kCompleted:
       result_.warning = end.warning;

@@ -125,6 +125,9 @@ struct RunSummary {
   std::vector<std::string> read_only;
   // Existing files that kept changing while they were read, left alone.
   std::vector<std::string> changed;
+  // Temporary files that runs killed before they could remove them had
+  // left in the folders this run writes, removed by it.
+  std::int64_t leftovers_removed = 0;
 };
 
 struct RunResult {

@@ -124,6 +124,14 @@ class Disk {
                             std::string* error) {
     return WriteFileAtomically(path, contents, error);
   }
+  // Removes from `folder` the temporary files this tool's processes made
+  // there (TemporaryFileName) and left behind when they were killed: only
+  // those of processes that are gone (temp_file.h says how each system
+  // tells), never one that a process still running may rename. Returns how
+  // many it removed. This one removes none.
+  virtual std::size_t RemoveLeftovers(const std::string& /*folder*/) {
+    return 0;
+  }
   // Writes `contents` to `path` whole or not at all: the bytes go to a
   // temporary file in the same folder, which is then renamed over `path`.
   // A file that is replaced keeps its permission bits, and its owner and

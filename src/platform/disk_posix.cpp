@@ -447,6 +447,10 @@ class PosixDisk : public CommittingDisk {
     return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
   }
 
+  std::size_t RemoveLeftovers(const std::string& folder) override {
+    return RemoveLeftoverTemporaryFiles(folder);
+  }
+
  private:
   // ReadExistingFile; with `own`, ReadOwnFile.
   ExistingFile Read(const std::string& path, std::size_t max_bytes,

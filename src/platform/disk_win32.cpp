@@ -590,6 +590,10 @@ class Win32Disk : public CommittingDisk {
     return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
   }
 
+  std::size_t RemoveLeftovers(const std::string& folder) override {
+    return RemoveLeftoverTemporaryFiles(folder);
+  }
+
  private:
   HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
 
