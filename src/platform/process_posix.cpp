@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/capture.h"
@@ -264,14 +266,19 @@ class OutputCopy {
   // Why the file could not be written; "" while it could.
   const std::string& error() const { return error_; }
 
-  // Copies what is waiting, without waiting for more.
-  void Drain() {
-    while (pipe_ >= 0) {
+  // Copies what is waiting, up to `limit` bytes, without waiting for more:
+  // a child that writes faster than this copies does not hold its caller.
+  void Drain(std::size_t limit = 8 * kChunk) {
+    for (std::size_t done = 0; pipe_ >= 0 && done < limit;) {
+      const std::size_t most = std::min(kChunk, limit - done);
       if (splice_) {
         // Straight from the pipe into the file, where the system can.
-        const ssize_t n = splice(pipe_, nullptr, file_, nullptr, kChunk,
+        const ssize_t n = splice(pipe_, nullptr, file_, nullptr, most,
                                  SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-        if (n > 0) continue;
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+          continue;
+        }
         if (n == 0) return Close();
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return;
@@ -282,7 +289,8 @@ class OutputCopy {
         return Fail(errno);
       }
       char buffer[1 << 16];
-      const ssize_t n = read(pipe_, buffer, sizeof buffer);
+      const ssize_t n =
+          read(pipe_, buffer, std::min(sizeof buffer, most));
       if (n == 0) return Close();
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -296,7 +304,19 @@ class OutputCopy {
         if (put < 0) return Fail(errno);
         at += put;
       }
+      done += static_cast<std::size_t>(n);
     }
+  }
+
+  // Once the child has ended: copies what is waiting now, and lets go of
+  // the pipe, so that whatever still writes into it meets a pipe that no
+  // one reads.
+  void Finish() {
+    int waiting = 0;
+    if (pipe_ >= 0 && ioctl(pipe_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      Drain(static_cast<std::size_t>(waiting));
+    }
+    Close();
   }
 
  private:
@@ -492,7 +512,7 @@ class Children {
     errors.Drain();
     outcome.messages = errors.Text();
     if (copy) {
-      copy->Drain();
+      copy->Finish();
       outcome.output_error = copy->error();
     }
     return outcome;
