@@ -210,7 +210,8 @@ class Children {
         const auto now = Clock::now();
         if ((end_it || stopping_) && !asked) asked = now;
         if (!terminated && (killing_ || (asked && now - *asked >= kGrace))) {
-          End(process, processes_[process]);
+          const auto found = processes_.find(process);
+          End(process, found != processes_.end() ? found->second : nullptr);
           terminated = now;
         }
         if (terminated && now - *terminated >= kGrace) {
@@ -241,12 +242,12 @@ class Children {
   }
 
  private:
-  // Ends `process` and what it started (its job, where it has one). Called
-  // with the mutex held.
+  // Ends `process` and what it started (its job, where it has one; a
+  // system that could not put the process in it still ends the process).
+  // Called with the mutex held.
   static void End(HANDLE process, HANDLE job) {
-    if (job == nullptr || !TerminateJobObject(job, kTerminatedStatus)) {
-      TerminateProcess(process, kTerminatedStatus);
-    }
+    if (job != nullptr) TerminateJobObject(job, kTerminatedStatus);
+    TerminateProcess(process, kTerminatedStatus);
   }
 
   // What the child left running goes with it. Called with the mutex held.
@@ -435,9 +436,9 @@ class Win32CaptureChild : public CaptureChild {
 
   ProcessOutcome End() override {
     if (process_ == nullptr) return {};
-    if (job_ == nullptr || !TerminateJobObject(job_, kTerminatedStatus)) {
-      TerminateProcess(process_, kTerminatedStatus);
-    }
+    // A system that could not put it in its job still ends it.
+    if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
+    TerminateProcess(process_, kTerminatedStatus);
     WaitForSingleObject(process_, static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(kGrace).count()));
     ProcessOutcome outcome;

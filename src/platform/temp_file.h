@@ -39,14 +39,16 @@ void* CreateTemporaryHandle(const std::string& folder, std::uint64_t& counter,
                             std::string* path, std::string* error);
 
 // Removes the regular files in `folder` named as TemporaryFileName gives
-// whose process is gone, and returns how many it removed. A process is
-// gone when the system knows no process of that number at all: one of
-// another user's, or one that cannot be asked, still runs; so does this
-// very process. On Windows, where numbers come back soon, a file is
-// removed only when, besides, no process at all holds it open (a closed
-// file of a process that took the number again stays until that one is
-// gone). Processes of other machines or containers that write into the
-// same folder are not seen.
+// whose process is gone, and returns how many it removed. A process of
+// another user's, one that cannot be asked, and this very process still
+// run. On POSIX a process is gone when the system knows none of that
+// number at all (a number comes back only once all the others were used).
+// On Windows, where numbers come back soon, it is gone when the system
+// knows no running process of that number, and its file is removed only
+// when, besides, no process holds it open; a leftover whose number a
+// running process took again stays until that one is gone too. Processes
+// of other machines or containers that write into the same folder are not
+// seen.
 std::size_t RemoveLeftoverTemporaryFiles(const std::string& folder);
 
 }  // namespace qv
