@@ -72,6 +72,26 @@ class ProgramAside {
   std::intptr_t process_;  // the pid on POSIX, the process handle on Windows
 };
 
+// A process that has ended, whose number no other process takes while this
+// object lives: on Windows the ended process is held; on POSIX it is
+// reaped, and a number comes back only once the system has gone through
+// all the others.
+class EndedProcess {
+ public:
+  EndedProcess();
+  ~EndedProcess();
+  EndedProcess(const EndedProcess&) = delete;
+  EndedProcess& operator=(const EndedProcess&) = delete;
+  long pid() const { return pid_; }
+
+ private:
+  long pid_ = 0;
+  std::intptr_t held_ = 0;  // the process handle on Windows
+};
+
+// The number of the test's own process.
+long ThisProcess();
+
 // Waits until the process numbered `pid` has ended (a zombie has), for at
 // most `limit`. True once it has, or when there is no such process.
 bool WaitUntilEnded(long pid, std::chrono::milliseconds limit);

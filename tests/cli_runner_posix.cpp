@@ -223,4 +223,18 @@ void KillOutright(long pid) {
   if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
+EndedProcess::EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid > 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = pid;
+}
+
+EndedProcess::~EndedProcess() = default;
+
+long ThisProcess() { return static_cast<long>(getpid()); }
+
 }  // namespace qv::test

@@ -229,4 +229,39 @@ void KillOutright(long pid) {
   CloseHandle(process);
 }
 
+EndedProcess::EndedProcess() {
+  std::wstring application;
+  std::wstring command;
+  if (!Widen(CliPath(), &application) ||
+      !Widen(WindowsCommandLine(CliPath(), {"--version"}), &command)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
+                     TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                     &info)) {
+    CloseHandle(info.hThread);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    held_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+    pid_ = static_cast<long>(info.dwProcessId);
+  }
+  CloseHandle(nul);
+}
+
+EndedProcess::~EndedProcess() {
+  if (held_ != 0) CloseHandle(reinterpret_cast<HANDLE>(held_));
+}
+
+long ThisProcess() { return static_cast<long>(GetCurrentProcessId()); }
+
 }  // namespace qv::test

@@ -15,6 +15,8 @@
 //   errout FILE  copy FILE to standard error
 //   exit N     end with exit status N
 //   hang       wait for an hour
+//   trickle MS a line on standard output every MS milliseconds, for an
+//              hour or until a write fails
 //   sleep MS   wait MS milliseconds
 //   rmtree DIR remove the folder DIR and all in it
 //   waitfor F  wait until the file F exists (at most a minute)
@@ -245,6 +247,15 @@ int main(int argc, char** argv) {
       }
     } else if (command == "hang") {
       std::this_thread::sleep_for(std::chrono::hours(1));
+    } else if (command == "trickle") {
+      const auto every = std::chrono::milliseconds(std::atoi(argument.c_str()));
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::hours(1);
+      while (std::chrono::steady_clock::now() < until &&
+             (std::cout << "trickle\n").flush()) {
+        std::this_thread::sleep_for(every);
+      }
+      return 98;
     } else if (command == "linger") {
       std::cout.flush();
       if (!Linger(self)) {

@@ -288,6 +288,14 @@ std::vector<std::pair<std::string, FileStamp>> FakeDisk::FilesIn(
   return found;
 }
 
+std::size_t FakeDisk::RemoveLeftovers(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cleaned.push_back(folder);
+  const std::size_t found = leftovers[folder];
+  leftovers[folder] = 0;
+  return found;
+}
+
 GroupWritten FakeDisk::WriteFilesAtomically(
     const std::vector<FileWrite>& files) {
   {

@@ -93,6 +93,10 @@ class FakeDisk : public Disk {
   std::vector<std::string> flushed;
   // The size of each group written by WriteFilesAtomically.
   std::vector<std::size_t> groups;
+  // How many temporary files of killed runs RemoveLeftovers finds in each
+  // folder (and then no more), and the folders it was asked about.
+  std::map<std::string, std::size_t> leftovers;
+  std::vector<std::string> cleaned;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -120,6 +124,7 @@ class FakeDisk : public Disk {
   bool MakeOwnFolder(const std::string& path, std::string* error) override;
   std::vector<std::pair<std::string, FileStamp>> FilesIn(
       const std::string& folder) override;
+  std::size_t RemoveLeftovers(const std::string& folder) override;
 
   // Files whose path begins with `prefix`, in path order.
   std::vector<std::string> FilesUnder(std::string_view prefix) const;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -651,6 +652,85 @@ TEST_F(CliTest, AFailedFlushFailsTheRunNamingTheFolderAndTheCause) {
   EXPECT_THAT(lines.back(), HasSubstr(std::strerror(EIO)));
   // The files themselves were written whole.
   EXPECT_EQ(Ini("alpha"), kAlpha);
+}
+
+// The saved listing is the tool's own file: a FIFO in its place is never
+// opened, and is replaced by the listing the emulator gives again; on a
+// file system mounted read-only the listing saved there is used, and a
+// listing that cannot be saved is named in the system's own words.
+TEST_F(CliTest, TheSavedListingsPlaceIsTheToolsOwnWhateverTakesIt) {
+  CacheFolderForPrograms cache(dir_ / "cache");
+  const std::string folder = dir_ / "cache/quorvane-tool";
+  const std::string log = dir_ / "calls.log";
+  const auto emulator = [&](const std::string& build) {
+    MakeEmulator(dir_.path(),
+                 "#!/bin/sh\n[ \"$1\" = -version ] && { echo " + build +
+                     "; exit 0; }\necho \"$1\" >> '" + log + "'\n" +
+                     ListingScript(kListing).substr(10));
+  };
+  const auto run = [&](const std::string& ini) {
+    WriteFile(log, "");
+    fs::create_directories(dir_ / ini);
+    return RunCli(Args({"--keys", "classic", "--ini-dir", dir_ / ini}));
+  };
+  const auto asked = [&] { return ReadFile(log) == "-listinfo\n"; };
+  const auto entry = [&] {
+    for (const auto& file : fs::directory_iterator(folder)) {
+      return file.path().string();
+    }
+    return std::string();
+  };
+  emulator("1.0");
+  ASSERT_EQ(run("ini1").exit_code, 0);
+  const std::string saved = entry();
+  ASSERT_FALSE(saved.empty());
+
+  // A FIFO: a read of it would hang.
+  fs::remove(saved);
+  ASSERT_EQ(mkfifo(saved.c_str(), 0600), 0);
+  CliRun fifo = run("ini2");
+  EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
+  EXPECT_TRUE(asked());
+  EXPECT_THAT(fifo.err, HasSubstr("is not a file of the tool's own; asking "
+                                  "the emulator again"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saved)));
+  fifo = run("ini3");
+  EXPECT_EQ(fifo.exit_code, 0) << fifo.err;
+  EXPECT_FALSE(asked()) << fifo.err;
+
+  // A file system mounted read-only in the folder's place.
+  const std::string kept = ReadFile(saved);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  WriteFile(saved, kept);
+  const bool read_only = mount(nullptr, folder.c_str(), nullptr,
+                               MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  CliRun used;
+  CliRun changed;
+  bool asked_when_used = true;
+  bool asked_when_changed = false;
+  if (read_only) {
+    used = run("ini4");
+    asked_when_used = asked();
+    emulator("2.0");
+    changed = run("ini5");
+    asked_when_changed = asked();
+  }
+  umount2(folder.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only) << "cannot remount the tmpfs read-only";
+  EXPECT_EQ(used.exit_code, 0) << used.err;
+  EXPECT_FALSE(asked_when_used) << used.err;
+  EXPECT_THAT(used.err, HasSubstr("; saved listing of "));
+  EXPECT_EQ(changed.exit_code, 0) << changed.err;
+  EXPECT_TRUE(asked_when_changed);
+  EXPECT_THAT(changed.err,
+              HasSubstr("quorvane-ini: note: the listing was not saved for "
+                        "the next run: " + saved + ": " +
+                        std::strerror(EROFS)));
+  EXPECT_EQ(ReadFile(dir_ / "ini5/alpha.ini"), kAlpha);
 }
 
 }  // namespace

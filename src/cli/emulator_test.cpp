@@ -378,6 +378,116 @@ TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
   EXPECT_EQ(FilesOf(inis[0]).size(), 3u);
 }
 
+// A saved listing the user made read-only (on Windows, the read-only
+// attribute) is the tool's own all the same: it is read, and once it is in
+// doubt it is replaced by the answer the emulator gives again.
+TEST(SavedListingCliTest, AReadOnlySavedListingIsUsedAndReplacedWhenInDoubt) {
+  TempFolder root;
+  CacheFolderForPrograms cache(root / "cache");
+  std::string script;
+  const std::string mame = SavedListingEmulator(
+      root, "* log {log}\n-listinfo out {listing}\n", &script);
+  const std::string entry_folder = root / "cache/quorvane-tool";
+  const auto entry = [&] {
+    const auto files = FilesOf(entry_folder);
+    return files.size() == 1 ? entry_folder + "/" + files.begin()->first
+                             : std::string();
+  };
+  const auto make_read_only = [&] {
+    fs::permissions(FromUtf8(entry()),
+                    fs::perms::owner_write | fs::perms::group_write |
+                        fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    bool asks;
+  };
+  const Step steps[] = {
+      {"first run", [] {}, true},
+      {"read-only", make_read_only, false},
+      {"read-only, another build",
+       [&] {
+         make_read_only();
+         WriteFile(mame + ".script", script + "# another build\n");
+       },
+       true},
+      {"re-run", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    WriteFile(root / "calls.log", "");
+    const CliRun run =
+        RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt",
+                "--keys", "classic"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("3 games read"));
+    EXPECT_THAT(run.err, Not(HasSubstr("not saved")));
+    EXPECT_THAT(run.err, Not(HasSubstr("not a file of the tool's own")));
+    const bool asked = ReadFile(root / "calls.log").find("-listinfo") !=
+                       std::string::npos;
+    EXPECT_EQ(asked, step.asks);
+    EXPECT_FALSE(entry().empty());
+  }
+}
+
+// What runs killed outright left behind, in each folder a run writes (the
+// ini folder, beside the emulator, the saved listings' folder), is removed
+// by the next run, and counted; a file of a process that still runs stays.
+// A dry run writes in neither of the first two, and removes nothing there.
+TEST(LeftoverCliTest, ARunRemovesWhatKilledRunsLeftBehind) {
+  TempFolder root;
+  CacheFolderForPrograms cache(root / "cache");
+  const std::string mame =
+      SavedListingEmulator(root, "-listinfo out {listing}\n", nullptr);
+  const std::string folders[] = {root / "emu/ini", root / "emu",
+                                 root / "cache/quorvane-tool"};
+  fs::create_directories(FromUtf8(folders[2]));
+  const EndedProcess killed;
+  const std::string left =
+      ".qv-" + std::to_string(killed.pid()) + "-3.tmp";
+  const std::string live = ".qv-" + std::to_string(ThisProcess()) + "-3.tmp";
+  struct Step {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<bool> removed;  // in each folder
+    const char* note;
+  };
+  const Step steps[] = {
+      {"a dry run", {"--dry-run"}, {false, false, true},
+       "removed 1 temporary file that a killed run had left behind"},
+      {"a run", {}, {true, true, true},
+       "removed 3 temporary files that killed runs had left behind"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const std::string& folder : folders) {
+      WriteFile(folder + "/" + left, "a listing cut short");
+      WriteFile(folder + "/" + live, "a listing being written");
+    }
+    std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                     root / "catalogue.txt", "--keys",
+                                     "classic", "--fresh-listing"};
+    args.insert(args.end(), step.options.begin(), step.options.end());
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(step.note));
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(fs::exists(FromUtf8(folders[i] + "/" + left)),
+                !step.removed[i])
+          << folders[i];
+      EXPECT_TRUE(fs::exists(FromUtf8(folders[i] + "/" + live))) << folders[i];
+    }
+  }
+  // Nothing left to remove, nothing said.
+  const CliRun again = RunCli({"--mame", mame, "--catalogue",
+                               root / "catalogue.txt", "--keys", "classic"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_THAT(again.err, Not(HasSubstr("temporary file")));
+}
+
 // A saved listing of either format, given with --listing and --ini-dir,
 // gives the same files byte for byte as the emulator's own listing, on
 // every system.
@@ -530,6 +640,55 @@ TEST(EmulatorLifetimeTest, NoEmulatorOutlivesTheToolKilledOutright) {
     for (const long pid : emulators) {
       EXPECT_TRUE(WaitUntilEnded(pid, std::chrono::seconds(10)))
           << "emulator " << pid << " outlives the tool";
+      KillOutright(pid);
+    }
+  }
+}
+
+// The emulator starts a program of its own that writes the listing, deaf
+// to every request to end, as a wrapper does; quorvane-ini is ended
+// outright: neither outlives it by more than the program's next write.
+TEST(EmulatorLifetimeTest, NothingTheEmulatorStartedOutlivesTheToolKilled) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"the listing into its file", {}},
+      {"the listing as it comes", {"--dry-run"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder root;
+    const std::string folder = root / "emu";
+    fs::create_directories(FromUtf8(folder + "/ini"));
+    WriteFile(root / "catalogue.txt", kCatalogue);
+    const std::string pid_file = root / "emulators.pid";
+    const std::string mame = InstallFakeEmulator(
+        folder + "/" + ProgramFileName("mame"),
+        "-listinfo ignore\n-listinfo pid " + pid_file +
+            "\n-listinfo linger\n-listinfo hang\n"
+            "-linger ignore\n-linger pid " + pid_file +
+            "\n-linger trickle 20\n");
+    std::vector<std::string> args = {"--mame", mame, "--catalogue",
+                                     root / "catalogue.txt", "--keys",
+                                     "classic"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProgramAside tool(CliPath(), args);
+    ASSERT_TRUE(tool.started());
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ProcessNumbers(pid_file).size() < 2 &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<long> emulators = ProcessNumbers(pid_file);
+    ASSERT_EQ(emulators.size(), 2u) << "the emulator and its own never ran";
+
+    tool.KillOutright();
+    for (const long pid : emulators) {
+      EXPECT_TRUE(WaitUntilEnded(pid, std::chrono::seconds(10)))
+          << "process " << pid << " outlives the tool";
       KillOutright(pid);
     }
   }

@@ -129,6 +129,14 @@ EndOfRun DescribeEndOfRun(const RunResult& result,
                     ", the folder where the emulator reads game INI files");
   }
   const RunSummary& s = result.summary;
+  if (s.leftovers_removed > 0 && !context.quiet) {
+    lines.push_back(kProgram + std::string("note: removed ") +
+                    std::to_string(s.leftovers_removed) +
+                    (s.leftovers_removed == 1
+                         ? " temporary file that a killed run had left behind"
+                         : " temporary files that killed runs had left "
+                           "behind"));
+  }
   for (const std::string& path : s.too_large) {
     lines.push_back(kProgram + path +
                     ": larger than a game INI file of this tool's (" +

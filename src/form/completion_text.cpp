@@ -134,6 +134,14 @@ std::string FileCountsText(const RunSummary& summary) {
                      "read and was left alone:",
                      " files were changed by another program each time they "
                      "were read and were left alone:");
+  if (summary.leftovers_removed > 0) {
+    text += "\n\n" + std::to_string(summary.leftovers_removed) +
+            (summary.leftovers_removed == 1
+                 ? " temporary file that a killed run had left behind was "
+                   "removed."
+                 : " temporary files that killed runs had left behind were "
+                   "removed.");
+  }
   return text;
 }
 

@@ -33,8 +33,8 @@ std::string CompletionText(const std::string& warning,
 // were, which kept lines of the owner's after the tool's, how many existing
 // ones were left alone without overwrite, and which were too large,
 // read-only or kept changing (each list naming the first
-// kPassedOverNamesShown files, then how many more). Each part starts with
-// an empty line.
+// kPassedOverNamesShown files, then how many more), and how many temporary
+// files of killed runs were removed. Each part starts with an empty line.
 std::string FileCountsText(const RunSummary& summary);
 
 struct RunResult;

@@ -75,6 +75,9 @@ TEST(CompletionTextTest, FileCounts) {
   const auto read_only = [](std::vector<std::string> paths) {
     return [paths](RunSummary& s) { s.read_only = paths; };
   };
+  const auto leftovers = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.leftovers_removed = n; };
+  };
   const Row rows[] = {
       // A listing of no game: the box stays as it is.
       {summary(), ""},
@@ -107,6 +110,14 @@ TEST(CompletionTextTest, FileCounts) {
        "was.\n\n1 file was too large to update and was left "
        "alone:\n/ini/a.ini\n\n2 files are read-only and were left "
        "alone:\n/ini/b.ini\n/ini/c.ini"},
+      // What killed runs left behind is told of last, also after a listing
+      // of no game.
+      {summary(games(2), written(2), leftovers(1)),
+       "\n\n2 files were written.\n\n1 temporary file that a killed run "
+       "had left behind was removed."},
+      {summary(leftovers(12)),
+       "\n\n12 temporary files that killed runs had left behind were "
+       "removed."},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FileCountsText(row.summary), row.want);

@@ -255,6 +255,7 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
                       "saved for the next run: " + error);
     return false;
   }
+  leftovers_removed_ += cache_.RemoveLeftovers();
   head_.emulator = emulator;
   head_.identity = Identity();
   if (head_.identity.empty()) return false;
@@ -286,11 +287,13 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
     case LoadedListing::Found::kUsable:
       break;
   }
-  // A format asked for by name is read as such.
-  if ((options_.format == ListingFormat::kListXml && !saved->head.xml) ||
-      (options_.format == ListingFormat::kListInfo && saved->head.xml)) {
-    return false;
-  }
+  // Only a listing of the format this run would read: a format asked for
+  // by name, else the text listing, or XML from an emulator that refused
+  // the text one.
+  const bool reads_xml =
+      options_.format == ListingFormat::kListXml ||
+      (options_.format == ListingFormat::kAuto && saved->head.listinfo_refused);
+  if (saved->head.xml != reads_xml) return false;
   records_.reset();
   return true;
 }

@@ -5,6 +5,7 @@
 // gives no text listing), with its option list for the keys; and how each
 // of those ended.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,9 @@ class EmulatorListing {
   std::optional<std::int64_t> SavedAt() const { return saved_at_; }
   // The listing being read, for error messages ("" before one is).
   const std::string& Reading() const { return reading_; }
+  // How many temporary files of killed runs were removed from the saved
+  // listings' folder.
+  std::size_t LeftoversRemoved() const { return leftovers_removed_; }
 
  private:
   class Counter;
@@ -139,6 +143,7 @@ class EmulatorListing {
   std::unique_ptr<SavedGameRecords> records_;
   SavedListingHead head_;
   std::optional<std::int64_t> saved_at_;
+  std::size_t leftovers_removed_ = 0;
 };
 
 }  // namespace qv

@@ -148,6 +148,77 @@ TEST(SavedListingRunTest, ARerunReadsTheSavedListingAndWritesTheSameFiles) {
   }
 }
 
+// A saved listing counts only for a run that would have read a listing of
+// its format: asked for by name, or for a plain run the text listing (XML
+// only from an emulator that refused it). The emulator here gives other
+// games in each format, as a real one may.
+TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
+  const std::string other_xml =
+      std::string("<?xml version=\"1.0\"?>\n<mame build=\"test\">\n") +
+      "<machine name=\"delta\"><display type=\"raster\" rotate=\"0\" "
+      "width=\"320\" height=\"240\"/></machine>\n</mame>\n";
+  const std::vector<std::string> text_games = {"alpha", "beta", "gamma"};
+  const std::vector<std::string> xml_games = {"delta"};
+  using F = ListingFormat;
+  struct Row {
+    const char* what;
+    F first;
+    bool refuses_listinfo;
+    F then;
+    std::vector<std::string> asked;  // by the second run
+    const std::vector<std::string>* games;
+  };
+  const Row rows[] = {
+      {"XML by name, then a plain run", F::kListXml, false, F::kAuto,
+       {"-listinfo", "-showconfig"}, &text_games},
+      {"XML by name, then text by name", F::kListXml, false, F::kListInfo,
+       {"-listinfo", "-showconfig"}, &text_games},
+      {"XML by name, then XML by name", F::kListXml, false, F::kListXml, {},
+       &xml_games},
+      // Saved without the question, it cannot tell that a plain run would
+      // have come to XML.
+      {"XML by name from an emulator without a text listing, then a plain "
+       "run",
+       F::kListXml, true, F::kAuto, {"-listinfo", "-listxml", "-showconfig"},
+       &xml_games},
+      {"XML after a refusal, then a plain run", F::kAuto, true, F::kAuto, {},
+       &xml_games},
+      {"XML after a refusal, then XML by name", F::kAuto, true, F::kListXml,
+       {}, &xml_games},
+      {"text, then text by name", F::kAuto, false, F::kListInfo, {},
+       &text_games},
+      {"text, then XML by name", F::kAuto, false, F::kListXml,
+       {"-listxml", "-showconfig"}, &xml_games},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SavedListingRun t;
+    t.runner_.listing_for["-listinfo"] = test::kThreeGameListing;
+    t.runner_.listing_for["-listxml"] = other_xml;
+    if (row.refuses_listinfo) {
+      t.runner_.outcome_for["-listinfo"] = ExitedWith(6);
+      t.runner_.listing_for["-listinfo"] = "";
+    }
+    t.options_.format = row.first;
+    ASSERT_EQ(t.Go("/emu/ini1").outcome, RunResult::Outcome::kCompleted);
+
+    t.options_.format = row.then;
+    const RunResult again = t.Go("/emu/ini2");
+    ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
+    EXPECT_EQ(t.Asked(), row.asked);
+    EXPECT_EQ(again.saved_listing_at.has_value(), row.asked.empty());
+    std::vector<std::string> games;
+    for (const GameReport& report : t.host_.reports) {
+      games.push_back(report.game.name);
+    }
+    EXPECT_EQ(games, *row.games);
+    EXPECT_EQ(t.host_.listing_notes, std::vector<std::string>{});
+    // What it read instead is saved: the same run again asks nothing.
+    ASSERT_EQ(t.Go("/emu/ini3").outcome, RunResult::Outcome::kCompleted);
+    EXPECT_EQ(t.Asked(), std::vector<std::string>{});
+  }
+}
+
 // Any doubt asks the emulator again, with a note where the user may
 // wonder, and saves its answer in place of the old one.
 TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
@@ -344,6 +415,44 @@ TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
     EXPECT_EQ(t.Asked(), std::vector<std::string>{"-showconfig"});
     EXPECT_EQ(again.keys, c.again);
     EXPECT_EQ(again.keys_note.empty(), !c.noted) << again.keys_note;
+  }
+}
+
+// A run removes what killed runs left in each folder it writes, and counts
+// it: the ini folder and beside the emulator (not in a dry run, which
+// writes neither), and the saved listings' folder, once it is found to be
+// the user's own.
+TEST(SavedListingRunTest, ARunRemovesWhatKilledRunsLeftWhereItWrites) {
+  struct Case {
+    const char* what;
+    std::function<void(SavedListingRun&)> set;
+    std::vector<std::string> cleaned;
+    std::int64_t removed;
+  };
+  const std::string ini = "/emu/ini1";
+  const Case cases[] = {
+      {"a run", [](SavedListingRun&) {}, {ini, "/emu", kCache}, 7},
+      {"a dry run", [](SavedListingRun& t) { t.options_.dry_run = true; },
+       {kCache}, 4},
+      {"a run from a listing file",
+       [](SavedListingRun& t) {
+         t.disk_.files["/lists/listing.txt"] = test::kThreeGameListing;
+         t.options_.listing_path = "/lists/listing.txt";
+       },
+       {ini}, 2},
+      {"a saved listings' folder of another user's",
+       [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
+       {ini, "/emu"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedListingRun t;
+    c.set(t);
+    t.disk_.leftovers = {{ini, 2}, {"/emu", 1}, {kCache, 4}, {"/lists", 8}};
+    const RunResult run = t.Go(ini);
+    ASSERT_EQ(run.outcome, RunResult::Outcome::kCompleted) << run.message;
+    EXPECT_EQ(t.disk_.cleaned, c.cleaned);
+    EXPECT_EQ(run.summary.leftovers_removed, c.removed);
   }
 }
 

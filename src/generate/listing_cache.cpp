@@ -38,12 +38,17 @@ bool ListingCache::Open(std::string* error) {
   return false;
 }
 
+std::size_t ListingCache::RemoveLeftovers() {
+  return disk_.RemoveLeftovers(folder_);
+}
+
 LoadedListing ListingCache::Load(const std::string& emulator,
                                  const std::string& identity) {
   LoadedListing loaded;
   std::string error;
-  switch (disk_.ReadExistingFile(EntryPath(emulator), kMaxSavedListingBytes,
-                                 &loaded.bytes, &error)) {
+  // The user may have made it read-only: it is read all the same.
+  switch (disk_.ReadOwnFile(EntryPath(emulator), kMaxSavedListingBytes,
+                            &loaded.bytes, &error)) {
     case ExistingFile::kNone:
       return loaded;
     case ExistingFile::kFile:
@@ -96,7 +101,8 @@ bool ListingCache::Save(const SavedListingHead& head,
     *error = path + ": larger than a saved listing can be";
     return false;
   }
-  if (!disk_.WriteFileAtomically(path, bytes, error)) {
+  // Whatever else goes by its name is replaced, where the folder allows.
+  if (!disk_.WriteOwnFile(path, bytes, error)) {
     *error = path + ": " + *error;
     return false;
   }

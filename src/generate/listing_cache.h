@@ -1,7 +1,9 @@
 #pragma once
 // The saved listings of the emulators a user runs: one file per emulator in
 // a folder of the user's own, each replaced whole (a temporary file renamed
-// over it), so that a run reading it never sees half of one. At most
+// over it), so that a run reading it never sees half of one. They are the
+// tool's own files: one the user made read-only is still read, and one in
+// doubt is replaced whatever it is, but a folder. At most
 // kMaxSavedEmulators are kept; the oldest goes first.
 
 #include <cstddef>
@@ -51,6 +53,9 @@ class ListingCache {
   // own: when it is not (a link, another user's, not a folder), nothing is
   // read from it or saved in it (false, with `error`).
   bool Open(std::string* error);
+  // Once Open has found the folder the user's own: removes the temporary
+  // files that runs killed while saving left there, and returns how many.
+  std::size_t RemoveLeftovers();
   // The saved listing of `emulator`, usable when it was saved for the build
   // `identity` tells.
   LoadedListing Load(const std::string& emulator, const std::string& identity);

@@ -434,6 +434,12 @@ RunResult Runner::GoUnguarded() {
   }
   if (!DecideIniFolder(emulator_folder)) return result_;
   host_.IniFolderKnown(result_.ini_folder);
+  // What killed runs left in the folders this run writes goes first.
+  std::size_t leftovers = 0;
+  if (!options_.dry_run) {
+    leftovers += disk_.RemoveLeftovers(result_.ini_folder);
+    if (from_emulator) leftovers += disk_.RemoveLeftovers(emulator_folder);
+  }
   listing_ = std::make_unique<EmulatorListing>(
       found_, disk_, processes_, host_, emulator_folder, option_list_);
   const ListingEnd end = listing_->Read(
@@ -442,6 +448,8 @@ RunResult Runner::GoUnguarded() {
         return ProcessGames(games, feeding, read_error);
       });
   result_.saved_listing_at = listing_->SavedAt();
+  result_.summary.leftovers_removed = static_cast<std::int64_t>(
+      leftovers + listing_->LeftoversRemoved());
   switch (end.kind) {
     case ListingEnd::Kind::kCompleted:
       result_.warning = end.warning;

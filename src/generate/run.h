@@ -167,6 +167,9 @@ struct RunSummary {
   // kShadowedNamed of those files.
   std::int64_t shadowed = 0;
   std::vector<std::string> shadowed_named;
+  // Temporary files that runs killed before they could remove them had
+  // left in the folders this run writes, removed by it.
+  std::int64_t leftovers_removed = 0;
 };
 
 struct RunResult {

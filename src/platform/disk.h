@@ -116,6 +116,34 @@ class Disk {
                                         std::string* bytes,
                                         std::string* error,
                                         FileStamp* stamp = nullptr) = 0;
+  // As ReadExistingFile, for a file the tool keeps for itself (a saved
+  // listing): a regular file is read whatever its permission bits or its
+  // read-only attribute say, as far as the system lets this process read
+  // it, so kReadOnly never comes back; `error` is in the system's own words
+  // ("Permission denied"). This one reads as ReadExistingFile does.
+  virtual ExistingFile ReadOwnFile(const std::string& path,
+                                   std::size_t max_bytes, std::string* bytes,
+                                   std::string* error) {
+    return ReadExistingFile(path, max_bytes, bytes, error);
+  }
+  // As WriteFileAtomically, for a file the tool keeps for itself: whatever
+  // goes by `path` but a folder is replaced where the folder allows it (a
+  // read-only file, a FIFO or another special entry too), by a file of the
+  // tool's own, and `error` is in the system's own words ("Read-only file
+  // system", "Permission denied"). This one writes as WriteFileAtomically
+  // does.
+  virtual bool WriteOwnFile(const std::string& path, std::string_view contents,
+                            std::string* error) {
+    return WriteFileAtomically(path, contents, error);
+  }
+  // Removes from `folder` the temporary files this tool's processes made
+  // there (TemporaryFileName) and left behind when they were killed: only
+  // those of processes that are gone (temp_file.h says how each system
+  // tells), never one that a process still running may rename. Returns how
+  // many it removed. This one removes none.
+  virtual std::size_t RemoveLeftovers(const std::string& /*folder*/) {
+    return 0;
+  }
   // Writes `contents` to `path` whole or not at all: the bytes go to a
   // temporary file in the same folder, which is then renamed over `path`.
   // A file that is replaced keeps its permission bits, and its owner and

@@ -23,12 +23,21 @@ namespace {
 
 std::string ErrorText(int error);
 
-// What ReadExistingFile reports for a failed lstat or open.
-ExistingFile Missing(int error_number, std::string* error) {
+// The process, or the system, has as many files open as it may.
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// What ReadExistingFile reports for a failed lstat or open; with
+// `system_words`, its error as the system words it.
+ExistingFile Missing(int error_number, std::string* error,
+                     bool system_words = false) {
   if (error_number == ENOENT || error_number == ENOTDIR) {
     return ExistingFile::kNone;
   }
-  if (error) *error = ErrorText(error_number);
+  if (error) {
+    *error = system_words && !OutOfDescriptors(error_number)
+                 ? std::strerror(error_number)
+                 : ErrorText(error_number);
+  }
   return ExistingFile::kUnreadable;
 }
 
@@ -47,9 +56,6 @@ std::string ErrorText(int error) {
       return std::strerror(error);
   }
 }
-
-// The process, or the system, has as many files open as it may.
-bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -177,8 +183,8 @@ class PosixSteps : public CommitSteps {
 // not in the rename.
 class PosixPendingFile : public PendingFile {
  public:
-  // `output`: a file another program writes, whose failure to be made is
-  // worded as the system words it.
+  // `output`: a file of the tool's own (another program's output, a saved
+  // listing), whose failures are worded as the system words them.
   PosixPendingFile(PosixSteps& steps, std::string path, int replaced,
                    bool output = false)
       : steps_(steps),
@@ -204,7 +210,7 @@ class PosixPendingFile : public PendingFile {
     fd_ = CreateTemporaryFile(FolderOf(path_), steps_.counter_, &temp_,
                               &saved);
     if (fd_ < 0) {
-      if (error) *error = output_ ? std::strerror(saved) : ErrorText(saved);
+      if (error) *error = Words(saved);
       return false;
     }
     if (replaces_file_) TakeOverOwnerAndMode(fd_, old_);
@@ -213,7 +219,7 @@ class PosixPendingFile : public PendingFile {
 
   bool Write(std::string_view contents, std::string* error) override {
     if (WriteAll(fd_, contents)) return true;
-    if (error) *error = ErrorText(errno);
+    if (error) *error = Words(errno);
     return false;
   }
 
@@ -221,7 +227,7 @@ class PosixPendingFile : public PendingFile {
     if ((how == FileFlush::kWriteOut ? fdatasync(fd_) : fsync(fd_)) == 0) {
       return Flushed::kDone;
     }
-    if (error) *error = ErrorText(errno);
+    if (error) *error = Words(errno);
     return Flushed::kFailed;
   }
 
@@ -229,7 +235,7 @@ class PosixPendingFile : public PendingFile {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) == 0) return true;
-    if (error) *error = ErrorText(errno ? errno : EIO);
+    if (error) *error = Words(errno ? errno : EIO);
     return false;
   }
 
@@ -241,7 +247,7 @@ class PosixPendingFile : public PendingFile {
 
   bool Rename(std::string* error) override {
     if (rename(temp_.c_str(), path_.c_str()) == 0) return true;
-    if (error) *error = ErrorText(errno);
+    if (error) *error = Words(errno);
     return false;
   }
 
@@ -264,6 +270,13 @@ class PosixPendingFile : public PendingFile {
   }
 
  private:
+  // A file of the tool's own is told of in the system's words; the limit on
+  // open files is named either way.
+  std::string Words(int error) const {
+    return output_ && !OutOfDescriptors(error) ? std::strerror(error)
+                                               : ErrorText(error);
+  }
+
   PosixSteps& steps_;
   const std::string path_;
   std::string temp_;
@@ -434,23 +447,40 @@ class PosixDisk : public CommittingDisk {
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
                                 std::string* bytes, std::string* error,
                                 FileStamp* stamp = nullptr) override {
+    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
+  }
+
+  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
+                           std::string* bytes, std::string* error) override {
+    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
+  }
+
+  std::size_t RemoveLeftovers(const std::string& folder) override {
+    return RemoveLeftoverTemporaryFiles(folder);
+  }
+
+ private:
+  // ReadExistingFile; with `own`, ReadOwnFile.
+  ExistingFile Read(const std::string& path, std::size_t max_bytes,
+                    std::string* bytes, std::string* error, FileStamp* stamp,
+                    bool own) {
     // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
     // when something else has taken its name in between.
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return Missing(errno, error);
+    if (lstat(path.c_str(), &st) != 0) return Missing(errno, error, own);
     if (S_ISLNK(st.st_mode)) return ExistingFile::kLink;
     if (S_ISDIR(st.st_mode)) return ExistingFile::kFolder;
     if (!S_ISREG(st.st_mode)) return ExistingFile::kNotAFile;
-    if (IsReadOnly(path, st)) return ExistingFile::kReadOnly;
+    if (!own && IsReadOnly(path, st)) return ExistingFile::kReadOnly;
     const int fd = open(path.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ELOOP) return ExistingFile::kLink;
-      return Missing(errno, error);
+      return Missing(errno, error, own);
     }
     ExistingFile found = ExistingFile::kNotAFile;
     if (fstat(fd, &st) != 0) {
-      found = Missing(errno, error);
+      found = Missing(errno, error, own);
     } else if (S_ISREG(st.st_mode)) {
       found = ReadWithin(
           static_cast<std::size_t>(st.st_size), max_bytes,

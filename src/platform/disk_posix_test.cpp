@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -395,6 +396,67 @@ TEST_F(PosixDiskTest, FolderInTheWayFailsAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("abc.ini"), "x", &error_));
   EXPECT_FALSE(error_.empty());
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+}
+
+// A file the tool keeps for itself, with a FIFO or a link in its place: it
+// is not opened or followed, and is replaced by a file of the tool's own.
+TEST_F(PosixDiskTest, AnOwnFilesPlaceIsTakenFromAFifoOrALink) {
+  const std::string path = dir_.Join("listing-1.bin");
+  const std::string target = dir_.Join("target");
+  test::WriteFileBytes(target, "the link's target\n");
+  const std::vector<std::function<void()>> makers = {
+      [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+      [&] { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); },
+  };
+  const ExistingFile found[] = {ExistingFile::kNotAFile, ExistingFile::kLink};
+  for (std::size_t i = 0; i < makers.size(); ++i) {
+    SCOPED_TRACE(i);
+    unlink(path.c_str());
+    makers[i]();
+    std::string bytes;
+    // A FIFO that were opened would block here.
+    EXPECT_EQ(disk_->ReadOwnFile(path, 100, &bytes, &error_), found[i]);
+    ASSERT_TRUE(disk_->WriteOwnFile(path, "saved\n", &error_)) << error_;
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(test::ReadFileBytes(path), "saved\n");
+    EXPECT_EQ(test::ReadFileBytes(target), "the link's target\n");
+    EXPECT_THAT(dir_.Names(), ElementsAre("listing-1.bin", "target"));
+  }
+}
+
+// On a file system mounted read-only, a file the tool keeps for itself is
+// read all the same, and a write says what the system says; a game INI
+// file there stays read-only.
+TEST_F(PosixDiskTest, AnOwnFileOnAReadOnlyMountIsReadAndNotWritten) {
+  const std::string mount_point = dir_.Join("ro");
+  ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
+  if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const std::string path = mount_point + "/listing-1.bin";
+  test::WriteFileBytes(path, "saved before\n");
+  const bool read_only = mount(nullptr, mount_point.c_str(), nullptr,
+                               MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  std::string bytes;
+  std::string written_error;
+  std::string ini_error;
+  ExistingFile own = ExistingFile::kNone;
+  ExistingFile ini = ExistingFile::kNone;
+  bool written = true;
+  if (read_only) {
+    own = disk_->ReadOwnFile(path, 100, &bytes, &error_);
+    ini = disk_->ReadExistingFile(path, 100, &bytes, &ini_error);
+    written = disk_->WriteOwnFile(path, "saved now\n", &written_error);
+  }
+  umount2(mount_point.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only) << "cannot remount the tmpfs read-only";
+  EXPECT_EQ(own, ExistingFile::kFile) << error_;
+  EXPECT_EQ(bytes, "saved before\n");
+  EXPECT_EQ(ini, ExistingFile::kReadOnly);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written_error, std::strerror(EROFS));
 }
 
 // A replaced file keeps its permission bits whatever the process's umask,

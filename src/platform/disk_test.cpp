@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 #include "test_support.h"
@@ -98,6 +99,98 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& info) {
       return std::string(info.param.what);
     });
+
+// A file the tool keeps for itself: read whatever its permissions say, and
+// replaced, whatever goes by its name, but a folder.
+struct OwnFileCase {
+  const char* what;
+  // Makes what goes by the name before.
+  std::function<void(const std::string&)> make;
+  ExistingFile read;  // what ReadOwnFile finds
+  std::string bytes;  // with kFile
+  bool replaced;
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* os) { *os << c.what; }
+
+class OwnFileTest : public ::testing::TestWithParam<OwnFileCase> {};
+
+TEST_P(OwnFileTest, IsReadWhateverItsModeAndReplacedButForAFolder) {
+  const OwnFileCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir.Join("listing-1.bin");
+  if (c.make) c.make(path);
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string bytes;
+  std::string error;
+  EXPECT_EQ(disk->ReadOwnFile(path, 100, &bytes, &error), c.read) << error;
+  if (c.read == ExistingFile::kFile) {
+    EXPECT_EQ(bytes, c.bytes);
+  }
+
+  error.clear();
+  EXPECT_EQ(disk->WriteOwnFile(path, "saved\n", &error), c.replaced) << error;
+  if (c.replaced) {
+    EXPECT_EQ(test::ReadFileBytes(path), "saved\n");
+    // Its own file, which the next run reads again.
+    EXPECT_EQ(disk->ReadOwnFile(path, 100, &bytes, &error),
+              ExistingFile::kFile);
+  } else {
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(fs::path(path)));
+  }
+  // No temporary file is left beside it.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"listing-1.bin"});
+}
+
+// Takes every write permission away: on Windows, the read-only attribute.
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(fs::path(path),
+                  fs::perms::owner_write | fs::perms::group_write |
+                      fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnFileTest,
+    ::testing::Values(
+        OwnFileCase{"Nothing", nullptr, ExistingFile::kNone, "", true},
+        OwnFileCase{"AFile",
+                    [](const std::string& p) {
+                      test::WriteFileBytes(p, "old\n");
+                    },
+                    ExistingFile::kFile, "old\n", true},
+        OwnFileCase{"AReadOnlyFile",
+                    [](const std::string& p) {
+                      test::WriteFileBytes(p, "old\n");
+                      MakeReadOnly(p);
+                    },
+                    ExistingFile::kFile, "old\n", true},
+        OwnFileCase{"AFolder",
+                    [](const std::string& p) {
+                      fs::create_directory(fs::path(p));
+                    },
+                    ExistingFile::kFolder, "", false}),
+    [](const ::testing::TestParamInfo<OwnFileCase>& info) {
+      return std::string(info.param.what);
+    });
+
+// A read-only game INI file stays the owner's: neither read nor replaced.
+TEST(OwnFileTest, AnOwnersReadOnlyFileIsStillKept) {
+  test::TempDir dir;
+  const std::string path = dir.Join("sf2.ini");
+  test::WriteFileBytes(path, "old\n");
+  MakeReadOnly(path);
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string bytes;
+  std::string error;
+  EXPECT_EQ(disk->ReadExistingFile(path, 100, &bytes, &error),
+            ExistingFile::kReadOnly);
+  EXPECT_FALSE(disk->WriteFileAtomically(path, "new\n", &error));
+  EXPECT_EQ(test::ReadFileBytes(path), "old\n");
+  fs::permissions(fs::path(path), fs::perms::owner_write,
+                  fs::perm_options::add);
+}
 
 }  // namespace
 }  // namespace qv

@@ -76,17 +76,24 @@ struct Target {
   std::wstring wide;
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
   bool link = false;
+  // A file of the tool's own: a read-only attribute does not keep it.
+  bool own = false;
 };
+
+// Looks at what goes by `target.wide` now.
+void LookAt(Target& target) {
+  target.attributes = GetFileAttributesW(target.wide.c_str());
+  target.link = target.attributes != INVALID_FILE_ATTRIBUTES &&
+                IsLink(target.wide, target.attributes);
+}
 
 // Looks at `path` before it is replaced. A read-only file is kept; so is a
 // folder in the way. A link is replaced, whatever it points to. Returns
 // false and sets `error` when it may not be replaced.
 bool CheckTarget(const std::string& path, Target* target, std::string* error) {
   if (!WidenPath(path, &target->wide, error)) return false;
-  target->attributes = GetFileAttributesW(target->wide.c_str());
+  LookAt(*target);
   const DWORD attributes = target->attributes;
-  target->link =
-      attributes != INVALID_FILE_ATTRIBUTES && IsLink(target->wide, attributes);
   if (attributes != INVALID_FILE_ATTRIBUTES && !target->link &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     if (error) {
@@ -108,7 +115,19 @@ DWORD PutInPlace(const std::wstring& temp, const Target& target,
       !RemoveDirectoryW(target.wide.c_str())) {
     return GetLastError();
   }
-  return held.Run(
+  // A file of the tool's own that was made read-only loses the attribute
+  // that would keep it, and gets it back if it stays.
+  const bool cleared =
+      target.own && !target.link &&
+      target.attributes != INVALID_FILE_ATTRIBUTES &&
+      (target.attributes &
+       (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+          FILE_ATTRIBUTE_READONLY &&
+      SetFileAttributesW(target.wide.c_str(),
+                         (target.attributes & ~FILE_ATTRIBUTE_READONLY)
+                             ? (target.attributes & ~FILE_ATTRIBUTE_READONLY)
+                             : FILE_ATTRIBUTE_NORMAL);
+  const DWORD failure = held.Run(
       [&] {
         return MoveFileExW(temp.c_str(), target.wide.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
@@ -118,6 +137,10 @@ DWORD PutInPlace(const std::wstring& temp, const Target& target,
       [&](unsigned long code) {
         return HeldForAMoment(code, target.wide) && HeldForAMoment(code, temp);
       });
+  if (failure != 0 && cleared) {
+    SetFileAttributesW(target.wide.c_str(), target.attributes);
+  }
+  return failure;
 }
 
 // Removes a temporary file of ours, again while another program holds it
@@ -340,10 +363,13 @@ class Win32PendingFile : public PendingFile {
   }
 
   bool Rename(std::string* error) override {
+    // A file of the tool's own replaces what goes by its name now.
+    Target target = target_;
+    if (target.own && !target.wide.empty()) LookAt(target);
     // A name the system cannot be handed (PrepareOutput) takes no file.
-    const DWORD failure = target_.wide.empty()
+    const DWORD failure = target.wide.empty()
                               ? ERROR_INVALID_NAME
-                              : PutInPlace(temp_, target_, steps_.held_);
+                              : PutInPlace(temp_, target, steps_.held_);
     if (failure == 0) return true;
     if (error) *error = Win32ErrorText(failure);
     return false;
@@ -405,6 +431,7 @@ std::unique_ptr<PendingFile> Win32Steps::Prepare(const std::string& path,
 std::unique_ptr<PendingFile> Win32Steps::PrepareOutput(
     const std::string& path) {
   Target target;
+  target.own = true;
   if (!WidenPath(path, &target.wide, nullptr)) target.wide.clear();
   return std::make_unique<Win32PendingFile>(*this, path, std::move(target));
 }
@@ -555,6 +582,25 @@ class Win32Disk : public CommittingDisk {
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
                                 std::string* bytes, std::string* error,
                                 FileStamp* stamp = nullptr) override {
+    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
+  }
+
+  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
+                           std::string* bytes, std::string* error) override {
+    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
+  }
+
+  std::size_t RemoveLeftovers(const std::string& folder) override {
+    return RemoveLeftoverTemporaryFiles(folder);
+  }
+
+ private:
+  HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
+
+  // ReadExistingFile; with `own`, ReadOwnFile.
+  ExistingFile Read(const std::string& path, std::size_t max_bytes,
+                    std::string* bytes, std::string* error, FileStamp* stamp,
+                    bool own) {
     std::wstring wide;
     if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -564,7 +610,7 @@ class Win32Disk : public CommittingDisk {
       return ExistingFile::kFolder;
     }
     // As WriteFileAtomically refuses it.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (!own && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return ExistingFile::kReadOnly;
     }
     // An entry that is no reparse point is opened as itself: a link that
@@ -616,9 +662,6 @@ class Win32Disk : public CommittingDisk {
     CloseHandle(handle);
     return found;
   }
-
- private:
-  HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
 };
 
 }  // namespace

@@ -82,7 +82,8 @@ void GroupCommit::WriteSideBySide(const FileWrite* files,
   for (std::thread& helper : helpers) helper.join();
 }
 
-GroupCommit::Outcome GroupCommit::Commit(const std::vector<FileWrite>& files) {
+GroupCommit::Outcome GroupCommit::Commit(const std::vector<FileWrite>& files,
+                                         bool own) {
   Outcome outcome;
   // Where names may come before the data is on disk, each file takes its
   // name as soon as it is written; else the group goes as one.
@@ -96,7 +97,9 @@ GroupCommit::Outcome GroupCommit::Commit(const std::vector<FileWrite>& files) {
     std::size_t end = from;
     for (; end < to; ++end) {
       std::string why;
-      std::unique_ptr<PendingFile> file = steps_.Prepare(files[end].path, &why);
+      std::unique_ptr<PendingFile> file =
+          own ? steps_.PrepareOutput(files[end].path)
+              : steps_.Prepare(files[end].path, &why);
       if (!file) {
         outcome.Fail(end, files[end].path, std::move(why));
         break;
@@ -178,6 +181,15 @@ Replaced GroupCommit::Put(const std::string& path, std::string_view contents,
   return done.changed.empty() ? Replaced::kPlaced : Replaced::kChanged;
 }
 
+bool GroupCommit::PutOwn(const std::string& path, std::string_view contents,
+                         std::string* error) {
+  const Outcome outcome =
+      Commit({FileWrite{path, contents, nullptr}}, /*own=*/true);
+  if (!outcome.written.failed) return true;
+  if (error) *error = outcome.cause;
+  return false;
+}
+
 std::string GroupCommit::FlushNote() const {
   return refused_.load()
              ? "each file was flushed to disk on its own (neither this "
@@ -190,6 +202,12 @@ bool CommittingDisk::WriteFileAtomically(const std::string& path,
                                          std::string_view contents,
                                          std::string* error) {
   return commit_.Put(path, contents, nullptr, error) == Replaced::kPlaced;
+}
+
+bool CommittingDisk::WriteOwnFile(const std::string& path,
+                                  std::string_view contents,
+                                  std::string* error) {
+  return commit_.PutOwn(path, contents, error);
 }
 
 Replaced CommittingDisk::ReplaceFileAtomically(const std::string& path,

@@ -96,9 +96,11 @@ class CommitSteps {
   // kind of entry that is no file); a link is replaced, never followed.
   virtual std::unique_ptr<PendingFile> Prepare(const std::string& path,
                                                std::string* error) = 0;
-  // A file for another program to write, that takes the name `path` once
-  // it is written: nothing that goes by the name is looked at first (a
-  // folder in the way fails the rename).
+  // A file of the tool's own (another program's output, a saved listing)
+  // that takes the name `path` once it is written: nothing that goes by the
+  // name is refused beforehand, whatever it is (a folder in the way fails
+  // the rename), nothing of it is taken over, and every error is in the
+  // system's own words.
   virtual std::unique_ptr<PendingFile> PrepareOutput(
       const std::string& path) = 0;
   // Makes durable every file in `folder` whose data was written out
@@ -122,6 +124,10 @@ class GroupCommit {
   // Disk::ReplaceFileAtomically.
   Replaced Put(const std::string& path, std::string_view contents,
                const FileStamp* replaces, std::string* error);
+  // Disk::WriteOwnFile: the file is prepared as another program's output
+  // is (CommitSteps::PrepareOutput).
+  bool PutOwn(const std::string& path, std::string_view contents,
+              std::string* error);
   // Disk::WriteFilesAtomically. Where data goes before names, the files
   // are written side by side, each written out, then made durable by one
   // flush, then renamed in order; where the write-out is refused, each
@@ -134,7 +140,8 @@ class GroupCommit {
  private:
   struct Pending;
   struct Outcome;
-  Outcome Commit(const std::vector<FileWrite>& files);
+  // With `own`, each file is prepared as a file of the tool's own.
+  Outcome Commit(const std::vector<FileWrite>& files, bool own = false);
   // Writes, flushes and closes the temporary file of `file`.
   void WriteTemporary(std::string_view contents, FileFlush how,
                       Pending& file);
@@ -157,6 +164,8 @@ class CommittingDisk : public Disk {
 
   bool WriteFileAtomically(const std::string& path, std::string_view contents,
                            std::string* error) override;
+  bool WriteOwnFile(const std::string& path, std::string_view contents,
+                    std::string* error) override;
   Replaced ReplaceFileAtomically(const std::string& path,
                                  std::string_view contents,
                                  const FileStamp& replaces,

@@ -7,15 +7,21 @@
 namespace qv {
 
 std::string ProcessOutcome::Describe() const {
+  std::string text;
   switch (kind) {
     case Kind::kExited:
-      return "exit status " + ExitCodeText(code);
+      text = "exit status " + ExitCodeText(code);
+      break;
     case Kind::kSignalled:
-      return ForcedEndText(code);
+      text = ForcedEndText(code);
+      break;
     case Kind::kCouldNotStart:
       return "could not be started: " + error;
   }
-  return {};
+  if (!output_error.empty()) {
+    text += " (its output could not be written: " + output_error + ")";
+  }
+  return text;
 }
 
 SystemRunner::SystemRunner() : steps_(MakeSystemSteps()) {}

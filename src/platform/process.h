@@ -34,11 +34,17 @@ struct ProcessOutcome {
   // The end of what the program wrote to its standard error (at most
   // kChildMessagesKept bytes).
   std::string messages;
-  bool Succeeded() const { return kind == Kind::kExited && code == 0; }
+  // RunToFile could not write the program's output into its file, and
+  // ended the program: why ("No space left on device"). Never a success.
+  std::string output_error;
+  bool Succeeded() const {
+    return kind == Kind::kExited && code == 0 && output_error.empty();
+  }
   // "exit status 6", "could not be started: ...", and for the ends that
   // only one system has: "killed by signal 9 (Killed)" (POSIX), "exit
   // status 0xC000013A (ended by Ctrl-C)" and "a forced termination"
-  // (Windows).
+  // (Windows); with an output that could not be written, " (its output
+  // could not be written: No space left on device)" after it.
   std::string Describe() const;
 };
 
@@ -100,8 +106,12 @@ class NotStarted : public PendingOutput {
 // Every child a real runner starts ends with the program, also when the
 // program is killed outright: on Linux the system kills a child when the
 // thread that started it ends (so a caller starts children from a thread
-// that outlives them, as the run's own does), on Windows each child is in a
-// job that the system ends with the program. On POSIX a child starts with
+// that outlives them, as the run's own does), and what the child starts in
+// turn ends at its next write into the output that no one reads any more;
+// on Windows each child is in a job of its own, with all it starts, that
+// the system ends with the program. A child leads a process group of its
+// own (POSIX) or a job (Windows): a stop, a kill and its own end end all
+// that it started with it. On POSIX a child starts with
 // no signal blocked, no handler of the program's, and SIGPIPE at its default
 // (the command line ignores it); a signal the program was started with
 // ignored (as under nohup) stays ignored.
@@ -112,6 +122,9 @@ class ProcessRunner {
   // ends. Its standard output goes to a new file in the folder of
   // `output_path`, which then takes the place of `output_path`: whatever was
   // there (a file, a link, a FIFO) is replaced, never followed or opened.
+  // On POSIX the program writes into a pipe that the runner copies into
+  // the file, so that neither it nor anything it starts outlives the
+  // program by more than its next write.
   // A program that ended badly and wrote nothing leaves whatever is there as
   // it is: its refusal is no output.
   // `output`, when the runner can hand it over, receives the file the program

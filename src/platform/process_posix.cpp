@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/capture.h"
@@ -244,6 +246,98 @@ pid_t SpawnChild(const std::string& program,
   return pid;
 }
 
+// A child's standard output copied into a file of ours as it comes: the
+// child never holds the file itself, so once this program is gone, killed
+// outright included, its next write meets a pipe that no one reads and ends
+// it, and whatever it started that writes there too.
+class OutputCopy {
+ public:
+  // `pipe`, the reading end, is closed with this; `file` stays open.
+  OutputCopy(int pipe, int file) : pipe_(pipe), file_(file) {
+    if (pipe_ >= 0) fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) | O_NONBLOCK);
+  }
+  ~OutputCopy() { Close(); }
+  OutputCopy(const OutputCopy&) = delete;
+  OutputCopy& operator=(const OutputCopy&) = delete;
+
+  // The descriptor to wait on; -1 once the output has ended, or the copy
+  // has failed.
+  int fd() const { return pipe_; }
+  // Why the file could not be written; "" while it could.
+  const std::string& error() const { return error_; }
+
+  // Copies what is waiting, up to `limit` bytes, without waiting for more:
+  // a child that writes faster than this copies does not hold its caller.
+  void Drain(std::size_t limit = 8 * kChunk) {
+    for (std::size_t done = 0; pipe_ >= 0 && done < limit;) {
+      const std::size_t most = std::min(kChunk, limit - done);
+      if (splice_) {
+        // Straight from the pipe into the file, where the system can.
+        const ssize_t n = splice(pipe_, nullptr, file_, nullptr, most,
+                                 SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+          continue;
+        }
+        if (n == 0) return Close();
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return;
+        if (errno == EINVAL || errno == ENOSYS) {
+          splice_ = false;
+          continue;
+        }
+        return Fail(errno);
+      }
+      char buffer[1 << 16];
+      const ssize_t n =
+          read(pipe_, buffer, std::min(sizeof buffer, most));
+      if (n == 0) return Close();
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return;
+        return Fail(errno);
+      }
+      for (ssize_t at = 0; at < n;) {
+        const ssize_t put = write(file_, buffer + at,
+                                  static_cast<std::size_t>(n - at));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return Fail(errno);
+        at += put;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Once the child has ended: copies what is waiting now, and lets go of
+  // the pipe, so that whatever still writes into it meets a pipe that no
+  // one reads.
+  void Finish() {
+    int waiting = 0;
+    if (pipe_ >= 0 && ioctl(pipe_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      Drain(static_cast<std::size_t>(waiting));
+    }
+    Close();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  void Close() {
+    if (pipe_ >= 0) close(pipe_);
+    pipe_ = -1;
+  }
+  // The child's next write ends it.
+  void Fail(int error) {
+    error_ = std::strerror(error);
+    Close();
+  }
+
+  int pipe_;
+  const int file_;
+  bool splice_ = true;
+  std::string error_;
+};
+
 // How long a child asked to terminate has before it is killed, and how long
 // a killed child is waited for before the runner stops waiting.
 constexpr auto kGrace = std::chrono::seconds(2);
@@ -263,7 +357,9 @@ class Children {
   Children(const Children&) = delete;
   Children& operator=(const Children&) = delete;
 
-  // Spawns a child, unless the runner has been stopped.
+  // Spawns a child that leads a process group of its own, unless the
+  // runner has been stopped: a program that starts the emulator in turn (a
+  // wrapper script) is ended with all it started.
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
               int stdout_fd, int stderr_fd, int* error) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -271,9 +367,18 @@ class Children {
       *error = ECANCELED;
       return -1;
     }
-    const pid_t pid = SpawnChild(program, args, stdout_fd, stderr_fd, error);
+    const pid_t pid =
+        SpawnChild(program, args, stdout_fd, stderr_fd, error,
+                   Apart{/*discard_errors=*/false, /*own_group=*/true});
     if (pid > 0) pids_.insert(pid);
     return pid;
+  }
+
+  // Ends the group that `pid` leads at once, while `pid` is not yet reaped
+  // (so that its number names no other group).
+  void KillGroup(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pids_.count(pid) != 0) kill(-pid, SIGKILL);
   }
 
   // Spawns a child that leads a process group of its own, its standard
@@ -322,7 +427,7 @@ class Children {
       }
     }
     killing_ = killing_ || at_once;
-    for (const pid_t pid : pids_) kill(pid, killing_ ? SIGKILL : SIGTERM);
+    for (const pid_t pid : pids_) kill(-pid, killing_ ? SIGKILL : SIGTERM);
   }
 
   // Readable once the runner is stopped.
@@ -333,60 +438,84 @@ class Children {
     return stopping_;
   }
 
-  // Waits for `pid` to end and reaps it. Once the runner is stopped, or at
-  // once with `end_it`, the child is asked to terminate, killed after the
-  // grace, and given up after another. Meanwhile what the child writes to
-  // its standard error is kept in `errors` (a child blocked on a full pipe
-  // would never end); a program that leaves its standard error to a child of
-  // its own does not hold the wait up.
-  ProcessOutcome Wait(pid_t pid, bool end_it, ErrorCapture& errors) {
+  // Waits for `pid` to end and reaps it, and with it ends what is left of
+  // its group. Once the runner is stopped, or at once with `end_it`, the
+  // group is asked to terminate, killed after the grace, and given up after
+  // another. Meanwhile what the child writes to its standard error is kept
+  // in `errors` (a child blocked on a full pipe would never end), and with
+  // `copy`, its standard output copied into a file; a program that leaves
+  // its standard error to a child of its own does not hold the wait up. A
+  // copy that fails ends the group at once.
+  ProcessOutcome Wait(pid_t pid, bool end_it, ErrorCapture& errors,
+                      OutputCopy* copy = nullptr) {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> terminated;
     std::optional<Clock::time_point> killed;
     int tick_ms = 1;
+    ProcessOutcome outcome;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid || (ended < 0 && errno != EINTR)) {
+        // Seen but not yet reaped, so that its group can still be named.
+        siginfo_t info{};
+        const int seen =
+            waitid(P_PID, static_cast<id_t>(pid), &info,
+                   WEXITED | WNOHANG | WNOWAIT);
+        if (seen != 0 && errno != EINTR) {
           const int saved = errno;
           pids_.erase(pid);
-          if (ended != pid) return CouldNotStart(saved);
-          errors.Drain();
-          ProcessOutcome outcome = OutcomeOf(status);
-          outcome.messages = errors.Text();
-          return outcome;
+          return CouldNotStart(saved);
+        }
+        if (seen == 0 && info.si_pid == pid) {
+          // What it started and left running goes with it.
+          kill(-pid, SIGKILL);
+          int status = 0;
+          while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+          }
+          pids_.erase(pid);
+          outcome = OutcomeOf(status);
+          break;
         }
         const auto now = Clock::now();
         if ((end_it || stopping_) && !terminated) {
-          kill(pid, SIGTERM);
+          kill(-pid, SIGTERM);
           terminated = now;
         }
-        if (!killed && (killing_ || (terminated && now - *terminated >= kGrace))) {
-          kill(pid, SIGKILL);
+        const bool copy_failed = copy && !copy->error().empty();
+        if (!killed && (killing_ || copy_failed ||
+                        (terminated && now - *terminated >= kGrace))) {
+          kill(-pid, SIGKILL);
           killed = now;
         }
         if (killed && now - *killed >= kGrace) {
           // Not even a kill ends it: stop waiting, and never signal that
           // number again.
           pids_.erase(pid);
-          ProcessOutcome outcome;
           outcome.kind = ProcessOutcome::Kind::kSignalled;
           outcome.code = SIGKILL;
-          outcome.messages = errors.Text();
-          return outcome;
+          break;
         }
       }
       // Until the stop, wait on it too; after it, only the ticks count.
-      pollfd fds[2] = {{errors.fd(), POLLIN, 0},
-                       {terminated ? -1 : StopFd(), POLLIN, 0}};
-      if (poll(fds, 2, tick_ms) > 0 && fds[0].revents != 0) {
-        errors.Drain();
+      pollfd fds[3] = {{errors.fd(), POLLIN, 0},
+                       {terminated ? -1 : StopFd(), POLLIN, 0},
+                       {copy ? copy->fd() : -1, POLLIN, 0}};
+      if (poll(fds, 3, tick_ms) > 0 &&
+          (fds[0].revents != 0 || fds[2].revents != 0)) {
+        if (fds[0].revents != 0) errors.Drain();
+        if (fds[2].revents != 0) copy->Drain();
         continue;
       }
       tick_ms = std::min(tick_ms * 2, 50);
     }
+    // All it wrote before it ended is waiting in the pipes.
+    errors.Drain();
+    outcome.messages = errors.Text();
+    if (copy) {
+      copy->Finish();
+      outcome.output_error = copy->error();
+    }
+    return outcome;
   }
 
  private:
@@ -452,7 +581,7 @@ class PosixRunningProcess : public RunningProcess {
   }
   ByteSource& Output() override { return output_; }
   void Kill() override {
-    if (pid_ > 0) kill(pid_, SIGKILL);
+    if (pid_ > 0) children_->KillGroup(pid_);
   }
   ProcessOutcome Wait() override {
     output_.Close();
@@ -598,19 +727,26 @@ class PosixProcessRunner : public SystemRunner {
   ProcessOutcome RunWritingTo(const std::string& program,
                               const std::vector<std::string>& args,
                               std::intptr_t file) override {
+    // The program writes into a pipe, which is copied into the file.
     int error = 0;
+    int output[2];
+    if (!MakePipe(output, &error)) return CouldNotStart(error);
+    (void)fcntl(output[0], F_SETPIPE_SZ, kOutputPipeBytes);
+    OutputCopy copy(output[0], static_cast<int>(file));
     int errors[2];
     if (!MakePipe(errors, &error)) {
+      close(output[1]);
       return CouldNotStart(error);
     }
-    const pid_t pid = children_->Spawn(
-        program, args, static_cast<int>(file), errors[1], &error);
+    const pid_t pid =
+        children_->Spawn(program, args, output[1], errors[1], &error);
+    close(output[1]);
     close(errors[1]);
     ErrorCapture capture(errors[0]);
     if (pid < 0) {
       return CouldNotStart(error);
     }
-    return children_->Wait(pid, /*end_it=*/false, capture);
+    return children_->Wait(pid, /*end_it=*/false, capture, &copy);
   }
 
  private:

@@ -1,13 +1,20 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "cli_runner.h"
 #include "platform/process.h"
 #include "test_support.h"
 
@@ -123,6 +130,95 @@ TEST_P(PosixProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFo
   EXPECT_TRUE(ran.outcome.Succeeded()) << ran.outcome.Describe();
   EXPECT_EQ(ran.output, "listing\n");
   EXPECT_EQ(LastMessage(ran.outcome.messages), "started a helper");
+}
+
+// The child is a wrapper: a shell that starts a program of its own, deaf to
+// termination requests, and waits for it. A stop of the runner, gently or
+// at once, and a kill of the child end that program too, whichever way the
+// child's output is taken.
+TEST_P(PosixProcessTest, AStopOrAKillEndsWhatTheChildStarted) {
+  const std::string pid_file = dir_.Join("started.pid");
+  const std::string program = dir_.Join("wrapper");
+  test::WriteFileBytes(
+      program,
+      "#!/bin/sh\necho part\n"
+      "sh -c 'trap \"\" TERM; echo $$ > \"" + pid_file +
+          "\"; exec sleep 600'\n");
+  chmod(program.c_str(), 0755);
+  enum class How { kStop, kStopAtOnce, kKill };
+  for (const How how : {How::kStop, How::kStopAtOnce, How::kKill}) {
+    // A kill is of a child whose output is read as it comes.
+    if (how == How::kKill && !GetParam()) continue;
+    SCOPED_TRACE(static_cast<int>(how));
+    unlink(pid_file.c_str());
+    std::unique_ptr<ProcessRunner> runner = MakeRealProcessRunner();
+    std::unique_ptr<RunningProcess> child;
+    ProcessOutcome outcome;
+    if (GetParam()) {
+      child = runner->Start(program, {"-listxml"}, &outcome);
+      ASSERT_TRUE(child) << outcome.Describe();
+    }
+    std::thread ender([&] {
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (test::ReadFile(pid_file).empty() &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (how == How::kKill) {
+        child->Kill();
+      } else {
+        runner->Stop(how == How::kStopAtOnce);
+      }
+    });
+    if (GetParam()) {
+      char buffer[256];
+      std::string error;
+      // The output ends with the stop, or once the kill has ended every
+      // writer.
+      while (child->Output().Read(buffer, sizeof buffer, &error) > 0) {
+      }
+      outcome = child->Wait();
+    } else {
+      std::unique_ptr<ByteSource> written;
+      outcome = runner->RunToFile(program, {"-listinfo"}, dir_.Join("out.txt"),
+                                  &written);
+    }
+    ender.join();
+    EXPECT_FALSE(outcome.Succeeded()) << outcome.Describe();
+    const std::string started = test::ReadFile(pid_file);
+    ASSERT_FALSE(started.empty());
+    EXPECT_TRUE(test::WaitUntilEnded(std::stol(started),
+                                     std::chrono::seconds(5)))
+        << "the program the child started outlives it";
+    test::KillOutright(std::stol(started));
+  }
+}
+
+// An output that the file cannot take (a full disk) ends the child at once,
+// and the run is told why: never a success.
+TEST(PosixProcessOutputTest, AnOutputTheFileCannotTakeEndsTheChild) {
+  test::TempDir dir;
+  const std::string small = dir.Join("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  const std::string program = dir.Join("emulator");
+  test::WriteFileBytes(program,
+                       "#!/bin/sh\ntrap '' PIPE\n"
+                       "while :; do echo 'game ( name a )'; done\n");
+  chmod(program.c_str(), 0755);
+  std::unique_ptr<ProcessRunner> runner = MakeRealProcessRunner();
+  std::unique_ptr<ByteSource> written;
+  const ProcessOutcome outcome = runner->RunToFile(
+      program, {"-listinfo"}, small + "/listinfo2.txt", &written);
+  umount2(small.c_str(), MNT_DETACH);
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(outcome.output_error, std::strerror(ENOSPC));
+  EXPECT_THAT(outcome.Describe(),
+              ::testing::HasSubstr("its output could not be written: " +
+                                   std::string(std::strerror(ENOSPC))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

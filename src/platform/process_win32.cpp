@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -63,27 +64,16 @@ ProcessOutcome CouldNotStart(std::string why) {
   return outcome;
 }
 
-// A job whose processes the system ends when its last handle is closed,
-// also when the program holding it is ended outright. With `own_children`,
-// what its processes start goes in with them; else only the processes put
-// in it are.
-HANDLE MakeEndingJob(bool own_children) {
+// A job whose processes, with all they start, the system ends when its
+// last handle is closed, also when the program holding it is ended
+// outright. A system that refuses the limit still has the job.
+HANDLE MakeEndingJob() {
   const HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job == nullptr) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!own_children) {
-    limits.BasicLimitInformation.LimitFlags |=
-        JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-  }
-  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation,
-                               &limits, sizeof limits)) {
-    // Ending with the program matters more than letting what the child
-    // starts go; a system that refuses even that still has the job.
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
-  }
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                          sizeof limits);
   return job;
 }
 
@@ -91,18 +81,20 @@ HANDLE MakeEndingJob(bool own_children) {
 // the runner's stop.
 class Children {
  public:
-  Children()
-      : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        lifetime_(MakeEndingJob(/*own_children=*/false)) {}
+  Children() : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~Children() {
-    for (const HANDLE process : processes_) CloseHandle(process);
+    for (const auto& [process, job] : processes_) {
+      CloseHandle(process);
+      if (job != nullptr) CloseHandle(job);
+    }
     if (stop_ != nullptr) CloseHandle(stop_);
-    if (lifetime_ != nullptr) CloseHandle(lifetime_);
   }
   Children(const Children&) = delete;
   Children& operator=(const Children&) = delete;
 
-  // Spawns a child, unless the runner has been stopped.
+  // Spawns a child in a job of its own, with all it starts, unless the
+  // runner has been stopped: the system ends the job with the program, and
+  // the runner ends it with the child (a stop, a kill, the child's own end).
   HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
                HANDLE output, HANDLE errors, std::string* error) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -110,9 +102,13 @@ class Children {
       *error = Win32ErrorText(ERROR_CANCELLED);
       return nullptr;
     }
-    const HANDLE process =
-        SpawnChild(program, args, output, errors, error, lifetime_);
-    if (process != nullptr) processes_.insert(process);
+    const HANDLE job = MakeEndingJob();
+    const HANDLE process = SpawnChild(program, args, output, errors, error, job);
+    if (process == nullptr) {
+      if (job != nullptr) CloseHandle(job);
+      return nullptr;
+    }
+    processes_.emplace(process, job);
     return process;
   }
 
@@ -128,7 +124,7 @@ class Children {
       *error = Win32ErrorText(ERROR_CANCELLED);
       return nullptr;
     }
-    *job = MakeEndingJob(/*own_children=*/true);
+    *job = MakeEndingJob();
     const HANDLE process = SpawnChild(program, args, output, errors, error, *job);
     if (process == nullptr) {
       if (*job != nullptr) CloseHandle(*job);
@@ -164,20 +160,19 @@ class Children {
     SetEvent(stop_);
     killing_ = killing_ || at_once;
     if (killing_) {
-      for (const HANDLE process : processes_) {
-        TerminateProcess(process, kTerminatedStatus);
-      }
+      for (const auto& [process, job] : processes_) End(process, job);
     }
   }
 
   // Signalled once the runner is stopped.
   HANDLE StopEvent() const { return stop_; }
 
-  // Ends one child at once.
+  // Ends one child at once, with all it started.
   void Kill(HANDLE process) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (processes_.count(process) == 0) return;
-    TerminateProcess(process, kTerminatedStatus);
+    const auto found = processes_.find(process);
+    if (found == processes_.end()) return;
+    End(process, found->second);
     killed_.insert(process);
   }
 
@@ -215,7 +210,8 @@ class Children {
         const auto now = Clock::now();
         if ((end_it || stopping_) && !asked) asked = now;
         if (!terminated && (killing_ || (asked && now - *asked >= kGrace))) {
-          TerminateProcess(process, kTerminatedStatus);
+          const auto found = processes_.find(process);
+          End(process, found != processes_.end() ? found->second : nullptr);
           terminated = now;
         }
         if (terminated && now - *terminated >= kGrace) {
@@ -246,24 +242,36 @@ class Children {
   }
 
  private:
+  // Ends `process` and what it started (its job, where it has one; a
+  // system that could not put the process in it still ends the process).
   // Called with the mutex held.
+  static void End(HANDLE process, HANDLE job) {
+    if (job != nullptr) TerminateJobObject(job, kTerminatedStatus);
+    TerminateProcess(process, kTerminatedStatus);
+  }
+
+  // What the child left running goes with it. Called with the mutex held.
   void Release(HANDLE process) {
+    const auto found = processes_.find(process);
+    if (found != processes_.end() && found->second != nullptr) {
+      TerminateJobObject(found->second, kTerminatedStatus);
+      CloseHandle(found->second);
+    }
     processes_.erase(process);
     killed_.erase(process);
     CloseHandle(process);
   }
 
   std::mutex mutex_;
-  std::set<HANDLE> processes_;  // started, not yet waited for
+  // Started, not yet waited for, each with its job (null where the system
+  // gave it none): the system ends the job when the program ends, also
+  // when the program is ended outright.
+  std::map<HANDLE, HANDLE> processes_;
   std::set<HANDLE> killed_;     // of those, the ones Kill ended
   std::set<HANDLE> jobs_;       // the jobs of questions on the side
   bool stopping_ = false;
   bool killing_ = false;
   HANDLE stop_;
-  // Every child that Spawn starts, and only it: the system ends it when the
-  // program ends, also when the program is ended outright. What the child
-  // starts itself stays outside.
-  HANDLE lifetime_;
   std::uint64_t pipes_ = 0;
 };
 
@@ -428,9 +436,9 @@ class Win32CaptureChild : public CaptureChild {
 
   ProcessOutcome End() override {
     if (process_ == nullptr) return {};
-    if (job_ == nullptr || !TerminateJobObject(job_, kTerminatedStatus)) {
-      TerminateProcess(process_, kTerminatedStatus);
-    }
+    // A system that could not put it in its job still ends it.
+    if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
+    TerminateProcess(process_, kTerminatedStatus);
     WaitForSingleObject(process_, static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(kGrace).count()));
     ProcessOutcome outcome;
