@@ -673,7 +673,10 @@ TEST_F(CliTest, TheSavedListingsPlaceIsTheToolsOwnWhateverTakesIt) {
     fs::create_directories(dir_ / ini);
     return RunCli(Args({"--keys", "classic", "--ini-dir", dir_ / ini}));
   };
-  const auto asked = [&] { return ReadFile(log) == "-listinfo\n"; };
+  // The listing asked for (the option list is asked each run).
+  const auto asked = [&] {
+    return ReadFile(log).find("-listinfo\n") != std::string::npos;
+  };
   const auto entry = [&] {
     for (const auto& file : fs::directory_iterator(folder)) {
       return file.path().string();

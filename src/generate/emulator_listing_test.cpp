@@ -165,21 +165,21 @@ TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
     F first;
     bool refuses_listinfo;
     F then;
-    std::vector<std::string> asked;  // by the second run
+    std::vector<std::string> asked;  // listings, by the second run
     const std::vector<std::string>* games;
   };
   const Row rows[] = {
       {"XML by name, then a plain run", F::kListXml, false, F::kAuto,
-       {"-listinfo", "-showconfig"}, &text_games},
+       {"-listinfo"}, &text_games},
       {"XML by name, then text by name", F::kListXml, false, F::kListInfo,
-       {"-listinfo", "-showconfig"}, &text_games},
+       {"-listinfo"}, &text_games},
       {"XML by name, then XML by name", F::kListXml, false, F::kListXml, {},
        &xml_games},
       // Saved without the question, it cannot tell that a plain run would
       // have come to XML.
       {"XML by name from an emulator without a text listing, then a plain "
        "run",
-       F::kListXml, true, F::kAuto, {"-listinfo", "-listxml", "-showconfig"},
+       F::kListXml, true, F::kAuto, {"-listinfo", "-listxml"},
        &xml_games},
       {"XML after a refusal, then a plain run", F::kAuto, true, F::kAuto, {},
        &xml_games},
@@ -188,7 +188,7 @@ TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
       {"text, then text by name", F::kAuto, false, F::kListInfo, {},
        &text_games},
       {"text, then XML by name", F::kAuto, false, F::kListXml,
-       {"-listxml", "-showconfig"}, &xml_games},
+       {"-listxml"}, &xml_games},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -205,7 +205,10 @@ TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
     t.options_.format = row.then;
     const RunResult again = t.Go("/emu/ini2");
     ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
-    EXPECT_EQ(t.Asked(), row.asked);
+    // The listings asked for, then the option list, asked each run.
+    std::vector<std::string> asked = row.asked;
+    asked.push_back("-showconfig");
+    EXPECT_EQ(t.Asked(), asked);
     EXPECT_EQ(again.saved_listing_at.has_value(), row.asked.empty());
     std::vector<std::string> games;
     for (const GameReport& report : t.host_.reports) {
@@ -213,9 +216,10 @@ TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
     }
     EXPECT_EQ(games, *row.games);
     EXPECT_EQ(t.host_.listing_notes, std::vector<std::string>{});
-    // What it read instead is saved: the same run again asks nothing.
+    // What it read instead is saved: the same run again asks for no
+    // listing.
     ASSERT_EQ(t.Go("/emu/ini3").outcome, RunResult::Outcome::kCompleted);
-    EXPECT_EQ(t.Asked(), std::vector<std::string>{});
+    EXPECT_EQ(t.Asked(), std::vector<std::string>{"-showconfig"});
   }
 }
 
