@@ -170,6 +170,8 @@ void Runner::TakeTally() {
   summary.left_alone = before_.left_alone + tally.left_alone;
   summary.up_to_date = before_.up_to_date + tally.up_to_date;
   summary.owners_lines = before_.owners_lines + tally.owners_lines;
+  summary.owners_lines_up_to_date =
+      before_.owners_lines_up_to_date + tally.owners_lines_up_to_date;
   summary.owners_lines_named = before_.owners_lines_named;
   AddOwnersLinesNamed(summary.owners_lines_named,
                       std::move(tally.owners_lines_named));

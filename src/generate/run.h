@@ -117,6 +117,8 @@ struct RunSummary {
   // bytes, and files that keep lines of the owner's after the tool's.
   std::int64_t up_to_date = 0;
   std::int64_t owners_lines = 0;
+  // Of those, the files that were up to date.
+  std::int64_t owners_lines_up_to_date = 0;
   // The first kOwnersLinesNamed files that kept lines of the owner's.
   std::vector<std::string> owners_lines_named;
   // Existing files too large to be the tool's, left alone.
