@@ -78,7 +78,13 @@ class Runner {
     // Also when this run wrote nothing: an earlier run's files that were
     // renamed into place and never flushed (it failed or was stopped)
     // are put on disk now, before this run calls them done.
-    if (!options_.dry_run && !disk_.FlushFolder(result_.ini_folder, &error)) {
+    bool flushed = true;
+    if (!options_.dry_run) {
+      host_.AwaitDisk([&] {
+        flushed = disk_.FlushFolder(result_.ini_folder, &error);
+      });
+    }
+    if (!flushed) {
       return Failed(result_.ini_folder +
                     ": the files written could not be flushed to disk: " +
                     error);

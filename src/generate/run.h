@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ class RunHost : public ReadHost {
   // Why the saved listing was not used, or not saved, where the user may
   // wonder ("the emulator ... has changed since its listing was saved; ...").
   virtual void ListingNote(const std::string& /*note*/) {}
+  // Runs `work`, a wait on the disk that can take seconds (the flush before
+  // completion), and returns once it is done. A window runs it on a thread
+  // of its own and handles its messages meanwhile.
+  virtual void AwaitDisk(const std::function<void()>& work) { work(); }
 };
 
 struct RunSummary {

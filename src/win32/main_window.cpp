@@ -28,9 +28,9 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
 // A control's text as the model holds it, and as the control shows it.
-std::wstring Shown(MainControl id, const std::string& text) {
-  return TextOf(id) == ControlText::kBytes ? WideFromBytes(text)
-                                           : WideFromText(text);
+std::wstring Shown(ControlText kind, const std::string& text) {
+  return kind == ControlText::kBytes ? WideFromBytes(text)
+                                     : WideFromText(text);
 }
 
 std::string Held(MainControl id, const std::wstring& text) {
@@ -221,7 +221,7 @@ void MainWindow::ControlChanged(MainControl id) {
                    model_.Ticked(id) ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
     case ControlKind::kEdit: {
-      const std::wstring text = Shown(id, model_.Text(id));
+      const std::wstring text = Shown(model_.TextKind(id), model_.Text(id));
       if (WindowText(control) != text) {
         SetWindowTextW(control, text.c_str());
       }
@@ -232,25 +232,26 @@ void MainWindow::ControlChanged(MainControl id) {
       break;
     }
     case ControlKind::kComboBox: {
+      const ControlText kind = model_.TextKind(id);
       const std::vector<std::string>& items = model_.Items(id);
       const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
       const bool same = ListShows(
           items, static_cast<std::size_t>(std::max<LRESULT>(count, 0)),
           [&](std::size_t i, const std::string& item) {
-            return ComboItem(control, i) == Shown(id, item);
+            return ComboItem(control, i) == Shown(kind, item);
           });
       if (!same) {
         SendMessageW(control, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) {
           SendMessageW(control, CB_ADDSTRING, 0,
-                       reinterpret_cast<LPARAM>(Shown(id, item).c_str()));
+                       reinterpret_cast<LPARAM>(Shown(kind, item).c_str()));
         }
       }
       if (SendMessageW(control, CB_GETCURSEL, 0, 0) != model_.Selected(id)) {
         SendMessageW(control, CB_SETCURSEL,
                      static_cast<WPARAM>(model_.Selected(id)), 0);
       }
-      const std::wstring text = Shown(id, model_.Text(id));
+      const std::wstring text = Shown(kind, model_.Text(id));
       if (WindowText(control) != text) SetWindowTextW(control, text.c_str());
       break;
     }
