@@ -116,6 +116,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                        const std::string& program_folder)
     : instance_(instance),
       fonts_(std::make_unique<FormFonts>()),
+      icons_(instance, QV_ICON_PROGRAM),
       model_(*this, disk, runner) {
   // A fixed single border; only the system menu with its close box.
   CreateDialogWindow(instance, nullptr, kStyle, kExtendedStyle);
@@ -127,15 +128,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                                       outside.bottom - outside.top);
   SizeToForm(place.left, place.top);
 
-  icon_ = static_cast<HICON>(LoadImageW(
-      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
-      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-  small_icon_ = static_cast<HICON>(LoadImageW(
-      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
-      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-  SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(handle(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(small_icon_));
+  icons_.SetOn(handle());
   banner_.Load(instance, kBannerResources, fonts_->dpi());
   strip_.Load(instance, kStripResources, fonts_->dpi());
 
@@ -169,11 +162,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   model_.UseListingCache(ListingCacheFolder());
 }
 
-MainWindow::~MainWindow() {
-  about_.reset();
-  if (icon_) DestroyIcon(icon_);
-  if (small_icon_) DestroyIcon(small_icon_);
-}
+MainWindow::~MainWindow() { about_.reset(); }
 
 void MainWindow::SetEmulatorPath(const std::string& path) {
   SetWindowTextW(Control(MainControl::Txt_Mame), WideFromText(path).c_str());
