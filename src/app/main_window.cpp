@@ -84,9 +84,13 @@ TMain::TMain(Application& application, const WindowServices& services,
   Widget(main_form::kTabOrder[0])->setFocus();
   ForwardUserInput();
   panel_input_ = new InputStop(Widget(MainControl::Frame1));
-  // A caption starts greyed with its control.
+  // A caption starts greyed with its control; that of a check box shows
+  // the box's keyboard focus.
   for (const main_form::CaptionOf& caption : main_form::kCaptions) {
     ControlChanged(caption.label);
+    if (Row(caption.control).kind == ControlKind::kCheckBox) {
+      ShowFocusOnCaption(Widget(caption.label), Widget(caption.control));
+    }
   }
 
   About = new TAbout(this);
