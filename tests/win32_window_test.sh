@@ -13,7 +13,11 @@
 # files that the Linux build's quorvane-ini writes from the same listing.
 # Between the two, it runs against a stand-in for an emulator of today
 # (no text listing, switchres among its options): its files carry the
-# current keys, as the Linux build's do. Last, tests/win32_scale_test.sh:
+# current keys, as the Linux build's do; and against one in a folder named
+# in letters beyond ASCII, whose completion box names the file that kept a
+# line of its own by its Windows path, as it is (each box's text is read by
+# box_text.exe); About opens over the window in the same place before and
+# after the window has moved. Last, tests/win32_scale_test.sh:
 # after a change of scale the window and About look, pixel for pixel, as
 # in a fresh start at the new scale.
 #
@@ -200,6 +204,39 @@ if [ "${1:-}" = --inside ]; then
     cat "$work/named-box.txt" >&2
     fail "the completion box names the file otherwise"
   }
+  # About opens over the main window, where it was last closed against it,
+  # after the main window has moved.
+  about_place() {
+    xdotool mousemove $((wx + 148)) $((wy + 320)) click 1
+    about=""
+    tries=0
+    until [ -n "$about" ]; do
+      about="$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1)" || true
+      tries=$((tries + 1))
+      [ $tries -le 40 ] || fail "About did not open"
+      [ -n "$about" ] || sleep 0.25
+    done
+    sleep 0.3
+    eval "$(xdotool getwindowgeometry --shell "$about")"
+    echo "About at $X,$Y, the window at $wx,$wy" >>"$log"
+    about_x=$((X - wx)) about_y=$((Y - wy))
+    xdotool key Escape
+    tries=0
+    while xdotool search --onlyvisible --name '^About$' 2>/dev/null | grep -qx "$about"; do
+      tries=$((tries + 1))
+      [ $tries -le 40 ] || fail "Escape did not close About"
+      sleep 0.25
+    done
+  }
+  about_place
+  first_x=$about_x first_y=$about_y
+  xdotool windowmove "$main" $((wx - 90)) $((wy - 70))
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  wx=$X wy=$Y
+  about_place
+  [ "$about_x,$about_y" = "$first_x,$first_y" ] ||
+    fail "About opened at $about_x,$about_y from the moved window, not $first_x,$first_y"
   click_exit "Exit after the named folder"
 
   # During a run whose emulator holds its listing for 30 s: Go pressed from
