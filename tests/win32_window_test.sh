@@ -13,7 +13,11 @@
 # files that the Linux build's quorvane-ini writes from the same listing.
 # Between the two, it runs against a stand-in for an emulator of today
 # (no text listing, switchres among its options): its files carry the
-# current keys, as the Linux build's do. Last, tests/win32_scale_test.sh:
+# current keys, as the Linux build's do; and against one in a folder named
+# in letters beyond ASCII, whose completion box names the file that kept a
+# line of its own by its Windows path, as it is (each box's text is read by
+# box_text.exe); About opens over the window in the same place before and
+# after the window has moved. Last, tests/win32_scale_test.sh:
 # after a change of scale the window and About look, pixel for pixel, as
 # in a fresh start at the new scale.
 #
@@ -31,15 +35,18 @@ fi
 if [ "${1:-}" = --inside ]; then
   shift
   win="$1" work="$2" emulator="$3" close_emulator="$4" today_emulator="$5"
-  title="$6"
+  named_emulator="$6" title="$7"
   wine=/usr/lib/wine/wine64
   log="$work/drive.log"
   say() { echo "win32_window_test: $*" >&2; }
   fail() { say "$*"; cat "$log" >&2 || true; exit 1; }
 
-  # Starts the window (with the arguments given) and waits for it.
+  # Starts the window (with the arguments given) and waits for it; under
+  # the locale `window_locale`, when set, which tells wine how the
+  # arguments' bytes are written.
   start_window() {
-    "$wine" "$win/bin/quorvane-tool.exe" "$@" >>"$work/wine.log" 2>&1 &
+    env ${window_locale:+LC_ALL=$window_locale} \
+      "$wine" "$win/bin/quorvane-tool.exe" "$@" >>"$work/wine.log" 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true' EXIT
     main=""
@@ -91,10 +98,12 @@ if [ "${1:-}" = --inside ]; then
       fail "at $dpi dots per inch the window is ${WIDTH}x$HEIGHT, not $want"
   done
   wx=$X wy=$Y
-  # Answers, with Enter, each box that shows over the window, until one
-  # captioned "$1" has been answered; `answered` lists their captions.
+  # Answers, with Enter, the next $1 boxes that show over the window;
+  # `answered` lists their captions, and box-N.txt in the work folder holds
+  # the text of the N-th, as the box shows it.
   answer_boxes() {
     answered=""
+    count=0
     tries=0
     while :; do
       box=""
@@ -110,6 +119,9 @@ if [ "${1:-}" = --inside ]; then
         eval "$(xdotool getwindowgeometry --shell "$box")"
         echo "box [$name] ${WIDTH}x$HEIGHT" >>"$log"
         answered="$answered[$name]"
+        count=$((count + 1))
+        "$wine" "$win/bin/box_text.exe" "$name" >"$work/box-$count.txt" \
+          2>>"$work/wine.log" || fail "the text of the box [$name] could not be read"
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3))
         sleep 0.2
         xdotool key Return
@@ -119,10 +131,10 @@ if [ "${1:-}" = --inside ]; then
           [ $gone -le 40 ] || fail "the box [$name] did not close on Enter"
           sleep 0.25
         done
-        [ "$name" = "$1" ] && return 0
+        [ "$count" -ge "$1" ] && return 0
       fi
       tries=$((tries + 1))
-      [ $tries -le 240 ] || fail "no box [$1] came (boxes: $answered)"
+      [ $tries -le 240 ] || fail "no box $((count + 1)) came (boxes: $answered)"
       sleep 0.5
     done
   }
@@ -145,7 +157,7 @@ if [ "${1:-}" = --inside ]; then
   xdotool type --delay 15 'Z:\nowhere\mame.exe'
   sleep 0.3
   click_go
-  answer_boxes "File not found"
+  answer_boxes 1
   [ "$answered" = "[File not found]" ] || fail "boxes shown: $answered"
 
   # The path box (112,16 in the panel at 0,64): its text replaced.
@@ -155,10 +167,13 @@ if [ "${1:-}" = --inside ]; then
   xdotool type --delay 15 "$emulator"
   sleep 0.5
   click_go
-  answer_boxes "Quorvane Tool"
-  # First the name of the 256 x 264 game in a box without a caption, then
-  # the completion, captioned with the program's title.
-  [ "$answered" = "[][Quorvane Tool]" ] || fail "boxes shown: $answered"
+  answer_boxes 2
+  # First the name of the 256 x 264 game, then the completion, both
+  # captioned with the program's title.
+  [ "$answered" = "[Quorvane Tool][Quorvane Tool]" ] ||
+    fail "boxes shown: $answered"
+  [ "$(cat "$work/box-1.txt")" = boxed ] ||
+    fail "the first box said [$(cat "$work/box-1.txt")], not the game's name"
 
   click_exit "Exit"
 
@@ -167,9 +182,62 @@ if [ "${1:-}" = --inside ]; then
   # listing command as it always does, and still hears the option list.
   start_window "$today_emulator"
   click_go
-  answer_boxes "Quorvane Tool"
+  answer_boxes 1
   [ "$answered" = "[Quorvane Tool]" ] || fail "boxes shown: $answered"
   click_exit "Exit after today's emulator"
+
+  # An emulator in a folder named in letters beyond ASCII (its path given
+  # in UTF-8), with a file that keeps a line of its own: the box that ends
+  # the run names that file by its path as Windows shows it, backslashes
+  # and letters as they are.
+  window_locale=C.UTF-8
+  start_window "$named_emulator"
+  window_locale=
+  click_go
+  answer_boxes 2
+  [ "$answered" = "[Quorvane Tool][Quorvane Tool]" ] ||
+    fail "boxes shown: $answered"
+  cmp -s "$work/box-2.txt" "$work/named-box.txt" || {
+    say "the box said:"
+    cat "$work/box-2.txt" >&2
+    say "not:"
+    cat "$work/named-box.txt" >&2
+    fail "the completion box names the file otherwise"
+  }
+  # About opens over the main window, where it was last closed against it,
+  # after the main window has moved.
+  about_place() {
+    xdotool mousemove $((wx + 148)) $((wy + 320)) click 1
+    about=""
+    tries=0
+    until [ -n "$about" ]; do
+      about="$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1)" || true
+      tries=$((tries + 1))
+      [ $tries -le 40 ] || fail "About did not open"
+      [ -n "$about" ] || sleep 0.25
+    done
+    sleep 0.3
+    eval "$(xdotool getwindowgeometry --shell "$about")"
+    echo "About at $X,$Y, the window at $wx,$wy" >>"$log"
+    about_x=$((X - wx)) about_y=$((Y - wy))
+    xdotool key Escape
+    tries=0
+    while xdotool search --onlyvisible --name '^About$' 2>/dev/null | grep -qx "$about"; do
+      tries=$((tries + 1))
+      [ $tries -le 40 ] || fail "Escape did not close About"
+      sleep 0.25
+    done
+  }
+  about_place
+  first_x=$about_x first_y=$about_y
+  xdotool windowmove "$main" $((wx - 90)) $((wy - 70))
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  wx=$X wy=$Y
+  about_place
+  [ "$about_x,$about_y" = "$first_x,$first_y" ] ||
+    fail "About opened at $about_x,$about_y from the moved window, not $first_x,$first_y"
+  click_exit "Exit after the named folder"
 
   # During a run whose emulator holds its listing for 30 s: Go pressed from
   # the keyboard (Exit has the focus: Tab, Tab, Space), the focus moves to
@@ -222,7 +290,7 @@ for tool in xvfb-run xdotool xprop /usr/lib/wine/wine64; do
   }
 done
 for program in "$win/bin/quorvane-tool.exe" "$win/bin/fake_emulator.exe" \
-    "$win/bin/send_dpi_change.exe" \
+    "$win/bin/send_dpi_change.exe" "$win/bin/box_text.exe" \
     "$lin/bin/quorvane-ini" "$lin/bin/fake_emulator"; do
   [ -x "$program" ] || [ -f "$program" ] || {
     echo "win32_window_test: $program is missing" >&2
@@ -301,6 +369,17 @@ cp "$lin/bin/fake_emulator" "$work/today-lin/mame"
 today_script "$work/options.txt" "$work/listing.xml" >"$work/today-lin/mame.script"
 "$lin/bin/quorvane-ini" --mame "$work/today-lin/mame" --quiet
 
+# An emulator in a folder named in letters beyond ASCII, whose gridrun.ini
+# keeps a line of its own; the box that ends its run, as it should read.
+named="$work/Jeux vidéo"
+mkdir -p "$named/ini"
+cp "$win/bin/fake_emulator.exe" "$named/mame.exe"
+printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
+  >"$named/mame.exe.script"
+printf 'my own line\r\n' >"$named/ini/gridrun.ini"
+printf 'Completed!!\n\n3 files were written.\n\n1 file kept lines of its own after the tool'"'"'s:\n%s' \
+  "$(windows_path "$named/ini/gridrun.ini")" >"$work/named-box.txt"
+
 export WINEPREFIX="$win/wine" WINEDEBUG=-all
 # The form's face: Debian's wine fonts hold it, the prefix may not.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -321,7 +400,8 @@ xvfb-run "$display_choice" \
   --server-args="-screen 0 800x600x24 -dpi 96" \
   sh "$here/win32_window_test.sh" --inside "$win" "$work" \
   "$(windows_path "$work/win/mame.exe")" "$(windows_path "$work/close/mame.exe")" \
-  "$(windows_path "$work/today-win/mame.exe")" "Quorvane Tool - Version $version"
+  "$(windows_path "$work/today-win/mame.exe")" \
+  "$(windows_path "$named/mame.exe")" "Quorvane Tool - Version $version"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 # A change of scale: the window as a fresh start at the new scale, on a
 # screen where the window at 200 % fits wherever it stood at 100 %.

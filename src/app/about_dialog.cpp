@@ -33,20 +33,33 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &TAbout::Button1Click);
 }
 
+namespace {
+
+PlaceRect PlaceOf(const QRect& rect) {
+  return {rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
+}  // namespace
+
 void TAbout::setVisible(bool visible) {
+  const QWidget* main = parentWidget();
+  // Without a main window, About opens over the desktop.
+  const QScreen* screen =
+      main ? main->screen() : QGuiApplication::primaryScreen();
+  const QRect desktop = screen->availableGeometry();
+  const QRect main_place = main ? main->frameGeometry() : desktop;
   if (visible && !isVisible()) {
-    if (last_closed_) {
-      move(last_closed_->topLeft());
-      resize(last_closed_->size());
-    } else {
-      const QScreen* screen = parentWidget() ? parentWidget()->screen()
-                                             : QGuiApplication::primaryScreen();
-      const QRect desktop = screen->availableGeometry();
-      move(desktop.center() - QPoint(about_form::kOuterWidth / 2,
-                                     about_form::kOuterHeight / 2));
-    }
+    if (closed_at_) resize(closed_size_);
+    const QSize outside =
+        closed_at_ ? QSize(closed_at_->about.width, closed_at_->about.height)
+                   : QSize(about_form::kOuterWidth, about_form::kOuterHeight);
+    const PlaceRect place =
+        AboutPlace(PlaceOf(main_place), closed_at_, outside.width(),
+                   outside.height(), PlaceOf(desktop));
+    move(place.left, place.top);
   } else if (!visible && isVisible()) {
-    last_closed_ = QRect(pos(), size());
+    closed_at_ = AboutClosedAt{PlaceOf(frameGeometry()), PlaceOf(main_place)};
+    closed_size_ = size();
   }
   QDialog::setVisible(visible);
   if (visible) Button1->setFocus();
@@ -62,7 +75,7 @@ void TAbout::showEvent(QShowEvent* event) {
       QSize(about_form::kOuterWidth, about_form::kOuterHeight).shrunkBy(frame);
   setMinimumSize(whole);
   // Once closed, it keeps the size it had then.
-  if (!last_closed_) resize(whole);
+  if (!closed_at_) resize(whole);
 }
 
 void TAbout::Button1Click() { close(); }

@@ -1,12 +1,14 @@
 #pragma once
 // The About dialog: the banner, a credit line, a help line and Close.
-// One object lives as long as the main window; every use shows it again,
-// where and as large as it was when last closed, never smaller than shows
-// it whole.
+// One object lives as long as the main window; every use shows it again
+// over the main window (AboutPlace), where and as large as it was when last
+// closed, never smaller than shows it whole.
 
 #include <QDialog>
 #include <QRect>
 #include <optional>
+
+#include "form/about_place.h"
 
 class QPushButton;
 class QShowEvent;
@@ -29,9 +31,11 @@ class TAbout : public QDialog {
 
  private:
   QPushButton* Button1 = nullptr;
-  // Where the dialog was, and how large, when it was last closed; it
-  // reappears so. None before the first close: then it is centred.
-  std::optional<QRect> last_closed_;
+  // Where the dialog and the main window were when it was last closed, and
+  // how large it was; it reappears so. None before the first close: then
+  // it is centred over the main window.
+  std::optional<AboutClosedAt> closed_at_;
+  QSize closed_size_;
 };
 
 }  // namespace qv

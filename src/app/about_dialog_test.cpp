@@ -26,6 +26,7 @@ class AboutDialogTest : public QObject {
   void firstShownCentredThenWhereLastClosed();
   void comesBackWhereAndAsLargeAsLastClosed_data();
   void comesBackWhereAndAsLargeAsLastClosed();
+  void opensOverTheMainWindowWhereverItIs();
   void aboutButtonShowsTheSameDialogModally();
 };
 
@@ -203,6 +204,61 @@ void AboutDialogTest::comesBackWhereAndAsLargeAsLastClosed() {
     QCOMPARE(about.size(), grown);
     QCOMPARE(about.pos(), moved);
   }
+}
+
+// Over the main window: first centred over it, wherever it has been moved;
+// then where it was last closed against it, moved along with it, and kept
+// on the screen.
+void AboutDialogTest::opensOverTheMainWindowWhereverItIs() {
+  WindowFixture fixture;
+  TMain& window = fixture.window();
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QPoint first_place = desktop.topLeft() + QPoint(20, 30);
+  window.windowHandle()->setFramePosition(first_place);
+  QTRY_COMPARE(window.pos(), first_place);
+  auto* about = window.findChild<TAbout*>("About");
+  QVERIFY(about);
+
+  about->show();
+  QVERIFY(QTest::qWaitForWindowExposed(about));
+  QVERIFY2((about->frameGeometry().center() - window.frameGeometry().center())
+                   .manhattanLength() <= 2,
+           qPrintable(QString("About at %1,%2, the window at %3,%4")
+                          .arg(about->x())
+                          .arg(about->y())
+                          .arg(window.x())
+                          .arg(window.y())));
+
+  // Moved by the user over the window's lower part, and closed; then the
+  // window is moved away: About comes back where it was against it.
+  const QPoint against = QPoint(60, 150);
+  about->windowHandle()->setFramePosition(window.pos() + against);
+  QTRY_COMPARE(about->pos(), window.pos() + against);
+  QVERIFY(about->close());
+  const QPoint moved = desktop.topLeft() + QPoint(300, 200);
+  window.windowHandle()->setFramePosition(moved);
+  QTRY_COMPARE(window.pos(), moved);
+  about->show();
+  QVERIFY(QTest::qWaitForWindowExposed(about));
+  QCOMPARE(about->pos(), moved + against);
+  QVERIFY(window.frameGeometry().intersects(about->frameGeometry()));
+  QVERIFY(about->close());
+
+  // A window moved far to the bottom right: About stays on the screen.
+  const QPoint far = desktop.bottomRight() - QPoint(window.width() / 2, 40);
+  window.windowHandle()->setFramePosition(far);
+  QTRY_COMPARE(window.pos(), far);
+  about->show();
+  QVERIFY(QTest::qWaitForWindowExposed(about));
+  QVERIFY2(desktop.contains(about->frameGeometry()),
+           qPrintable(QString("About at %1,%2 %3x%4")
+                          .arg(about->x())
+                          .arg(about->y())
+                          .arg(about->frameGeometry().width())
+                          .arg(about->frameGeometry().height())));
+  QVERIFY(about->close());
 }
 
 void AboutDialogTest::aboutButtonShowsTheSameDialogModally() {

@@ -38,8 +38,9 @@ void ScriptedPicker::Run(QWidget* /*parent*/, FilePickerRequest& request) {
 }
 
 WindowFixture::WindowFixture(std::optional<QByteArray> catalogue,
-                             CatalogueAt at)
-    : disk_(MakeRealDisk()), runner_(MakeRealProcessRunner()) {
+                             CatalogueAt at, std::unique_ptr<Disk> disk)
+    : disk_(disk ? std::move(disk) : MakeRealDisk()),
+      runner_(MakeRealProcessRunner()) {
   if (!folder_.isValid()) qFatal("no temporary folder");
   const QString data_folder =
       at == CatalogueAt::kBesideProgram

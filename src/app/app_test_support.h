@@ -64,9 +64,11 @@ QPalette SchemePalette(QPalette base, const QColor& face, const QColor& text,
 
 class WindowFixture {
  public:
+  // The window writes through `disk`, else through the system's.
   explicit WindowFixture(
       std::optional<QByteArray> catalogue = QByteArray(kSmallCatalogue),
-      CatalogueAt at = CatalogueAt::kBesideProgram);
+      CatalogueAt at = CatalogueAt::kBesideProgram,
+      std::unique_ptr<Disk> disk = nullptr);
   ~WindowFixture();
 
   TMain& window() { return *window_; }

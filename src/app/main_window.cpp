@@ -42,8 +42,8 @@ std::string ToText(const QString& text) {
 }
 
 // A control's text as the model holds it, and as the widget shows it.
-QString Shown(MainControl id, const std::string& text) {
-  return TextOf(id) == ControlText::kBytes ? FromBytes(text) : FromText(text);
+QString Shown(ControlText kind, const std::string& text) {
+  return kind == ControlText::kBytes ? FromBytes(text) : FromText(text);
 }
 
 std::string Held(MainControl id, const QString& text) {
@@ -84,9 +84,13 @@ TMain::TMain(Application& application, const WindowServices& services,
   Widget(main_form::kTabOrder[0])->setFocus();
   ForwardUserInput();
   panel_input_ = new InputStop(Widget(MainControl::Frame1));
-  // A caption starts greyed with its control.
+  // A caption starts greyed with its control; that of a check box shows
+  // the box's keyboard focus.
   for (const main_form::CaptionOf& caption : main_form::kCaptions) {
     ControlChanged(caption.label);
+    if (Row(caption.control).kind == ControlKind::kCheckBox) {
+      ShowFocusOnCaption(Widget(caption.label), Widget(caption.control));
+    }
   }
 
   About = new TAbout(this);
@@ -132,22 +136,23 @@ void TMain::ControlChanged(MainControl id) {
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     box->setChecked(model_.Ticked(id));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    const QString text = Shown(id, model_.Text(id));
+    const QString text = Shown(model_.TextKind(id), model_.Text(id));
     if (edit->text() != text) edit->setText(text);
     if (id == MainControl::lbl_prog) edit->setCursorPosition(0);
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    const ControlText kind = model_.TextKind(id);
     const std::vector<std::string>& items = model_.Items(id);
     const bool same = ListShows(
         items, static_cast<std::size_t>(combo->count()),
         [&](std::size_t i, const std::string& item) {
-          return combo->itemText(static_cast<int>(i)) == Shown(id, item);
+          return combo->itemText(static_cast<int>(i)) == Shown(kind, item);
         });
     if (!same) {
       combo->clear();
-      for (const std::string& item : items) combo->addItem(Shown(id, item));
+      for (const std::string& item : items) combo->addItem(Shown(kind, item));
     }
     combo->setCurrentIndex(model_.Selected(id));
-    const QString text = Shown(id, model_.Text(id));
+    const QString text = Shown(kind, model_.Text(id));
     if (combo->currentText() != text) combo->setEditText(text);
   }
 }

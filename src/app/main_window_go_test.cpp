@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/app_test_support.h"
@@ -55,12 +57,17 @@ struct Look {
   bool hourglass = false;
 };
 
-// A window over kGoCatalogue and an emulator folder with an `ini` folder.
+// A window over kGoCatalogue and an emulator folder with an `ini` folder
+// (`folder`, in the fixture's temporary folder), written through `disk` or
+// the system's.
 class GoFixture : public WindowFixture {
  public:
-  explicit GoFixture(QByteArray catalogue = kGoCatalogue)
-      : WindowFixture(catalogue) {
-    emulator_folder = QDir(FolderPath()).filePath("emu");
+  explicit GoFixture(QByteArray catalogue = kGoCatalogue,
+                     std::unique_ptr<Disk> disk = nullptr,
+                     const QString& folder = "emu")
+      : WindowFixture(catalogue, CatalogueAt::kBesideProgram,
+                      std::move(disk)) {
+    emulator_folder = QDir(FolderPath()).filePath(folder);
     QDir().mkpath(emulator_folder + "/ini");
     emulator = emulator_folder + "/mame";
     control<QLineEdit>("Txt_Mame")->setText(emulator);
@@ -121,6 +128,103 @@ QByteArray Game(const QByteArray& name) {
          "\n\tvideo ( screen raster orientation horizontal x 256 y 224 )\n)\n";
 }
 
+// The system's disk, with a flush that waits until it is released (or 10
+// seconds have passed, should nothing release it), and tells on which
+// thread it ran.
+class HeldFlushDisk : public Disk {
+ public:
+  HeldFlushDisk() : disk_(MakeRealDisk()) {}
+
+  bool Flushing() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushing_;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    released_cv_.notify_all();
+  }
+  // Whether the flush was released, rather than ended by its time.
+  bool WasReleased() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return released_;
+  }
+  std::thread::id flushed_on() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushed_on_;
+  }
+
+  bool FlushFolder(const std::string& folder, std::string* error) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      flushed_on_ = std::this_thread::get_id();
+      flushing_ = true;
+      released_cv_.wait_for(lock, std::chrono::seconds(10),
+                            [this] { return released_; });
+      flushing_ = false;
+    }
+    return disk_->FlushFolder(folder, error);
+  }
+  bool FileExists(const std::string& path) override {
+    return disk_->FileExists(path);
+  }
+  bool FolderExists(const std::string& path) override {
+    return disk_->FolderExists(path);
+  }
+  bool EntryExists(const std::string& path) override {
+    return disk_->EntryExists(path);
+  }
+  std::string PathProblem(const std::string& path) override {
+    return disk_->PathProblem(path);
+  }
+  bool RemoveFile(const std::string& path, std::string* error) override {
+    return disk_->RemoveFile(path, error);
+  }
+  std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
+                                             std::string* error) override {
+    return disk_->OpenForReading(path, error);
+  }
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes, std::string* error,
+                                FileStamp* stamp) override {
+    return disk_->ReadExistingFile(path, max_bytes, bytes, error, stamp);
+  }
+  bool WriteFileAtomically(const std::string& path, std::string_view contents,
+                           std::string* error) override {
+    return disk_->WriteFileAtomically(path, contents, error);
+  }
+  Replaced ReplaceFileAtomically(const std::string& path,
+                                 std::string_view contents,
+                                 const FileStamp& replaces,
+                                 std::string* error) override {
+    return disk_->ReplaceFileAtomically(path, contents, replaces, error);
+  }
+  GroupWritten WriteFilesAtomically(
+      const std::vector<FileWrite>& files) override {
+    return disk_->WriteFilesAtomically(files);
+  }
+  bool StampOfFile(const std::string& path, FileStamp* stamp,
+                   std::string* error) override {
+    return disk_->StampOfFile(path, stamp, error);
+  }
+  bool MakeOwnFolder(const std::string& path, std::string* error) override {
+    return disk_->MakeOwnFolder(path, error);
+  }
+  std::vector<std::pair<std::string, FileStamp>> FilesIn(
+      const std::string& folder) override {
+    return disk_->FilesIn(folder);
+  }
+  std::string FlushNote() const override { return disk_->FlushNote(); }
+
+ private:
+  std::unique_ptr<Disk> disk_;
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool flushing_ = false;
+  bool released_ = false;
+  std::thread::id flushed_on_;
+};
+
 void VerifyUnlocked(GoFixture& fixture) {
   const Look look = fixture.LookNow();
   QVERIFY(look.go);
@@ -143,6 +247,11 @@ class GoTest : public QObject {
   void completionBox();
   void checkFailures_data();
   void checkFailures();
+  void aFailedGoAfterACompletedRunShowsTheFailure_data();
+  void aFailedGoAfterACompletedRunShowsTheFailure();
+  void pathsInTheBoxAsTheSystemShowsThem_data();
+  void pathsInTheBoxAsTheSystemShowsThem();
+  void liveDuringTheFlush();
   void errorInTheRunUnlocksTheWindow();
   void gameOf256x264ShowsItsName();
   void closingDuringARun_data();
@@ -422,9 +531,119 @@ void GoTest::checkFailures() {
                reason);
   QVERIFY(!during_box.go);
   VerifyUnlocked(fixture);
-  // The status line keeps what it had; no command was started.
-  QCOMPARE(fixture.Status(), QString("Waiting..."));
+  // The status line tells of the failed check; no command was started.
+  QCOMPARE(fixture.Status(), text.section('\n', 0, 0));
   QVERIFY(!QFile::exists(fixture.emulator_folder + "/listinfo2.txt"));
+}
+
+void GoTest::aFailedGoAfterACompletedRunShowsTheFailure_data() {
+  QTest::addColumn<bool>("emulator_gone");  // else its ini folder
+  QTest::newRow("the emulator gone") << true;
+  QTest::newRow("the ini folder gone") << false;
+}
+
+// A Go that fails at its checks after a completed run says so in the
+// status line, never "Completed..." from the run before.
+void GoTest::aFailedGoAfterACompletedRunShowsTheFailure() {
+  QFETCH(bool, emulator_gone);
+  GoFixture fixture;
+  WriteEmulator(fixture.emulator, kTwoGames);
+  fixture.window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
+  fixture.Go();
+  QCOMPARE(fixture.Status(), QString("Completed..."));
+
+  if (emulator_gone) {
+    QVERIFY(QFile::remove(fixture.emulator));
+  } else {
+    QVERIFY(QDir(fixture.emulator_folder + "/ini").removeRecursively());
+  }
+  QString status_during_box;
+  fixture.boxes.on_show = [&](const BoxRequest&) {
+    status_during_box = fixture.Status();
+  };
+  fixture.Go();
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{2});
+  const QString first_line = fixture.boxes.shown[1].text.section('\n', 0, 0);
+  QVERIFY2(first_line.startsWith("Error: "), qPrintable(first_line));
+  // Already while the box is open, and after it.
+  QCOMPARE(status_during_box, first_line);
+  QCOMPARE(fixture.Status(), first_line);
+  VerifyUnlocked(fixture);
+}
+
+void GoTest::pathsInTheBoxAsTheSystemShowsThem_data() {
+  QTest::addColumn<QString>("folder");
+  QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Jeux vidéo");
+  QTest::newRow("a backslash in a name") << QString("back\\slash");
+  QTest::newRow("another script") << QString::fromUtf8("ゲーム 日本");
+}
+
+// The box names each file that kept lines of its own by its path as the
+// system shows it: the folder's own letters, a backslash as a backslash.
+void GoTest::pathsInTheBoxAsTheSystemShowsThem() {
+  QFETCH(QString, folder);
+  GoFixture fixture(kGoCatalogue, nullptr, folder);
+  WriteEmulator(fixture.emulator, kTwoGames);
+  {
+    QFile old(fixture.Ini("gridrun"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("my own line\n");
+  }
+
+  fixture.Go();
+
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  const QString path = fixture.Ini("gridrun");
+  QVERIFY(path.contains(folder));
+  QCOMPARE(fixture.boxes.shown[0].text,
+           "Completed!!\n\n2 files were written.\n\n1 file kept lines of "
+           "its own after the tool's:\n" + path);
+  QVERIFY(ReadFile(path).endsWith("my own line\r\n"));
+}
+
+// The flush that puts the files on disk at the end of a run is waited for
+// off the window's thread: About opens meanwhile.
+void GoTest::liveDuringTheFlush() {
+  auto held = std::make_unique<HeldFlushDisk>();
+  HeldFlushDisk& disk = *held;
+  GoFixture fixture(kGoCatalogue, std::move(held));
+  WriteEmulator(fixture.emulator, kTwoGames);
+  TMain& window = fixture.window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  bool about_while_flushing = false;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    about_while_flushing = modal->objectName() == "About" && disk.Flushing();
+    modal->close();
+    disk.Release();
+  });
+  bool clicked = false;
+  QTimer watch;
+  watch.setInterval(10);
+  connect(&watch, &QTimer::timeout, &window, [&] {
+    if (!clicked && disk.Flushing()) {
+      clicked = true;
+      fixture.Click("Command6");
+    }
+  });
+  watch.start();
+  fixture.Go();
+  watch.stop();
+
+  QVERIFY(clicked);
+  QVERIFY(answerer.answered_in_time());
+  QVERIFY(about_while_flushing);
+  QVERIFY(disk.WasReleased());
+  QVERIFY(disk.flushed_on() != std::this_thread::get_id());
+  // Then the run completed as ever.
+  QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
+  QCOMPARE(fixture.boxes.shown[0].text,
+           QString("Completed!!\n\n2 files were written."));
+  QCOMPARE(fixture.Status(), QString("Completed..."));
+  VerifyUnlocked(fixture);
 }
 
 void GoTest::errorInTheRunUnlocksTheWindow() {
@@ -463,7 +682,8 @@ void GoTest::gameOf256x264ShowsItsName() {
 
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{2});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
-  QCOMPARE(fixture.boxes.shown[0].caption, QString(""));
+  // Captioned with the program's name, as every other box.
+  QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
   QCOMPARE(fixture.boxes.shown[0].text, QString("boxed"));
   QVERIFY(!during_notice.go);
   QCOMPARE(fixture.boxes.shown[1].text,

@@ -4,41 +4,70 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "app/form_style.h"
+
 namespace qv {
 namespace {
 
-// Check boxes as the form was laid out for: a 13-pixel box with its caption
-// close beside it.
-class CheckBoxStyle : public QProxyStyle {
+// A label of the form. One that is the caption of a control without a
+// caption of its own shows that control's keyboard focus around its text.
+class FormLabel : public QLabel {
  public:
-  int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                  const QWidget* widget) const override {
-    switch (metric) {
-      case PM_IndicatorWidth:
-      case PM_IndicatorHeight: return 13;
-      case PM_CheckBoxLabelSpacing: return 3;
-      default: return QProxyStyle::pixelMetric(metric, option, widget);
-    }
+  using QLabel::QLabel;
+
+  void ShowFocusOf(QWidget* control) {
+    control_ = control;
+    control->installEventFilter(this);
   }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (control_ == nullptr || !control_->hasFocus()) return;
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.state |= QStyle::State_HasFocus;
+    const int wrap = wordWrap() ? int(Qt::TextWordWrap) : 0;
+    focus.rect = fontMetrics()
+                     .boundingRect(contentsRect(), int(alignment()) | wrap,
+                                   text())
+                     .adjusted(-1, 0, 1, 0)
+                     .intersected(rect());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == control_ && (event->type() == QEvent::FocusIn ||
+                                event->type() == QEvent::FocusOut)) {
+      update();
+    }
+    return QLabel::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* control_ = nullptr;
 };
 
 // A label on the window itself, which may lie over the pictures: those are
 // light, so it shows them through while the palette's text is dark, and
 // paints the palette's face behind its text while the text is light (a
 // contrast or dark scheme), so that it reads either way.
-class OverArtworkLabel : public QLabel {
+class OverArtworkLabel : public FormLabel {
  public:
-  using QLabel::QLabel;
+  using FormLabel::FormLabel;
 
   void FollowPalette() {
     setAutoFillBackground(palette().color(QPalette::WindowText).lightnessF() >=
@@ -47,7 +76,7 @@ class OverArtworkLabel : public QLabel {
 
  protected:
   void changeEvent(QEvent* event) override {
-    QLabel::changeEvent(event);
+    FormLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) FollowPalette();
   }
 };
@@ -62,7 +91,7 @@ QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
     shown_through->FollowPalette();
     label = shown_through;
   } else {
-    label = new QLabel(QString::fromLatin1(row.text), parent);
+    label = new FormLabel(QString::fromLatin1(row.text), parent);
   }
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap((row.look & look::kWordWrap) != 0);
@@ -175,10 +204,16 @@ void BuildForm(std::span<const ControlRow> rows, QWidget* window) {
   for (QWidget* control : windowed) control->raise();
 
   // Made after the controls, so that it outlives them.
-  auto* check_box_style = new CheckBoxStyle;
-  check_box_style->setParent(window);
-  for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
-    box->setStyle(check_box_style);
+  auto* style = new FormStyle;
+  style->setParent(window);
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    control->setStyle(style);
+  }
+}
+
+void ShowFocusOnCaption(QWidget* label, QWidget* control) {
+  if (auto* caption = dynamic_cast<FormLabel*>(label)) {
+    caption->ShowFocusOf(control);
   }
 }
 

@@ -22,6 +22,11 @@ QFont FormFont();
 // pictures, whatever their order, so a label never paints over a box.
 void BuildForm(std::span<const ControlRow> rows, QWidget* window);
 
+// The label `label` (made by BuildForm) is the caption of `control`, which
+// has none of its own: it shows the control's keyboard focus around its
+// text.
+void ShowFocusOnCaption(QWidget* label, QWidget* control);
+
 // Sets the keyboard order of the main window's controls, first to last.
 void SetTabOrder(std::span<const MainControl> order, QWidget* window);
 

@@ -234,10 +234,14 @@ bool WriteWindowsResources(const QString& folder, QString* error) {
   for (int size : kProgramIconFullColourSizes) {
     program_icon.push_back(DesktopIcon(size));
   }
+  std::vector<QImage> about_icon = {WindowIconSixteenColours()};
+  for (int size : kAboutIconFullColourSizes) {
+    about_icon.push_back(DesktopIcon(size));
+  }
   return WriteFile(dir.filePath(kProgramIconFile), IconFile(program_icon),
                    error) &&
-         WriteFile(dir.filePath(kAboutIconFile),
-                   IconFile({WindowIconSixteenColours()}), error) &&
+         WriteFile(dir.filePath(kAboutIconFile), IconFile(about_icon),
+                   error) &&
          WriteFile(dir.filePath(kBannerFile),
                    BitmapFile(indexed(BannerPicture())), error) &&
          WriteFile(dir.filePath(kStripFile),

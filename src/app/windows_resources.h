@@ -1,10 +1,11 @@
 #pragma once
 // The Windows window's pictures as resource files, made from the same
 // painting as the Qt window's: the program's icon (the window's 32 x 32
-// picture in 16 and in 256 colours, then 16, 24, 48 and 256 pixels square
-// in full colour with alpha, for the system's small and large views), the
-// About dialog's icon (16 colours), the banner and the separator strip (256
-// colours each).
+// picture in 16 and in 256 colours, then 16, 24, 32, 48 and 256 pixels
+// square in full colour with alpha, for the system's small and large views
+// at every scale), the About dialog's icon (its 32 x 32 picture in 16
+// colours, then 16, 24, 32 and 48 pixels in full colour with alpha), the
+// banner and the separator strip (256 colours each).
 
 #include <QByteArray>
 #include <QImage>
@@ -25,8 +26,9 @@ inline constexpr const char kStripFile[] = "strip.bmp";
 inline constexpr int kPictureDpis[] = {120, 144, 192};
 QString AtDpi(const char* file, int dpi);
 
-// The sizes of the program icon's full-colour pictures.
-inline constexpr int kProgramIconFullColourSizes[] = {16, 24, 48, 256};
+// The sizes of the icons' full-colour pictures.
+inline constexpr int kProgramIconFullColourSizes[] = {16, 24, 32, 48, 256};
+inline constexpr int kAboutIconFullColourSizes[] = {16, 24, 32, 48};
 
 // An icon file holding `images` (at most 256 pixels square), in order: an
 // indexed one (at most 256 colours) as a bitmap whose colours with no

@@ -22,7 +22,8 @@ class WindowsResourcesTest : public QObject {
   void committedFilesAreTheCurrentPainting();
   void iconReadsBackAsItsPictures();
   void bitmapsReadBackAtTheirSizes();
-  void programIconHoldsEverySizeWithAlpha();
+  void iconsHoldEverySizeWithAlpha_data();
+  void iconsHoldEverySizeWithAlpha();
 };
 
 void WindowsResourcesTest::committedFilesAreTheCurrentPainting_data() {
@@ -116,13 +117,32 @@ void WindowsResourcesTest::bitmapsReadBackAtTheirSizes() {
   }
 }
 
-// The program's icon file: the window's two 32 x 32 pictures first, then
-// each full-colour size, whose pixels (alpha included) are the painting's.
-void WindowsResourcesTest::programIconHoldsEverySizeWithAlpha() {
+void WindowsResourcesTest::iconsHoldEverySizeWithAlpha_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QList<int>>("sizes");
+  QTest::addColumn<QList<int>>("bits");
+  // The window's two 32 x 32 pictures, then full colour at the sizes the
+  // system asks for at 100 % (16 and 32) and at larger scales.
+  QTest::newRow("program") << QString(kProgramIconFile)
+                           << QList<int>{32, 32, 16, 24, 32, 48, 256}
+                           << QList<int>{4, 8, 32, 32, 32, 32, 32};
+  // The dialog's 32 x 32 picture in 16 colours, then full colour for its
+  // title bar and the task switcher.
+  QTest::newRow("About") << QString(kAboutIconFile)
+                         << QList<int>{32, 16, 24, 32, 48}
+                         << QList<int>{4, 32, 32, 32, 32};
+}
+
+// An icon file: its indexed pictures first, then each full-colour size,
+// whose pixels (alpha included) are the painting's.
+void WindowsResourcesTest::iconsHoldEverySizeWithAlpha() {
+  QFETCH(QString, name);
+  QFETCH(QList<int>, sizes);
+  QFETCH(QList<int>, bits);
   QTemporaryDir folder;
   QString error;
   QVERIFY2(WriteWindowsResources(folder.path(), &error), qPrintable(error));
-  QFile file(folder.filePath(kProgramIconFile));
+  QFile file(folder.filePath(name));
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
   auto byte = [&](qsizetype at) { return static_cast<uchar>(bytes[at]); };
@@ -131,11 +151,9 @@ void WindowsResourcesTest::programIconHoldsEverySizeWithAlpha() {
     return static_cast<quint32>(word(at)) |
            static_cast<quint32>(word(at + 2)) << 16;
   };
-  const std::vector<int> sizes = {32, 32, 16, 24, 48, 256};
-  const std::vector<int> bits = {4, 8, 32, 32, 32, 32};
   QCOMPARE(word(4), static_cast<int>(sizes.size()));
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const qsizetype entry = 6 + 16 * static_cast<qsizetype>(i);
+  for (qsizetype i = 0; i < sizes.size(); ++i) {
+    const qsizetype entry = 6 + 16 * i;
     QCOMPARE(byte(entry) == 0 ? 256 : byte(entry), sizes[i]);
     QCOMPARE(word(entry + 6), bits[i]);
     if (bits[i] != 32) continue;

@@ -39,15 +39,16 @@ std::string CompletionText(const std::string& warning,
 namespace {
 
 // "N files ...", as `one` or `many` says it, then the first of `paths` by
-// name and how many more there are: "" for none.
+// name, as the system shows a path, and how many more there are: "" for
+// none.
 std::string NamedFiles(std::int64_t count,
-                       const std::vector<std::string>& paths, const char* one,
-                       const char* many) {
+                       const std::vector<std::string>& paths,
+                       const std::string& one, const std::string& many) {
   if (count <= 0) return {};
   std::string text = "\n\n" + std::to_string(count) + (count == 1 ? one : many);
   std::size_t shown = 0;
   for (; shown < paths.size() && shown < kPassedOverNamesShown; ++shown) {
-    text += "\n" + Printable(paths[shown]);
+    text += "\n" + ShowableText(paths[shown]);
   }
   if (shown > 0 && count > static_cast<std::int64_t>(shown)) {
     text += "\nand " +
@@ -61,6 +62,22 @@ std::string NamedFiles(const std::vector<std::string>& paths, const char* one,
   return NamedFiles(static_cast<std::int64_t>(paths.size()), paths, one, many);
 }
 
+// Which of the files that kept lines of their own were among those already
+// up to date, so that none of them reads as written: "" when none was.
+std::string OwnersUpToDate(const RunSummary& summary) {
+  const std::int64_t all = summary.owners_lines;
+  const std::int64_t up_to_date = summary.owners_lines_up_to_date;
+  if (up_to_date <= 0) return {};
+  if (up_to_date < all) {
+    return " (" + std::to_string(up_to_date) +
+           (up_to_date == 1 ? " of them was" : " of them were") +
+           " among the files already up to date)";
+  }
+  if (all == 1) return " (it was among the files already up to date)";
+  if (all == 2) return " (both were among the files already up to date)";
+  return " (all were among the files already up to date)";
+}
+
 }  // namespace
 
 std::string FolderText(const RunResult& result) {
@@ -69,7 +86,7 @@ std::string FolderText(const RunResult& result) {
     text += "\n\nWarning: " + std::string(kDashesIgnored);
   }
   if (result.summary.games <= 0) return text;
-  text += "\n\nThe INI files are in " + Printable(result.ini_folder) +
+  text += "\n\nThe INI files are in " + ShowableText(result.ini_folder) +
           (result.folder_made ? ", made by this run: the emulator reads game "
                                 "INI files there."
                               : ".");
@@ -77,7 +94,7 @@ std::string FolderText(const RunResult& result) {
     text += "\n\nThe emulator does not read game INI files from that "
             "folder. It reads them from:";
     for (const std::string& folder : result.read_folders) {
-      text += "\n" + Printable(folder);
+      text += "\n" + ShowableText(folder);
     }
   }
   text += NamedFiles(result.summary.shadowed, result.summary.shadowed_named,
@@ -92,7 +109,7 @@ std::string CheckFailedText(const RunResult& result) {
   const std::string& path = result.checked_path;
   const std::string& reason = result.check_reason;
   if (path.empty() && reason.empty()) return {};
-  return "\n\n" + Printable(path) +
+  return "\n\n" + ShowableText(path) +
          (path.empty() || reason.empty() ? "" : ": ") + reason;
 }
 
@@ -110,9 +127,12 @@ std::string FileCountsText(const RunSummary& summary) {
                  ? " file was up to date and left as it was."
                  : " files were up to date and left as they were.");
   }
+  const std::string owners_up_to_date = OwnersUpToDate(summary);
   text += NamedFiles(summary.owners_lines, summary.owners_lines_named,
-                     " file kept lines of its own after the tool's:",
-                     " files kept lines of their own after the tool's:");
+                     " file kept lines of its own after the tool's" +
+                         owners_up_to_date + ":",
+                     " files kept lines of their own after the tool's" +
+                         owners_up_to_date + ":");
   if (summary.left_alone > 0) {
     const std::string unticked =
         std::string(" (\"") +

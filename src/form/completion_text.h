@@ -30,11 +30,12 @@ std::string CompletionText(const std::string& warning,
 
 // What the box adds about the files, or "" when the listing gave no game:
 // how many were written, how many were already up to date and left as they
-// were, which kept lines of the owner's after the tool's, how many existing
-// ones were left alone without overwrite, and which were too large,
-// read-only or kept changing (each list naming the first
-// kPassedOverNamesShown files, then how many more), and how many temporary
-// files of killed runs were removed. Each part starts with an empty line.
+// were, which kept lines of the owner's after the tool's (and how many of
+// those were among the files up to date), how many existing ones were left
+// alone without overwrite, and which were too large, read-only or kept
+// changing (each list naming the first kPassedOverNamesShown files, as the
+// system shows a path, then how many more), and how many temporary files of
+// killed runs were removed. Each part starts with an empty line.
 std::string FileCountsText(const RunSummary& summary);
 
 struct RunResult;

@@ -69,6 +69,9 @@ TEST(CompletionTextTest, FileCounts) {
       s.owners_lines_named = named;
     };
   };
+  const auto owners_up_to_date = [](std::int64_t n) {
+    return [n](RunSummary& s) { s.owners_lines_up_to_date = n; };
+  };
   const auto too_large = [](std::vector<std::string> paths) {
     return [paths](RunSummary& s) { s.too_large = paths; };
   };
@@ -78,14 +81,59 @@ TEST(CompletionTextTest, FileCounts) {
   const auto leftovers = [](std::int64_t n) {
     return [n](RunSummary& s) { s.leftovers_removed = n; };
   };
+  const auto changed = [](std::vector<std::string> paths) {
+    return [paths](RunSummary& s) { s.changed = paths; };
+  };
   const Row rows[] = {
       // A listing of no game: the box stays as it is.
       {summary(), ""},
       {summary(games(3)), "\n\n0 files were written."},
       {summary(games(1), written(1)), "\n\n1 file was written."},
-      {summary(games(2), up_to_date(1), owners(1, {"/ini/a.ini"})),
+      // Files that kept lines of their own without being written: those
+      // were up to date.
+      {summary(games(2), up_to_date(1), owners(1, {"/ini/a.ini"}),
+               owners_up_to_date(1)),
        "\n\n0 files were written.\n\n1 file was up to date and left as it "
-       "was.\n\n1 file kept lines of its own after the tool's:\n/ini/a.ini"},
+       "was.\n\n1 file kept lines of its own after the tool's (it was among "
+       "the files already up to date):\n/ini/a.ini"},
+      {summary(games(2), up_to_date(2), owners(2, {"/ini/a.ini", "/ini/b.ini"}),
+               owners_up_to_date(2)),
+       "\n\n0 files were written.\n\n2 files were up to date and left as "
+       "they were.\n\n2 files kept lines of their own after the tool's (both "
+       "were among the files already up to date):\n/ini/a.ini\n/ini/b.ini"},
+      {summary(games(3), up_to_date(3), owners(3, {"a", "b", "c"}),
+               owners_up_to_date(3)),
+       "\n\n0 files were written.\n\n3 files were up to date and left as "
+       "they were.\n\n3 files kept lines of their own after the tool's (all "
+       "were among the files already up to date):\na\nb\nc"},
+      {summary(games(5), written(3), up_to_date(2), owners(3, {"a", "b", "c"}),
+               owners_up_to_date(1)),
+       "\n\n3 files were written.\n\n2 files were up to date and left as "
+       "they were.\n\n3 files kept lines of their own after the tool's (1 of "
+       "them was among the files already up to date):\na\nb\nc"},
+      {summary(games(5), written(1), up_to_date(4),
+               owners(4, {"a", "b", "c", "d"}), owners_up_to_date(3)),
+       "\n\n1 file was written.\n\n4 files were up to date and left as "
+       "they were.\n\n4 files kept lines of their own after the tool's (3 of "
+       "them were among the files already up to date):\na\nb\nc\nd"},
+      // Paths as the system shows them: a Windows path with its
+      // backslashes, a folder named in letters beyond ASCII; only what
+      // cannot be shown is escaped.
+      {summary(games(3),
+               read_only({"C:\\Games\\MAME\\ini\\gridrun.ini",
+                          "/home/me/Jeux vid\xc3\xa9o/ini/a.ini",
+                          "/home/me/caf\xe9/ini/tab\t.ini"})),
+       "\n\n0 files were written.\n\n3 files are read-only and were left "
+       "alone:\nC:\\Games\\MAME\\ini\\gridrun.ini\n/home/me/Jeux "
+       "vid\xc3\xa9o/ini/a.ini\n/home/me/caf\\xe9/ini/tab\\x09.ini"},
+      {summary(games(2), written(1),
+               owners(1, {"D:\\\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"
+                          "\\ini\\a.ini"}),
+               changed({"C:\\MAME\\ini\\b.ini"})),
+       "\n\n1 file was written.\n\n1 file kept lines of its own after the "
+       "tool's:\nD:\\\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0\\ini\\a.ini\n\n1 "
+       "file was changed by another program each time it was read and was "
+       "left alone:\nC:\\MAME\\ini\\b.ini"},
       // The run names the first few that kept lines; the rest are counted.
       {summary(games(20005), written(2), up_to_date(20000),
                owners(7, {"1", "2", "3", "4", "5\x01"})),

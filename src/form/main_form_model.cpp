@@ -13,18 +13,21 @@
 #include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "text/printable.h"
 
 namespace qv {
 
 // What a run sees of the window while it works: the status line, the
-// window's messages, real sleeps, the stop flag and the box for 256 x 264
-// games; it keeps the first of the games passed over for the box at the end.
+// window's messages, real sleeps, the stop flag, the box for 256 x 264
+// games, and the disk's long waits, awaited off the window's thread; it
+// keeps the first of the games passed over for the box at the end.
 class MainFormModel::RunHostOfForm : public RunHost {
  public:
   explicit RunHostOfForm(MainFormModel& model) : model_(model) {}
 
   void SetStatus(const std::string& text) override {
-    model_.SetText(MainControl::lbl_prog, text);
+    status_set_ = true;
+    model_.SetStatus(text, ControlText::kBytes);
   }
   void Pump() override { model_.view_.Pump(); }
   // A pause handles the window's messages, and a close cuts it short.
@@ -41,6 +44,7 @@ class MainFormModel::RunHostOfForm : public RunHost {
   }
   void Notice256x264(const std::string& game_name) override {
     FormBox box;
+    box.caption = kApplicationTitle;
     box.text = game_name;
     box.text_is_listing_bytes = true;
     model_.view_.ShowBox(box);
@@ -54,13 +58,23 @@ class MainFormModel::RunHostOfForm : public RunHost {
     }
   }
 
+  // The flush at the end of a run waits on the disk, for seconds after
+  // many files: the window stays live meanwhile. A close cannot cut it
+  // short; the run ends once it is done.
+  void AwaitDisk(const std::function<void()>& work) override {
+    model_.AwaitOffThread(work, nullptr);
+  }
+
   const std::vector<std::string>& passed_over_names() const {
     return passed_over_names_;
   }
+  // Whether the run has shown anything in the status line.
+  bool status_set() const { return status_set_; }
 
  private:
   MainFormModel& model_;
   std::vector<std::string> passed_over_names_;
+  bool status_set_ = false;
 };
 
 // The runner a run of the window gets: the emulator's listing and its
@@ -111,35 +125,39 @@ class MainFormModel::RunnerOfForm : public ProcessRunner {
     std::unique_ptr<PendingOutput> inner_;
   };
 
-  // Runs `work` on a thread of its own and handles the window's messages
-  // until it is done; what it throws is thrown here.
+  // A close meanwhile ends the emulator, so that the wait comes to an end.
   void Await(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    std::thread worker([&] {
-      try {
-        work();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      done = true;
-    });
-    bool stopped = false;
-    while (!done) {
-      model_.view_.WaitUntil([&] {
-        return done.load() || (!stopped && model_.StopRequested());
-      });
-      if (!stopped && model_.StopRequested()) {
-        stopped = true;
-        model_.runner_.Stop(/*at_once=*/false);
-      }
-    }
-    worker.join();
-    if (failure) std::rethrow_exception(failure);
+    model_.AwaitOffThread(
+        work, [this] { model_.runner_.Stop(/*at_once=*/false); });
   }
 
   MainFormModel& model_;
 };
+
+void MainFormModel::AwaitOffThread(const std::function<void()>& work,
+                                   const std::function<void()>& on_stop) {
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  bool stopped = false;
+  while (!done) {
+    view_.WaitUntil(
+        [&] { return done.load() || (!stopped && StopRequested()); });
+    if (!stopped && StopRequested()) {
+      stopped = true;
+      if (on_stop) on_stop();
+    }
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 MainFormModel::MainFormModel(FormView& view, Disk& disk,
                              ProcessRunner& runner)
@@ -161,7 +179,7 @@ MainFormModel::MainFormModel(FormView& view, Disk& disk,
 void MainFormModel::Create(const std::string& program_folder) {
   view_.Pump();
   view_.Pump();
-  SetText(MainControl::lbl_prog, kStatusAccessing);
+  SetStatus(kStatusAccessing, ControlText::kBytes);
   view_.Pump();
 
   // Beside the program, else where an installation puts it.
@@ -178,7 +196,7 @@ void MainFormModel::Create(const std::string& program_folder) {
     view_.ShowBox(ErrorBox(error));
     return;
   }
-  SetText(MainControl::lbl_prog, kStatusWaiting);
+  SetStatus(kStatusWaiting, ControlText::kBytes);
 }
 
 void MainFormModel::Click(MainControl id) {
@@ -310,6 +328,11 @@ void MainFormModel::SetText(MainControl id, const std::string& text) {
   view_.ControlChanged(id);
 }
 
+void MainFormModel::SetStatus(const std::string& text, ControlText kind) {
+  status_text_ = kind;
+  SetText(MainControl::lbl_prog, text);
+}
+
 void MainFormModel::FillList(MainControl id,
                              const std::vector<std::string>& items,
                              int selected) {
@@ -398,6 +421,13 @@ void MainFormModel::Command1Click() {
   }
   if (!result.emulator.empty() && result.keys) {
     keys_seen_[result.emulator] = *result.keys;
+  }
+  // A Go that failed before the run told the status line anything says
+  // so there, in place of what an earlier run left in it.
+  if (!host.status_set() &&
+      (result.outcome == RunResult::Outcome::kCheckFailed ||
+       result.outcome == RunResult::Outcome::kFailed)) {
+    SetStatus(StatusOfFailure(result.message), ControlText::kUtf8);
   }
   if (const auto box = BoxAfterRun(result, host.passed_over_names())) {
     view_.ShowBox(*box);
@@ -491,6 +521,10 @@ std::optional<FormBox> BoxAfterRun(
       return ErrorBox(result.message);
   }
   return std::nullopt;
+}
+
+std::string StatusOfFailure(const std::string& message) {
+  return ShowableText(message.substr(0, message.find('\n')));
 }
 
 FormBox ErrorBox(const std::string& message) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ inline constexpr const char kPickerAllFilesPattern[] = "*";
 // texts and game names as the listing gives them, and the stretch lists
 // hold the catalogue's entries: bytes, each shown as one character,
 // whatever they are. The path box holds text in the program's own encoding
-// (UTF-8), as the system names files.
+// (UTF-8), as the system names files; so does the status line while it
+// tells of a failed Go (MainFormModel::TextKind).
 enum class ControlText { kBytes, kUtf8 };
 constexpr ControlText TextOf(MainControl id) {
   switch (id) {
@@ -90,6 +92,10 @@ class MainFormModel {
   bool Usable(MainControl id) const;
   // The text of an edit box, or the text shown in a list's box.
   const std::string& Text(MainControl id) const { return state(id).text; }
+  // What that text is made of now.
+  ControlText TextKind(MainControl id) const {
+    return id == MainControl::lbl_prog ? status_text_ : TextOf(id);
+  }
   const std::vector<std::string>& Items(MainControl id) const {
     return state(id).items;
   }
@@ -134,6 +140,12 @@ class MainFormModel {
   void SetTicked(MainControl id, bool ticked);
   void SetEnabled(MainControl id, bool enabled);
   void SetText(MainControl id, const std::string& text);
+  void SetStatus(const std::string& text, ControlText kind);
+  // Runs `work` on a thread of its own and handles the window's messages
+  // until it is done; what it throws is thrown here. A close meanwhile
+  // calls `on_stop` (when given) once, and the wait goes on.
+  void AwaitOffThread(const std::function<void()>& work,
+                      const std::function<void()>& on_stop);
   void FillList(MainControl id, const std::vector<std::string>& items,
                 int selected);
 
@@ -168,6 +180,7 @@ class MainFormModel {
   ProcessRunner& runner_;
   std::vector<ControlState> controls_;
   Catalogue catalogue_;
+  ControlText status_text_ = ControlText::kBytes;
   bool running_ = false;
   unsigned char stop_flag_ = 0;
 };
@@ -179,5 +192,10 @@ std::optional<FormBox> BoxAfterRun(
 
 // The error box: the application title as caption, an error icon.
 FormBox ErrorBox(const std::string& message);
+
+// What the status line shows after a Go that failed before the run told it
+// anything (a check, or an error at the start): the first line of the
+// failure's message, as text.
+std::string StatusOfFailure(const std::string& message);
 
 }  // namespace qv

@@ -543,10 +543,56 @@ TEST_F(MainFormModelTest, FailedChecksShowTheirBoxAndUnlock) {
     ASSERT_EQ(view_.boxes.size(), 1u);
     EXPECT_EQ(view_.boxes[0], row.box);
     EXPECT_TRUE(model_.Usable(MainControl::Command1));
-    // The status line keeps what it had.
-    EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
+    // The status line tells of the failed check, in the box's first line.
+    EXPECT_EQ(model_.Text(MainControl::lbl_prog),
+              row.box.text.substr(0, row.box.text.find('\n')));
+    EXPECT_EQ(model_.TextKind(MainControl::lbl_prog), ControlText::kUtf8);
   }
   EXPECT_TRUE(runner_.calls.empty());
+}
+
+// A Go that fails before the run has told the status line anything never
+// leaves an earlier run's "Completed..." there; one that fails later keeps
+// what the run showed last, and the next run shows its own texts again.
+TEST_F(MainFormModelTest, AFailedGoAfterACompletedRunShowsTheFailure) {
+  Create();
+  Emulator(Game("gridrun", "x 256 y 224"));
+  model_.Click(MainControl::Command1);
+  ASSERT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
+  EXPECT_EQ(model_.TextKind(MainControl::lbl_prog), ControlText::kBytes);
+
+  model_.Edit(MainControl::Txt_Mame, "/emu/none");
+  model_.Click(MainControl::Command1);
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog),
+            "Error: Can't find Mame executable.");
+  EXPECT_EQ(model_.TextKind(MainControl::lbl_prog), ControlText::kUtf8);
+
+  // A failure in the middle of the run keeps the game the run showed last
+  // (its file changes with the dashes, and cannot be written).
+  model_.Edit(MainControl::Txt_Mame, "/emu/mame");
+  model_.Click(MainControl::Chk_AddDashes);
+  disk_.failing_writes.insert("/emu/ini/gridrun.ini");
+  model_.Click(MainControl::Command1);
+  ASSERT_EQ(view_.boxes.back().icon, BoxIcon::kError);
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog), "gridrun");
+  EXPECT_EQ(model_.TextKind(MainControl::lbl_prog), ControlText::kBytes);
+
+  disk_.failing_writes.clear();
+  model_.Click(MainControl::Command1);
+  EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Completed...");
+  EXPECT_EQ(model_.TextKind(MainControl::lbl_prog), ControlText::kBytes);
+}
+
+TEST(StatusOfFailureTest, FirstLineAsText) {
+  EXPECT_EQ(StatusOfFailure("Error: Can't find Mame executable."),
+            "Error: Can't find Mame executable.");
+  EXPECT_EQ(StatusOfFailure("Error: Can't find Mame executable.\n"
+                            "C:\\Jeux vid\xc3\xa9o\\mame.exe: not there"),
+            "Error: Can't find Mame executable.");
+  // A path as the system shows it; what cannot be shown, escaped.
+  EXPECT_EQ(StatusOfFailure("C:\\Jeux vid\xc3\xa9o\\a|b: a name Windows "
+                            "refuses\tat\xff"),
+            "C:\\Jeux vid\xc3\xa9o\\a|b: a name Windows refuses\\x09at\\xff");
 }
 
 TEST_F(MainFormModelTest, AnErrorInTheRunShowsTheErrorBoxAndUnlocks) {
@@ -570,7 +616,8 @@ TEST_F(MainFormModelTest, GameOf256x264ShowsItsNameAsTheListingGivesIt) {
   Emulator(Game("boxed\xe9", "x 256 y 224"));
   model_.Click(MainControl::Command1);
   ASSERT_EQ(view_.boxes.size(), 2u);
-  EXPECT_EQ(view_.boxes[0].caption, "");
+  // Captioned with the program's name, as every other box.
+  EXPECT_EQ(view_.boxes[0].caption, "Quorvane Tool");
   EXPECT_EQ(view_.boxes[0].icon, BoxIcon::kNone);
   EXPECT_EQ(view_.boxes[0].text, "boxed\xe9");
   EXPECT_TRUE(view_.boxes[0].text_is_listing_bytes);
@@ -736,6 +783,67 @@ TEST(MainFormModelWaitTest, TheListingIsAwaitedWithTheWindowLive) {
   EXPECT_TRUE(view.boxes.empty());
   EXPECT_FALSE(disk.files.count("/emu/ini/gridrun.ini"));
   EXPECT_TRUE(model.Usable(MainControl::Command1));
+  EXPECT_EQ(view.end_requests, 1);
+}
+
+// The flush before completion waits on the disk, for seconds after many
+// files: it is awaited off the window's thread, the window handles its
+// messages meanwhile (About opens), and a close cannot cut it short.
+TEST(MainFormModelWaitTest, TheFlushIsAwaitedWithTheWindowLive) {
+  FakeDisk disk;
+  FakeProcessRunner runner(disk);
+  RecordingView view;
+  MainFormModel model(view, disk, runner);
+  disk.files[CataloguePlaces("/prog")[0]] = test::kSmallCatalogue;
+  model.Create("/prog");
+  disk.files["/emu/mame"] = "an emulator";
+  disk.folders = {"/", "/emu", "/emu/ini"};
+  runner.listing = Game("gridrun", "x 256 y 224");
+  runner.outcome = ExitedWith(0);
+  model.Edit(MainControl::Txt_Mame, "/emu/mame");
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool flushing = false;
+  bool released = false;
+  std::thread::id flushed_on;
+  disk.on_flush = [&](const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    flushed_on = std::this_thread::get_id();
+    flushing = true;
+    // Should the window wait for the flush instead, nothing releases it:
+    // it ends after a while, and the test fails below.
+    released_cv.wait_for(lock, std::chrono::seconds(10),
+                         [&] { return released; });
+    flushing = false;
+  };
+  bool about_while_flushing = false;
+  std::optional<bool> may_close;
+  view.on_wait = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!flushing || released) return;
+    }
+    model.Click(MainControl::Command6);
+    may_close = model.Close();
+    std::lock_guard<std::mutex> lock(mutex);
+    about_while_flushing =
+        flushing &&
+        std::count(view.events.begin(), view.events.end(), "about") == 1;
+    released = true;
+    released_cv.notify_all();
+  };
+
+  model.Click(MainControl::Command1);
+
+  EXPECT_NE(flushed_on, std::this_thread::get_id());
+  EXPECT_TRUE(about_while_flushing);
+  ASSERT_TRUE(may_close.has_value());
+  EXPECT_FALSE(*may_close);
+  // The files are on disk: the run completes, then the program ends.
+  EXPECT_THAT(disk.flushed, ElementsAre("/emu/ini"));
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, "Completed!!\n\n1 file was written.");
+  EXPECT_EQ(model.Text(MainControl::lbl_prog), "Completed...");
   EXPECT_EQ(view.end_requests, 1);
 }
 

@@ -29,6 +29,9 @@ namespace {
 void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
   if (result.owners_lines) {
     ++tally.owners_lines;
+    if (result.outcome == WriteOutcome::kUpToDate) {
+      ++tally.owners_lines_up_to_date;
+    }
     if (tally.owners_lines_named.size() < kOwnersLinesNamed) {
       tally.owners_lines_named.push_back(job.path);
     }
@@ -61,6 +64,7 @@ void Add(IniTally& into, IniTally&& tally) {
   into.left_alone += tally.left_alone;
   into.up_to_date += tally.up_to_date;
   into.owners_lines += tally.owners_lines;
+  into.owners_lines_up_to_date += tally.owners_lines_up_to_date;
   AddOwnersLinesNamed(into.owners_lines_named,
                       std::move(tally.owners_lines_named));
   for (std::string& path : tally.too_large) {

@@ -47,6 +47,7 @@ struct IniTally {
   std::int64_t up_to_date = 0;    // already held their bytes: not written
   std::int64_t owners_lines = 0;  // written or up to date, with lines of
                                   // the owner's kept after the tool's
+  std::int64_t owners_lines_up_to_date = 0;  // of those, the ones up to date
   // The first kOwnersLinesNamed of those, by path.
   std::vector<std::string> owners_lines_named;
   // Existing files too large to be the tool's, left alone.

@@ -87,7 +87,13 @@ class Runner {
     // Also when this run wrote nothing: an earlier run's files that were
     // renamed into place and never flushed (it failed or was stopped)
     // are put on disk now, before this run calls them done.
-    if (!options_.dry_run && !disk_.FlushFolder(result_.ini_folder, &error)) {
+    bool flushed = true;
+    if (!options_.dry_run) {
+      host_.AwaitDisk([&] {
+        flushed = disk_.FlushFolder(result_.ini_folder, &error);
+      });
+    }
+    if (!flushed) {
       return Failed(result_.ini_folder +
                     ": the files written could not be flushed to disk: " +
                     error);
@@ -195,6 +201,8 @@ void Runner::TakeTally() {
   summary.left_alone = before_.left_alone + tally.left_alone;
   summary.up_to_date = before_.up_to_date + tally.up_to_date;
   summary.owners_lines = before_.owners_lines + tally.owners_lines;
+  summary.owners_lines_up_to_date =
+      before_.owners_lines_up_to_date + tally.owners_lines_up_to_date;
   summary.owners_lines_named = before_.owners_lines_named;
   AddOwnersLinesNamed(summary.owners_lines_named,
                       std::move(tally.owners_lines_named));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,6 +144,10 @@ class RunHost : public ReadHost {
   // Why the saved listing was not used, or not saved, where the user may
   // wonder ("the emulator ... has changed since its listing was saved; ...").
   virtual void ListingNote(const std::string& /*note*/) {}
+  // Runs `work`, a wait on the disk that can take seconds (the flush before
+  // completion), and returns once it is done. A window runs it on a thread
+  // of its own and handles its messages meanwhile.
+  virtual void AwaitDisk(const std::function<void()>& work) { work(); }
 };
 
 struct RunSummary {
@@ -154,6 +159,8 @@ struct RunSummary {
   // bytes, and files that keep lines of the owner's after the tool's.
   std::int64_t up_to_date = 0;
   std::int64_t owners_lines = 0;
+  // Of those, the files that were up to date.
+  std::int64_t owners_lines_up_to_date = 0;
   // The first kOwnersLinesNamed files that kept lines of the owner's.
   std::vector<std::string> owners_lines_named;
   // Existing files too large to be the tool's, left alone.

@@ -318,6 +318,7 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
   ASSERT_EQ(first.outcome, RunResult::Outcome::kCompleted) << first.message;
   EXPECT_EQ(first.summary.written, 3);
   EXPECT_EQ(first.summary.owners_lines, 1);
+  EXPECT_EQ(first.summary.owners_lines_up_to_date, 0);
   EXPECT_THAT(first.summary.owners_lines_named, ElementsAre("/emu/ini/b.ini"));
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB + "cheat 1\r\n");
 
@@ -333,6 +334,8 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
   EXPECT_EQ(again.summary.written, 0);
   EXPECT_EQ(again.summary.up_to_date, 3);
   EXPECT_EQ(again.summary.owners_lines, 1);
+  // The one that kept its lines was among those up to date.
+  EXPECT_EQ(again.summary.owners_lines_up_to_date, 1);
 
   // Other options: every file changes, the owner's line stays.
   options_.ini.add_dashes = true;
@@ -340,6 +343,8 @@ TEST_P(RerunTest, SameOptionsWriteNoFile) {
   ASSERT_EQ(other.outcome, RunResult::Outcome::kCompleted) << other.message;
   EXPECT_EQ(other.summary.written, 3);
   EXPECT_EQ(other.summary.up_to_date, 0);
+  EXPECT_EQ(other.summary.owners_lines, 1);
+  EXPECT_EQ(other.summary.owners_lines_up_to_date, 0);
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"],
             "## b ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
             "-resolution 320x240\r\ncheat 1\r\n");

@@ -33,6 +33,21 @@ RECT FrameAt(int dpi) {
   return frame;
 }
 
+PlaceRect PlaceOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The part of the screen that `window` is on where windows may go.
+PlaceRect WorkAreaOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                       &monitor)) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+  }
+  return PlaceOf(monitor.rcWork);
+}
+
 std::size_t IndexOf(const char* name) {
   for (std::size_t i = 0; i < std::size(about_form::kControls); ++i) {
     if (std::string_view(about_form::kControls[i].name) == name) return i;
@@ -47,17 +62,13 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
     : instance_(instance),
       owner_(owner),
       fonts_(std::make_unique<FormFonts>(dpi)),
+      icons_(instance, QV_ICON_ABOUT),
       quit_(quit) {
   // A fixed frame, at the form's size at each scale; only the system
   // menu's close box.
   CreateDialogWindow(instance, owner, kStyle, 0);
   SetWindowTextW(handle(), WideFromText(about_form::kCaption).c_str());
-  icon_ = static_cast<HICON>(LoadImageW(instance,
-                                        MAKEINTRESOURCEW(QV_ICON_ABOUT),
-                                        IMAGE_ICON, 32, 32, 0));
-  SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(handle(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(icon_));
+  icons_.SetOn(handle());
   banner_.Load(instance, kBannerResources, fonts_->dpi());
   // Close is the only control that takes the focus.
   const std::size_t close = IndexOf(about_form::kCloseButton);
@@ -66,20 +77,16 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
                                  *fonts_);
 }
 
-AboutWindow::~AboutWindow() {
-  if (icon_) DestroyIcon(icon_);
-}
+AboutWindow::~AboutWindow() = default;
 
 void AboutWindow::ShowModal(int dpi) {
   if (dpi != fonts_->dpi()) Rescale(dpi);
-  // The form's size at the owner's scale; where it was last closed, else
-  // centred.
-  RECT place = CentredOnDesktop(fonts_->Scale(about_form::kOuterWidth),
-                                fonts_->Scale(about_form::kOuterHeight));
-  if (last_closed_) {
-    OffsetRect(&place, last_closed_->left - place.left,
-               last_closed_->top - place.top);
-  }
+  // The form's size at the owner's scale, over the owner: where it was last
+  // closed against it, else centred over it.
+  const PlaceRect owner = OwnerPlace();
+  const PlaceRect place =
+      AboutPlace(owner, closed_at_, fonts_->Scale(about_form::kOuterWidth),
+                 fonts_->Scale(about_form::kOuterHeight), WorkAreaOf(owner_));
   PlaceAt(place.left, place.top);
   EnableWindow(owner_, FALSE);
   ShowWindow(handle(), SW_SHOW);
@@ -99,8 +106,14 @@ void AboutWindow::ShowModal(int dpi) {
 void AboutWindow::Close() {
   RECT place{};
   GetWindowRect(handle(), &place);
-  last_closed_ = place;
+  closed_at_ = AboutClosedAt{PlaceOf(place), OwnerPlace()};
   open_ = false;
+}
+
+PlaceRect AboutWindow::OwnerPlace() const {
+  RECT owner{};
+  GetWindowRect(owner_, &owner);
+  return PlaceOf(owner);
 }
 
 void AboutWindow::PlaceAt(int left, int top) {

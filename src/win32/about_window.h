@@ -1,8 +1,8 @@
 #pragma once
 // The About dialog: the banner, a credit line, a contact line and Close.
-// One window lives as long as the main window; every use shows it again,
-// where it was when last closed, at the form's size; Escape, Enter and the
-// close box close it.
+// One window lives as long as the main window; every use shows it again
+// over the main window (AboutPlace), where it was when last closed against
+// it, at the form's size; Escape, Enter and the close box close it.
 
 #include <windows.h>
 
@@ -10,9 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "form/about_place.h"
 #include "win32/dialog_window.h"
 #include "win32/form_controls.h"
 #include "win32/scaled_picture.h"
+#include "win32/window_icons.h"
 
 namespace qv {
 
@@ -37,17 +39,19 @@ class AboutWindow : public DialogWindow {
   // Puts the window's outside at `left`, `top`, at the form's size at the
   // current scale.
   void PlaceAt(int left, int top);
+  // Where the owner's outside is now.
+  PlaceRect OwnerPlace() const;
 
   HINSTANCE instance_;
   HWND owner_;
   std::unique_ptr<FormFonts> fonts_;
+  WindowIcons icons_;
   QuitState& quit_;
   std::vector<HWND> controls_;
   ScaledPicture banner_;
-  HICON icon_ = nullptr;
   bool open_ = false;
-  // Where the dialog was when it was last closed.
-  std::optional<RECT> last_closed_;
+  // Where the dialog and its owner were when it was last closed.
+  std::optional<AboutClosedAt> closed_at_;
 };
 
 }  // namespace qv

@@ -28,9 +28,9 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
 // A control's text as the model holds it, and as the control shows it.
-std::wstring Shown(MainControl id, const std::string& text) {
-  return TextOf(id) == ControlText::kBytes ? WideFromBytes(text)
-                                           : WideFromText(text);
+std::wstring Shown(ControlText kind, const std::string& text) {
+  return kind == ControlText::kBytes ? WideFromBytes(text)
+                                     : WideFromText(text);
 }
 
 std::string Held(MainControl id, const std::wstring& text) {
@@ -116,6 +116,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                        const std::string& program_folder)
     : instance_(instance),
       fonts_(std::make_unique<FormFonts>()),
+      icons_(instance, QV_ICON_PROGRAM),
       model_(*this, disk, runner) {
   // A fixed single border; only the system menu with its close box.
   CreateDialogWindow(instance, nullptr, kStyle, kExtendedStyle);
@@ -127,15 +128,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
                                       outside.bottom - outside.top);
   SizeToForm(place.left, place.top);
 
-  icon_ = static_cast<HICON>(LoadImageW(
-      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
-      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-  small_icon_ = static_cast<HICON>(LoadImageW(
-      instance, MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
-      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-  SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageW(handle(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(small_icon_));
+  icons_.SetOn(handle());
   banner_.Load(instance, kBannerResources, fonts_->dpi());
   strip_.Load(instance, kStripResources, fonts_->dpi());
 
@@ -170,11 +163,7 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   model_.UseSurroundings(SystemSurroundings());
 }
 
-MainWindow::~MainWindow() {
-  about_.reset();
-  if (icon_) DestroyIcon(icon_);
-  if (small_icon_) DestroyIcon(small_icon_);
-}
+MainWindow::~MainWindow() { about_.reset(); }
 
 void MainWindow::SetEmulatorPath(const std::string& path) {
   SetWindowTextW(Control(MainControl::Txt_Mame), WideFromText(path).c_str());
@@ -222,7 +211,7 @@ void MainWindow::ControlChanged(MainControl id) {
                    model_.Ticked(id) ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
     case ControlKind::kEdit: {
-      const std::wstring text = Shown(id, model_.Text(id));
+      const std::wstring text = Shown(model_.TextKind(id), model_.Text(id));
       if (WindowText(control) != text) {
         SetWindowTextW(control, text.c_str());
       }
@@ -233,25 +222,26 @@ void MainWindow::ControlChanged(MainControl id) {
       break;
     }
     case ControlKind::kComboBox: {
+      const ControlText kind = model_.TextKind(id);
       const std::vector<std::string>& items = model_.Items(id);
       const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
       const bool same = ListShows(
           items, static_cast<std::size_t>(std::max<LRESULT>(count, 0)),
           [&](std::size_t i, const std::string& item) {
-            return ComboItem(control, i) == Shown(id, item);
+            return ComboItem(control, i) == Shown(kind, item);
           });
       if (!same) {
         SendMessageW(control, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) {
           SendMessageW(control, CB_ADDSTRING, 0,
-                       reinterpret_cast<LPARAM>(Shown(id, item).c_str()));
+                       reinterpret_cast<LPARAM>(Shown(kind, item).c_str()));
         }
       }
       if (SendMessageW(control, CB_GETCURSEL, 0, 0) != model_.Selected(id)) {
         SendMessageW(control, CB_SETCURSEL,
                      static_cast<WPARAM>(model_.Selected(id)), 0);
       }
-      const std::wstring text = Shown(id, model_.Text(id));
+      const std::wstring text = Shown(kind, model_.Text(id));
       if (WindowText(control) != text) SetWindowTextW(control, text.c_str());
       break;
     }

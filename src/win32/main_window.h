@@ -17,6 +17,7 @@
 #include "win32/dialog_window.h"
 #include "win32/form_controls.h"
 #include "win32/scaled_picture.h"
+#include "win32/window_icons.h"
 
 namespace qv {
 
@@ -76,14 +77,13 @@ class MainWindow : public DialogWindow, private FormView {
 
   HINSTANCE instance_;
   std::unique_ptr<FormFonts> fonts_;
+  WindowIcons icons_;
   QuitState quit_;
   MainFormModel model_;
   std::vector<HWND> controls_;
   std::unique_ptr<AboutWindow> about_;
   ScaledPicture banner_;
   ScaledPicture strip_;
-  HICON icon_ = nullptr;
-  HICON small_icon_ = nullptr;
   bool busy_ = false;
   // The panel is disabled: its controls take no input.
   bool panel_stopped_ = false;

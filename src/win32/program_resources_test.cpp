@@ -11,6 +11,8 @@
 #include "form/window_texts.h"
 #include "platform/wide_text_win32.h"
 #include "version.h"
+#include "win32/resource_ids.h"
+#include "win32/window_icons.h"
 
 namespace qv {
 namespace {
@@ -134,44 +136,114 @@ TEST_P(ProgramResourcesTest, CarriesItsVersion) {
             "Copyright 2026 The Quorvane Tool developers.");
 }
 
-// The window's icon, as Explorer and the task bar read it: the two 32 x 32
-// pictures the form has, and 16, 24, 48 and 256 pixels in full colour with
-// alpha for the small and large views and the larger scales.
-TEST(ProgramIconTest, HoldsEverySizeWithAlpha) {
-  const Module module(ProgramPath("quorvane-tool.exe"));
-  ASSERT_NE(module.get(), nullptr);
-  HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(1), RT_GROUP_ICON);
-  ASSERT_NE(found, nullptr);
+// The pictures of the icon group `resource` of `module`: each one's side
+// and bits a pixel.
+std::vector<std::pair<int, int>> IconPictures(HMODULE module, int resource) {
+  std::vector<std::pair<int, int>> pictures;
+  HRSRC found =
+      FindResourceW(module, MAKEINTRESOURCEW(resource), RT_GROUP_ICON);
+  if (found == nullptr) return pictures;
   const auto* group = static_cast<const unsigned char*>(
-      LockResource(LoadResource(module.get(), found)));
-  ASSERT_NE(group, nullptr);
-  const DWORD size = SizeofResource(module.get(), found);
-  ASSERT_GE(size, 6u);
+      LockResource(LoadResource(module, found)));
+  const DWORD size = SizeofResource(module, found);
+  if (group == nullptr || size < 6) return pictures;
   const int count = group[4] | group[5] << 8;
   // Each entry: width, height, colours, reserved, planes, bits a pixel,
   // bytes, resource number (14 bytes).
-  ASSERT_GE(size, 6u + 14u * static_cast<DWORD>(count));
-  std::vector<std::pair<int, int>> pictures;
+  if (size < 6u + 14u * static_cast<DWORD>(count)) return pictures;
   for (int i = 0; i < count; ++i) {
     const unsigned char* entry = group + 6 + 14 * i;
-    pictures.emplace_back(entry[0] == 0 ? 256 : entry[0], entry[6] | entry[7] << 8);
+    pictures.emplace_back(entry[0] == 0 ? 256 : entry[0],
+                          entry[6] | entry[7] << 8);
   }
+  return pictures;
+}
+
+// The side of `icon`, and whether any of its pixels is partly or wholly
+// see-through by its alpha (a picture in full colour with alpha; an
+// indexed one has none).
+struct IconLook {
+  int side = 0;
+  bool alpha = false;
+};
+
+IconLook LookOf(HICON icon) {
+  IconLook look;
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return look;
+  BITMAP colour{};
+  GetObjectW(info.hbmColor, sizeof(colour), &colour);
+  look.side = colour.bmWidth;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(format.bmiHeader);
+  format.bmiHeader.biWidth = colour.bmWidth;
+  format.bmiHeader.biHeight = -colour.bmHeight;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<unsigned char> pixels(
+      static_cast<std::size_t>(colour.bmWidth) * colour.bmHeight * 4);
+  HDC screen = GetDC(nullptr);
+  if (GetDIBits(screen, info.hbmColor, 0, colour.bmHeight, pixels.data(),
+                &format, DIB_RGB_COLORS) > 0) {
+    for (std::size_t i = 3; i < pixels.size(); i += 4) {
+      if (pixels[i] != 0) look.alpha = true;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return look;
+}
+
+// The window's icon, as Explorer and the task bar read it: the two 32 x 32
+// pictures the form has, and 16, 24, 32, 48 and 256 pixels in full colour
+// with alpha for the small and large views at every scale.
+TEST(ProgramIconTest, HoldsEverySizeWithAlpha) {
+  const Module module(ProgramPath("quorvane-tool.exe"));
+  ASSERT_NE(module.get(), nullptr);
   const std::vector<std::pair<int, int>> wanted = {
-      {32, 4}, {32, 8}, {16, 32}, {24, 32}, {48, 32}, {256, 32}};
-  EXPECT_EQ(pictures, wanted);
-  // The system hands back each size as asked for.
-  for (const int side : {16, 24, 48, 256}) {
-    HICON icon = static_cast<HICON>(
-        LoadImageW(module.get(), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
+      {32, 4}, {32, 8}, {16, 32}, {24, 32}, {32, 32}, {48, 32}, {256, 32}};
+  EXPECT_EQ(IconPictures(module.get(), QV_ICON_PROGRAM), wanted);
+  // The system hands back each size as asked for, in full colour.
+  for (const int side : {16, 24, 32, 48, 256}) {
+    HICON icon = static_cast<HICON>(LoadImageW(
+        module.get(), MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON, side,
+        side, 0));
     ASSERT_NE(icon, nullptr) << side;
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info)) << side;
-    BITMAP colour{};
-    GetObjectW(info.hbmColor, sizeof(colour), &colour);
-    EXPECT_EQ(colour.bmWidth, side);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+    const IconLook look = LookOf(icon);
+    EXPECT_EQ(look.side, side);
+    EXPECT_TRUE(look.alpha) << side;
     DestroyIcon(icon);
+  }
+}
+
+// About's icon: the form's 32 x 32 picture in 16 colours, and full colour
+// with alpha at the sizes a title bar and the task switcher ask for.
+TEST(ProgramIconTest, AboutHoldsFullColourSizes) {
+  const Module module(ProgramPath("quorvane-tool.exe"));
+  ASSERT_NE(module.get(), nullptr);
+  const std::vector<std::pair<int, int>> wanted = {
+      {32, 4}, {16, 32}, {24, 32}, {32, 32}, {48, 32}};
+  EXPECT_EQ(IconPictures(module.get(), QV_ICON_ABOUT), wanted);
+}
+
+// Each window's two icons: the large one at the system's icon size and the
+// small one at its small-icon size, both in full colour with alpha.
+TEST(ProgramIconTest, WindowsGetBothSizesInFullColour) {
+  const Module module(ProgramPath("quorvane-tool.exe"));
+  ASSERT_NE(module.get(), nullptr);
+  for (const int resource : {QV_ICON_PROGRAM, QV_ICON_ABOUT}) {
+    SCOPED_TRACE(resource);
+    const WindowIcons icons(module.get(), resource);
+    ASSERT_NE(icons.big_icon(), nullptr);
+    ASSERT_NE(icons.small_icon(), nullptr);
+    const IconLook big = LookOf(icons.big_icon());
+    const IconLook small = LookOf(icons.small_icon());
+    EXPECT_EQ(big.side, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(small.side, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_TRUE(big.alpha);
+    EXPECT_TRUE(small.alpha);
   }
 }
 
