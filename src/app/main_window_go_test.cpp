@@ -599,7 +599,8 @@ void GoTest::pathsInTheBoxAsTheSystemShowsThem() {
   QVERIFY(path.contains(folder));
   QCOMPARE(fixture.boxes.shown[0].text,
            "Completed!!\n\n2 files were written.\n\n1 file kept lines of "
-           "its own after the tool's:\n" + path);
+           "its own after the tool's:\n" + path + "\n\nThe INI files are in " +
+               QFileInfo(path).absolutePath() + ".");
   QVERIFY(ReadFile(path).endsWith("my own line\r\n"));
 }
 
@@ -641,7 +642,8 @@ void GoTest::liveDuringTheFlush() {
   // Then the run completed as ever.
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].text,
-           QString("Completed!!\n\n2 files were written."));
+           "Completed!!\n\n2 files were written.\n\nThe INI files are in " +
+               fixture.emulator_folder + "/ini.");
   QCOMPARE(fixture.Status(), QString("Completed..."));
   VerifyUnlocked(fixture);
 }

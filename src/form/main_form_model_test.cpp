@@ -842,7 +842,9 @@ TEST(MainFormModelWaitTest, TheFlushIsAwaitedWithTheWindowLive) {
   // The files are on disk: the run completes, then the program ends.
   EXPECT_THAT(disk.flushed, ElementsAre("/emu/ini"));
   ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, "Completed!!\n\n1 file was written.");
+  EXPECT_EQ(view.boxes[0].text,
+            "Completed!!\n\n1 file was written.\n\nThe INI files are in "
+            "/emu/ini.");
   EXPECT_EQ(model.Text(MainControl::lbl_prog), "Completed...");
   EXPECT_EQ(view.end_requests, 1);
 }
