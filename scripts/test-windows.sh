@@ -19,7 +19,10 @@ fi
 cd "$(dirname "$0")/.."
 dir="${1:-build-windows}"
 [ $# -gt 0 ] && shift
+started="$(date +%s)"
 scripts/build-windows.sh "$dir" "$@"
+echo "test-windows.sh: $(($(date +%s) - started)) s  packages and build"
+started="$(date +%s)"
 dir="$(cd "$dir" && pwd)"
 export WINEPREFIX="$dir/wine" WINEDEBUG=-all DISPLAY=
 wine=/usr/lib/wine/wine64
@@ -48,6 +51,8 @@ fi
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=$?
 "$server" -k || true
+echo "test-windows.sh: $(($(date +%s) - started)) s  the prefix and the tests"
+started="$(date +%s)"
 # The window, driven as a person would under a virtual display, against the
 # files that the Linux build (build/, made first by scripts/test.sh) writes.
 if [ -x build/bin/quorvane-ini ]; then
@@ -56,5 +61,6 @@ if [ -x build/bin/quorvane-ini ]; then
   tests/win32_window_test.sh "$dir" build || window_status=$?
   # 77: a tool it needs is missing, which scripts/deps-windows.sh installs.
   [ "$window_status" -eq 0 ] || status=$window_status
+  echo "test-windows.sh: $(($(date +%s) - started)) s  the window test"
 fi
 exit "$status"

@@ -27,20 +27,36 @@ if [ "${CI:-}" = "true" ]; then
   # A warning in the project's own code fails the build.
   werror="-DQV_WERROR=ON"
 fi
-scripts/deps.sh
-scripts/build.sh build $werror
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Each phase is timed, and the times are said at the end: where a run's
+# time goes.
+timings=""
+phase() {
+  name="$1"
+  shift
+  started="$(date +%s)"
+  "$@"
+  timings="$timings
+test.sh: $(($(date +%s) - started)) s  $name"
+}
+phase "packages" scripts/deps.sh
+phase "build" scripts/build.sh build $werror
+phase "tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ -n "$package" ]; then
   # The Debian package of that build, checked by lintian and the desktop's
   # validators.
-  scripts/package-deb.sh build
+  phase "package" scripts/package-deb.sh build
 fi
 if [ -n "$sanitize" ]; then
-  scripts/build.sh build-sanitize -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug $werror
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  phase "sanitizer build" scripts/build.sh build-sanitize -DQV_SANITIZE=ON \
+    -DQV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug $werror
+  phase "sanitizer tests" env ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
 fi
 if [ -n "$windows" ]; then
-  scripts/test-windows.sh build-windows $werror
+  phase "windows: packages, build and tests under wine" \
+    scripts/test-windows.sh build-windows $werror
 fi
+echo "$timings"
+echo "test.sh: processor time, this shell and what it ran:"
+times
