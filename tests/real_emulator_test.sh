@@ -6,7 +6,9 @@
 # needs no ROM files) with a Lua script that prints the options it ended up
 # with, it reads pong.ini and takes its resolution and switchres. A second
 # run reads the saved listing, asks the emulator for its folders again and
-# finds every file up to date.
+# finds every file up to date. Then --remove takes the tool's lines out
+# again: of the INI files in ~/.mame, only pong.ini is left, with the line
+# of the owner's added to it.
 #
 #   tests/real_emulator_test.sh QUORVANE-INI
 #
@@ -72,4 +74,16 @@ grep -q " $games up to date" "$work/second.err" ||
   fail "the second run did not find every file up to date"
 grep -q "; saved listing of /usr/games/mame, " "$work/second.err" ||
   fail "the second run did not read the saved listing"
-echo "real_emulator_test: $games games; pong: resolution $resolution, switchres on"
+printf 'volume -10\r\n' >>"$ini"
+"$tool" --remove >"$work/remove.out" 2>"$work/remove.err" ||
+  fail "--remove failed"
+kept="1 kept lines of their own (rewritten without the tool's)"
+grep -q "^$games games read, $((games - 1)) files removed, $kept, 0 without" \
+  "$work/remove.err" || fail "--remove did not count the files it took back"
+printf 'volume -10\r\n' | cmp -s - "$ini" ||
+  fail "pong.ini does not hold the owner's line alone"
+# The emulator's own folders (cfg) stay.
+[ "$(ls -A "$HOME/.mame" | grep '\.ini$')" = pong.ini ] ||
+  fail "--remove left more INI files than pong.ini in $HOME/.mame"
+echo "real_emulator_test: $games games; pong: resolution $resolution," \
+  "switchres on; removed again"

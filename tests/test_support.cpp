@@ -137,6 +137,12 @@ bool FakeDisk::CanWriteIn(const std::string& folder) {
   return folders.count(folder) != 0 && not_writable.count(folder) == 0;
 }
 
+bool FakeDisk::EntryExists(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return files.count(path) != 0 || folders.count(path) != 0 ||
+         entries.count(path) != 0;
+}
+
 bool FakeDisk::RemoveFile(const std::string& path, std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
   removed.push_back(path);
@@ -184,6 +190,24 @@ FileStamp StampOfBytes(const std::string& bytes) {
 
 }  // namespace
 
+Replaced FakeDisk::RemoveUnchangedFile(const std::string& path,
+                                       const FileStamp& removes,
+                                       std::string* error) {
+  if (before_remove) before_remove(path);
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = files.find(path);
+  if (it == files.end() || StampOfBytes(it->second) != removes) {
+    return Replaced::kChanged;
+  }
+  removed.push_back(path);
+  if (failing_writes.count(path) != 0) {
+    if (error != nullptr) *error = "Disk full";
+    return Replaced::kFailed;
+  }
+  files.erase(it);
+  return Replaced::kPlaced;
+}
+
 ExistingFile FakeDisk::ReadExistingFile(const std::string& path,
                                         std::size_t max_bytes,
                                         std::string* bytes, std::string* error,
@@ -191,6 +215,9 @@ ExistingFile FakeDisk::ReadExistingFile(const std::string& path,
   std::lock_guard<std::mutex> lock(mutex_);
   read_existing.push_back(path);
   if (folders.count(path) != 0) return ExistingFile::kFolder;
+  if (const auto entry = entries.find(path); entry != entries.end()) {
+    return entry->second;
+  }
   auto it = files.find(path);
   if (it == files.end()) return ExistingFile::kNone;
   if (read_only.count(path) != 0) return ExistingFile::kReadOnly;

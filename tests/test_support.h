@@ -73,6 +73,11 @@ class FakeDisk : public Disk {
   // Called by ReplaceFileAtomically with the path, before it looks whether
   // the file is still the one read: another program's edit in between.
   std::function<void(const std::string&)> before_replace;
+  // The same for RemoveUnchangedFile.
+  std::function<void(const std::string&)> before_remove;
+  // Entries that are neither a file nor a folder, and what ReadExistingFile
+  // finds them to be: a link (kLink) or a special file (kNotAFile).
+  std::map<std::string, ExistingFile> entries;
 
   // Files that are not programs this user may start (CanRun).
   std::set<std::string> not_runnable;
@@ -102,7 +107,13 @@ class FakeDisk : public Disk {
   bool FolderExists(const std::string& path) override;
   bool CanRun(const std::string& path) override;
   bool CanWriteIn(const std::string& folder) override;
+  bool EntryExists(const std::string& path) override;
   bool RemoveFile(const std::string& path, std::string* error) override;
+  // Removes a file whose stamp (its size and a hash of its bytes) is still
+  // `removes`; records it in `removed`.
+  Replaced RemoveUnchangedFile(const std::string& path,
+                               const FileStamp& removes,
+                               std::string* error) override;
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override;
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,

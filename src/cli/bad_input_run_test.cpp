@@ -203,6 +203,48 @@ const Row kRunRows[] = {
        return "";
      },
      1, {"quorvane-ini: {ini}/alpha.ini: Read-only file system"}, {}},
+    {"RemoveOnAReadOnlyFileSystem",
+     [](Scene& s) -> std::string {
+       // Files the tool may not write are read-only to it: left alone and
+       // named, and the run goes on.
+       if (!MountTmpfs(s.ini, "size=1m")) {
+         return "cannot mount a tmpfs here to make a read-only folder";
+       }
+       s.mounts.push_back(s.ini);
+       s.Existing("alpha",
+                  "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+       s.Existing("beta", "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
+                          "mine\r\n");
+       if (!RemountReadOnly(s.ini)) return "cannot remount the tmpfs read-only";
+       s.FromListing(TwoGames());
+       s.args.push_back("--remove");
+       return "";
+     },
+     0, {"quorvane-ini: {ini}/alpha.ini: read-only; left alone",
+         "quorvane-ini: {ini}/beta.ini: read-only; left alone",
+         "0 files removed, 0 kept lines of their own", "2 read-only"},
+     {}},
+    {"RemoveFromAFolderThatKeepsItsFiles",
+     [](Scene& s) -> std::string {
+       // The files may be written but not removed: the first removal ends
+       // the run, and every file stays as it was.
+       s.Existing("alpha",
+                  "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+       s.Existing("beta", "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
+                          "mine\r\n");
+       fs::permissions(s.ini, fs::perms(0555));
+       s.after = [](Scene& s) { fs::permissions(s.ini, fs::perms(0755)); };
+       if (access(s.ini.c_str(), W_OK) == 0) {
+         fs::permissions(s.ini, fs::perms(0755));
+         return "this user may write in any folder";
+       }
+       s.FromListing(TwoGames());
+       s.args.push_back("--remove");
+       return "";
+     },
+     1, {"failed after 1 games read, 0 files removed",
+         "quorvane-ini: {ini}/alpha.ini: File access denied"},
+     {}},
     {"ReadOnlyGameIniWithOverwrite",
      [](Scene& s) {
        // The owner's "leave this one alone": beta's read-only file is kept

@@ -28,6 +28,28 @@ std::string DryRunMark(const GameReport& r) {
   }
 }
 
+// What a dry run of --remove says it would do with a game's file.
+std::string RemoveMark(const GameReport& r) {
+  switch (r.outcome) {
+    case WriteOutcome::kRemoved:
+      return "removed";
+    case WriteOutcome::kTakenOut:
+      return "owner's lines kept";
+    case WriteOutcome::kNoToolsLines:
+      return "none of the tool's lines";
+    case WriteOutcome::kNoFile:
+      return "no file";
+    case WriteOutcome::kLink:
+      return "a link, left alone";
+    case WriteOutcome::kTooLarge:
+      return "too large to update, left alone";
+    case WriteOutcome::kReadOnly:
+      return "read-only, left alone";
+    default:
+      return "left alone";
+  }
+}
+
 }  // namespace
 
 std::string FlushStandardOutput() {
@@ -37,10 +59,11 @@ std::string FlushStandardOutput() {
 }
 
 CliHost::CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run,
-                 bool quiet, bool progress)
+                 bool remove, bool quiet, bool progress)
     : stop_(stop),
       lines_(lines),
       dry_run_(dry_run),
+      remove_(remove),
       quiet_(quiet),
       progress_(progress && !quiet) {}
 
@@ -102,11 +125,14 @@ void CliHost::GameDone(const GameReport& r) {
   if (dry_run_) {
     EndProgress();
     const std::string line =
-        r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
-        std::to_string(r.game.height) + ' ' + (r.game.vertical ? 'v' : 'h') +
-        " -> " + std::to_string(r.width) + 'x' + std::to_string(r.height) +
-        ' ' + std::string(StretchKey(r.keys)) + ' ' + (r.stretch ? '1' : '0') +
-        DryRunMark(r) + '\n';
+        remove_ ? r.game.name + " -> " + RemoveMark(r) + '\n'
+                : r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
+                      std::to_string(r.game.height) + ' ' +
+                      (r.game.vertical ? 'v' : 'h') + " -> " +
+                      std::to_string(r.width) + 'x' +
+                      std::to_string(r.height) + ' ' +
+                      std::string(StretchKey(r.keys)) + ' ' +
+                      (r.stretch ? '1' : '0') + DryRunMark(r) + '\n';
     // A write that fails shows at once, also one that failed while a
     // buffer of earlier lines went out.
     if ((std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||

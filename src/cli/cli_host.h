@@ -21,9 +21,10 @@ std::string FlushStandardOutput();
 class CliHost : public RunHost {
  public:
   // `stop`: the signals that stop the run; `lines`: standard error;
-  // `progress`: draw a progress line.
-  CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run, bool quiet,
-          bool progress);
+  // `remove`: the run takes the tool's lines out (a dry run's lines say
+  // what it would do); `progress`: draw a progress line.
+  CliHost(StopSignals& stop, ErrorLines& lines, bool dry_run, bool remove,
+          bool quiet, bool progress);
 
   void SetStatus(const std::string&) override {}
   void Pump() override {}
@@ -55,6 +56,7 @@ class CliHost : public RunHost {
   StopSignals& stop_;
   ErrorLines& lines_;
   bool dry_run_;
+  bool remove_;
   bool quiet_;
   bool progress_;
   std::int64_t done_ = 0;

@@ -81,6 +81,11 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
       ->capture_default_str();
   app.add_flag("--dry-run", o.dry_run,
                "Print what each game would get; write nothing");
+  app.add_flag("--remove", o.remove,
+               "Take the tool's own lines out of each game's INI file again, "
+               "for the games of the listing, and remove a file that then "
+               "holds nothing of yours; your own lines and every other file "
+               "stay as they are (with --dry-run: say what it would do)");
   app.add_flag("--fresh-listing", o.fresh_listing,
                "Ask the emulator for its listing even when the one saved "
                "by an earlier run against the same emulator build would "
@@ -107,12 +112,35 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return code == 0 ? 0 : 2;
   }
+  // Options that say how files are written are no part of taking the
+  // tool's lines out (those that only shape the lines are passed over).
+  struct Refused {
+    bool given;
+    const char* option;
+    const char* why;
+  };
+  const Refused refused[] = {
+      {o.no_overwrite, "--no-overwrite",
+       "it writes no game INI file, it only takes the tool's lines out of "
+       "those there are"},
+      {o.replace_whole, "--replace-whole",
+       "it keeps your own lines and takes only the tool's out"},
+      {!o.report.empty(), "--report", "it gives the games no mode to report"},
+  };
+  for (const Refused& r : refused) {
+    if (!o.remove || !r.given) continue;
+    std::cerr << "quorvane-ini: --remove cannot be used with " << r.option
+              << ": " << r.why << "\n";
+    return 2;
+  }
   if (o.mame.empty() && o.listing.empty()) {
     // The emulator on the PATH, as a shell would start it.
     o.mame = "mame";
     o.mame_defaulted = true;
   }
-  if (o.mame.empty() && o.ini_dir.empty() && !o.dry_run) {
+  // A dry run of a write can do without a folder; taking the tool's lines
+  // out looks at the files there are.
+  if (o.mame.empty() && o.ini_dir.empty() && (!o.dry_run || o.remove)) {
     std::cerr << "quorvane-ini: --listing without --mame needs --ini-dir DIR\n";
     return 2;
   }
@@ -136,6 +164,7 @@ bool ToRunOptions(const CliOptions& cli, const Catalogue& catalogue,
   run.ini.replace_whole = cli.replace_whole;
   run.ini.add_dashes = cli.dashes;
   run.ini.d3d = cli.d3d;
+  run.ini.remove = cli.remove;
   run.stretch.interlace = cli.tall == "interlace";
   run.stretch.non_interlace = cli.tall == "non-interlace";
   run.stretch.cap_256 = cli.squeeze_256;

@@ -28,6 +28,8 @@ struct CliOptions {
   std::string format;  // "", "listinfo" or "listxml"
   std::string keys = "auto";  // "auto", "classic" or "current"
   bool dry_run = false;
+  // Take the tool's lines out of each game's file instead of writing them.
+  bool remove = false;
   bool fresh_listing = false;
   bool quiet = false;
   std::string report;  // "", "text" or "csv"

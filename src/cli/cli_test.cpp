@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -363,6 +364,19 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {Args({"--stretch-res", "999x999"}), "256x240, 320x240, 384x288"},
       {Args({"--interlace-res", "320x240"}), "auto, 640x480"},
       {Args({"--tall", "sideways"}), "--tall"},
+      // Taking the tool's lines out writes no file to shape, and gives no
+      // mode to report; it needs a folder to look in.
+      {Args({"--remove", "--no-overwrite"}),
+       "--remove cannot be used with --no-overwrite: it writes no game INI "
+       "file"},
+      {Args({"--remove", "--replace-whole", "--dry-run"}),
+       "--remove cannot be used with --replace-whole: it keeps your own "
+       "lines"},
+      {Args({"--report=csv", "--remove"}),
+       "--remove cannot be used with --report: it gives the games no mode"},
+      {{"--listing", dir_ / "x.txt", "--catalogue", dir_ / "catalogue.txt",
+        "--remove", "--dry-run"},
+       "--ini-dir"},
   };
   for (const Row& row : rows) {
     const CliRun run = RunCli(row.args);
@@ -370,6 +384,100 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     EXPECT_THAT(run.err, HasSubstr(row.message));
   }
   EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
+}
+
+// Every file below `folder`, by its path there: its bytes and permission
+// bits.
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+  std::map<std::string, std::string> state;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    const auto perms =
+        static_cast<unsigned>(entry.symlink_status().permissions());
+    state[name] = (entry.is_directory() ? std::string("folder")
+                                        : ReadFile(entry.path().string())) +
+                  " mode " + std::to_string(perms);
+  }
+  return state;
+}
+
+// A run, and then --remove, leave the folder as it was: the owner's files
+// byte for byte, the tool's own gone. The emulator's own files beside them
+// and the files of games not listed are never touched.
+TEST_F(CliTest, RemoveTakesBackWhatARunWrote) {
+  const std::string ini = dir_ / "ini";
+  WriteFile(ini + "/mame.ini", "rompath roms\n");
+  WriteFile(ini + "/ui.ini", "skip_warnings 1\n");
+  WriteFile(ini + "/delta.ini", kAlpha);  // no game of this listing
+  WriteFile(ini + "/beta.ini", "# mine\r\nctrlr pad\r\n");
+  fs::permissions(ini + "/beta.ini", fs::perms(0640));
+  fs::create_directories(ini + "/presets");
+  WriteFile(ini + "/presets/alpha.ini", kAlpha);
+  const auto before = FolderState(ini);
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  const auto written = FolderState(ini);
+  ASSERT_NE(written, before);
+
+  const CliRun dry = RunCli(Args({"--remove", "--dry-run"}));
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "alpha -> removed\nbeta -> owner's lines kept\ngamma -> removed\n");
+  EXPECT_THAT(dry.err,
+              HasSubstr("3 games read, 2 files to be removed, 1 to keep lines "
+                        "of their own (to be rewritten without the tool's), 0 "
+                        "without the tool's lines (left alone), 0 passed over "
+                        "in "));
+  EXPECT_THAT(dry.err, HasSubstr("; INI files in " + ini + "\n"));
+  EXPECT_EQ(FolderState(ini), written);
+
+  // Options that only shape the tool's lines do not matter.
+  const CliRun run = RunCli(Args({"--remove", "--d3d", "--tall", "none"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err,
+              HasSubstr("3 games read, 2 files removed, 1 kept lines of their "
+                        "own (rewritten without the tool's), 0 without the "
+                        "tool's lines (left alone), 0 passed over in "));
+  EXPECT_THAT(run.err, Not(HasSubstr("keys")));
+  EXPECT_EQ(FolderState(ini), before);
+
+  const CliRun again = RunCli(Args({"--remove", "--dry-run"}));
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "alpha -> no file\nbeta -> none of the tool's lines\n"
+            "gamma -> no file\n");
+}
+
+// A read-only file is left alone and named; a folder that goes by a game's
+// file name ends the run there, as it ends a write, after the files before
+// it.
+TEST_F(CliTest, RemoveLeavesAReadOnlyFileAndStopsAtAFolder) {
+  const std::string ini = dir_ / "ini";
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  fs::permissions(ini + "/alpha.ini", fs::perms(0444));
+  const CliRun run = RunCli(Args({"--remove"}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("quorvane-ini: " + ini +
+                                 "/alpha.ini: read-only; left alone\n"));
+  EXPECT_THAT(run.err, HasSubstr("3 games read, 2 files removed, 0 kept lines "
+                                 "of their own (rewritten without the "
+                                 "tool's), 0 without the tool's lines (left "
+                                 "alone), 0 passed over, 1 read-only in "));
+  EXPECT_EQ(Ini("alpha"), kAlpha);
+
+  fs::permissions(ini + "/alpha.ini", fs::perms(0644));
+  ASSERT_EQ(RunCli(Args({})).exit_code, 0);
+  fs::remove(ini + "/beta.ini");
+  fs::create_directory(ini + "/beta.ini");
+  const CliRun stopped = RunCli(Args({"--remove"}));
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_THAT(stopped.err, HasSubstr("failed after 2 games read, 1 files "
+                                     "removed"));
+  EXPECT_THAT(stopped.err, ::testing::EndsWith("quorvane-ini: " + ini +
+                                               "/beta.ini: Is a directory\n"));
+  EXPECT_FALSE(fs::exists(ini + "/alpha.ini"));
+  EXPECT_EQ(Ini("gamma"), kGamma);
 }
 
 TEST_F(CliTest, AMissingCatalogueIsNamed) {

@@ -162,6 +162,57 @@ TEST_F(DeepTreeTest, OwnersFilesKeepTheirEncodingAndHaveOneOutcomeEach) {
             "\xFF\xFE" + utf16(tools + "ctrlr abc\r\n"));
 }
 
+// --remove on Windows: a UTF-16 file of the owner's comes back as it was,
+// still UTF-16; a read-only file is left alone and named; the tool's own
+// file goes.
+TEST_F(DeepTreeTest, RemoveGivesBackTheOwnersFilesAndLeavesReadOnlyOnes) {
+  const auto utf16 = [](std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) out.append({c, '\0'});
+    return out;
+  };
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--listing", Deep("listing.txt"),
+                                     "--ini-dir", Deep("ini"), "--catalogue",
+                                     Deep("catalogue.txt")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(args);
+  };
+  const std::string owners =
+      "\xFF\xFE" + utf16("ctrlr abc\r\nvolume -10\r\n");
+  WriteDeep("ini\\alpha.ini", owners);
+  WriteDeep("ini\\mame.ini", "rompath roms\r\n");
+  ASSERT_EQ(run({}).exit_code, 0);
+  ASSERT_NE(ReadDeep("ini\\alpha.ini"), owners);
+  const std::string beta = ReadDeep("ini\\beta.ini");
+  std::wstring wide;
+  ASSERT_TRUE(WidenPath(Deep("ini\\beta.ini"), &wide, nullptr));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+
+  const CliRun removed = run({"--remove"});
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_THAT(removed.err, HasSubstr(Deep("ini") +
+                                     "\\beta.ini: read-only; left alone"));
+  EXPECT_THAT(removed.err,
+              HasSubstr("2 games read, 0 files removed, 1 kept lines of their "
+                        "own (rewritten without the tool's), 0 without the "
+                        "tool's lines (left alone), 0 passed over, 1 "
+                        "read-only"))
+      << removed.err;
+  EXPECT_EQ(ReadDeep("ini\\alpha.ini"), owners);
+  EXPECT_EQ(ReadDeep("ini\\beta.ini"), beta);
+  EXPECT_EQ(ReadDeep("ini\\mame.ini"), "rompath roms\r\n");
+
+  // Writable again, the tool's own file goes.
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+  const CliRun again = run({"--remove"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("2 games read, 1 files removed, 0 kept"))
+      << again.err;
+  EXPECT_THAT(IniNames(), ElementsAre("alpha.ini", "mame.ini"));
+  EXPECT_EQ(ReadDeep("ini\\alpha.ini"), owners);
+}
+
 // The emulator in the deep tree: it starts (from its short form where the
 // system has one), or the run says why it cannot (wine starts no program
 // from a path over 260 characters); it is never called missing.

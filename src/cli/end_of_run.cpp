@@ -44,7 +44,8 @@ std::vector<std::string> CheckFailedLines(const RunResult& result,
                          : "the folder where the emulator reads game INI "
                            "files ") +
                     result.check_reason);
-    if (!context.ini_dir_given) {
+    // Nothing of the tool's is in a folder that is not there.
+    if (!context.ini_dir_given && !context.remove) {
       lines.push_back(std::string(kProgram) +
                       "make it, or name another folder with --ini-dir DIR");
     }
@@ -71,16 +72,30 @@ std::string SummaryLine(const RunResult& result,
   } else if (result.outcome == Outcome::kStopped) {
     line << "stopped after ";
   }
-  line << s.games << " games read, " << s.written
-       << (context.dry_run ? " files to be written, " : " files written, ")
-       << s.left_alone << " left alone, " << s.passed_over << " passed over, "
-       << s.up_to_date << " up to date, " << s.owners_lines
-       << " with lines of their own kept";
+  line << s.games << " games read, ";
+  if (context.remove) {
+    line << s.removed
+         << (context.dry_run ? " files to be removed, " : " files removed, ")
+         << s.taken_out
+         << (context.dry_run ? " to keep lines of their own (to be rewritten "
+                               "without the tool's), "
+                             : " kept lines of their own (rewritten without "
+                               "the tool's), ")
+         << s.no_tools_lines << " without the tool's lines (left alone), "
+         << s.passed_over << " passed over";
+  } else {
+    line << s.written
+         << (context.dry_run ? " files to be written, " : " files written, ")
+         << s.left_alone << " left alone, " << s.passed_over
+         << " passed over, " << s.up_to_date << " up to date, "
+         << s.owners_lines << " with lines of their own kept";
+  }
   if (!s.too_large.empty()) {
     line << ", " << s.too_large.size() << " too large to update";
   }
   if (!s.read_only.empty()) line << ", " << s.read_only.size() << " read-only";
   if (!s.changed.empty()) line << ", " << s.changed.size() << " changing";
+  if (!s.links.empty()) line << ", " << s.links.size() << " links";
   if (s.shadowed > 0) {
     line << ", " << s.shadowed << " read from a folder the emulator reads first";
   }
@@ -93,7 +108,8 @@ std::string SummaryLine(const RunResult& result,
   }
   // A dry run of a listing file alone has no folder to go to.
   if (!context.dry_run || context.ini_dir_given || !result.emulator.empty()) {
-    line << (context.dry_run ? "; INI files would go to " : "; INI files in ")
+    line << (context.dry_run && !context.remove ? "; INI files would go to "
+                                                : "; INI files in ")
          << result.ini_folder;
   }
   return line.str();
@@ -150,6 +166,10 @@ EndOfRun DescribeEndOfRun(const RunResult& result,
     lines.push_back(kProgram + path +
                     ": changed by another program each time it was read; "
                     "left alone");
+  }
+  for (const std::string& path : s.links) {
+    lines.push_back(kProgram + path +
+                    ": a link, not the tool's; left alone, not followed");
   }
   if (result.dashes_ignored) {
     lines.push_back(kProgram + std::string("warning: with --dashes, ") +

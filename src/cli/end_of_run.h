@@ -18,6 +18,8 @@ inline constexpr int kExitUsage = 2;
 struct EndOfRunContext {
   bool quiet = false;
   bool dry_run = false;
+  // The run took the tool's lines out (--remove).
+  bool remove = false;
   bool ini_dir_given = false;
   // The emulator was not named: the one on the PATH was meant.
   bool emulator_defaulted = false;

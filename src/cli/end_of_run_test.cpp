@@ -11,6 +11,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -147,6 +148,68 @@ TEST(EndOfRunTest, ChecksNameThePathTheCauseAndWhatToDo) {
   EXPECT_THAT(DescribeEndOfRun(result, context).lines,
               ElementsAre("quorvane-ini: /emu/ini: the ini folder given with "
                           "--ini-dir does not exist"));
+}
+
+// --remove counts what it did with the files (in a dry run: would do), and
+// names the files it left alone, each on a line of its own.
+TEST(EndOfRunTest, RemoveCountsTheFilesRemovedKeptAndLeftAlone) {
+  RunResult result = Completed();
+  result.keys.reset();
+  result.summary.written = 0;
+  result.summary.games = 9;
+  result.summary.removed = 4;
+  result.summary.taken_out = 2;
+  result.summary.no_tools_lines = 1;
+  result.summary.passed_over = 1;
+  result.summary.read_only = {"/home/ann/.mame/r.ini"};
+  result.summary.links = {"/home/ann/.mame/l.ini"};
+  struct Case {
+    bool dry_run;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {false,
+       "9 games read, 4 files removed, 2 kept lines of their own (rewritten "
+       "without the tool's), 1 without the tool's lines (left alone), 1 "
+       "passed over, 1 read-only, 1 links in "},
+      {true,
+       "9 games read, 4 files to be removed, 2 to keep lines of their own "
+       "(to be rewritten without the tool's), 1 without the tool's lines "
+       "(left alone), 1 passed over, 1 read-only, 1 links in "},
+  };
+  for (const Case& c : cases) {
+    EndOfRunContext context;
+    context.remove = true;
+    context.dry_run = c.dry_run;
+    const EndOfRun end = DescribeEndOfRun(result, context);
+    EXPECT_EQ(end.exit_code, kExitDone);
+    ASSERT_EQ(end.lines.size(), 3u);
+    EXPECT_EQ(end.lines[0],
+              "quorvane-ini: /home/ann/.mame/r.ini: read-only; left alone");
+    EXPECT_EQ(end.lines[1],
+              "quorvane-ini: /home/ann/.mame/l.ini: a link, not the tool's; "
+              "left alone, not followed");
+    EXPECT_THAT(end.lines[2], StartsWith(c.counts));
+    // The folder the files are in, a dry run's too; no key set.
+    EXPECT_THAT(end.lines[2], EndsWith(" s; INI files in /home/ann/.mame"));
+  }
+}
+
+// A missing folder holds nothing of the tool's: --remove does not ask for
+// it to be made.
+TEST(EndOfRunTest, RemoveFromAMissingFolderNamesItAlone) {
+  RunResult result;
+  result.outcome = RunResult::Outcome::kCheckFailed;
+  result.failed_check = RunResult::Check::kIniFolder;
+  result.checked_path = "/home/ann/.mame";
+  result.check_reason = "does not exist";
+  EndOfRunContext context;
+  context.remove = true;
+  const EndOfRun end = DescribeEndOfRun(result, context);
+  EXPECT_EQ(end.exit_code, kExitFailed);
+  EXPECT_THAT(end.lines,
+              ElementsAre("quorvane-ini: /home/ann/.mame: the folder where "
+                          "the emulator reads game INI files does not exist"));
 }
 
 TEST(EndOfRunTest, DashesTheEmulatorIgnoresAreAWarning) {

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   options.listing_cache = qv::ListingCacheFolder();
   options.surroundings = qv::SystemSurroundings();
 
-  qv::CliHost host(stop_signals, lines, cli.dry_run, cli.quiet,
+  qv::CliHost host(stop_signals, lines, cli.dry_run, cli.remove, cli.quiet,
                    qv::StandardErrorIsTerminal());
   const auto start = std::chrono::steady_clock::now();
   const qv::RunResult result =
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
   qv::EndOfRunContext context;
   context.quiet = cli.quiet;
   context.dry_run = cli.dry_run;
+  context.remove = cli.remove;
   context.ini_dir_given = !cli.ini_dir.empty();
   context.emulator_defaulted = cli.mame_defaulted;
   context.catalogue_path = catalogue_path;

@@ -125,40 +125,56 @@ bool OwnersLine::Keep(const Line& line, std::string_view file,
   return anything;
 }
 
-}  // namespace
-
-MergedGameIni MergeGameIni(std::string_view old_file,
-                           std::string_view game_name, std::string_view fresh,
-                           KeySet keys, GameKeys written) {
-  const IniText read = DecodeIniText(old_file);
+// Which lines of `read`, the file of `game_name` split into `lines`, are
+// the tool's own from an earlier run: its heading "## game_name ##", one
+// empty line after it and the block of the tool's key lines under it, up to
+// its last, the resolution line. A line after that is the owner's, whatever
+// it looks like.
+std::vector<char> ToolsLines(const IniText& read,
+                             const std::vector<Line>& lines,
+                             std::string_view game_name) {
   const std::string_view text = read.text;
-  MergedGameIni merged;
-  merged.bytes.append(read.mark).append(EncodeIniText(fresh, read.encoding));
   // The tool's heading as the file's encoding gives it back.
   const std::string heading =
       DecodeIniText(std::string(read.mark) +
                     EncodeIniText("## " + std::string(game_name) + " ##",
                                   read.encoding))
           .text;
-  const std::vector<Line> lines = SplitLines(text);
   const auto line_text = [&](std::size_t i) {
     return text.substr(lines[i].begin, lines[i].end - lines[i].begin);
   };
+  std::vector<char> tools(lines.size(), 0);
+  for (std::size_t i = 0; i < lines.size();) {
+    if (line_text(i) != heading) {
+      ++i;
+      continue;
+    }
+    tools[i++] = 1;
+    if (i < lines.size() && line_text(i).empty()) tools[i++] = 1;
+    while (i < lines.size() && IsToolKeyLine(line_text(i))) {
+      tools[i] = 1;
+      if (IsToolResolutionLine(line_text(i++))) break;
+    }
+  }
+  return tools;
+}
+
+}  // namespace
+
+MergedGameIni MergeGameIni(std::string_view old_file,
+                           std::string_view game_name, std::string_view fresh,
+                           KeySet keys, GameKeys written) {
+  const IniText read = DecodeIniText(old_file);
+  MergedGameIni merged;
+  merged.bytes.append(read.mark).append(EncodeIniText(fresh, read.encoding));
+  const std::vector<Line> lines = SplitLines(read.text);
+  const std::vector<char> tools = ToolsLines(read, lines, game_name);
   std::string kept;
   bool anything = false;  // a kept line that is not blank
   OwnersLine owners(read, keys, written);
-  for (std::size_t i = 0; i < lines.size();) {
-    if (line_text(i) == heading) {
-      // The tool's block: its key lines up to its last, the resolution line.
-      // A line after that is the owner's, whatever it looks like.
-      ++i;
-      if (i < lines.size() && line_text(i).empty()) ++i;
-      while (i < lines.size() && IsToolKeyLine(line_text(i))) {
-        if (IsToolResolutionLine(line_text(i++))) break;
-      }
-      continue;
-    }
-    anything = owners.Keep(lines[i++], old_file, kept) || anything;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (tools[i]) continue;
+    anything = owners.Keep(lines[i], old_file, kept) || anything;
   }
   if (!read.unread.empty()) {
     kept.append(read.unread);
@@ -171,10 +187,97 @@ MergedGameIni MergeGameIni(std::string_view old_file,
   return merged;
 }
 
+StrippedGameIni StripGameIni(std::string_view old_file,
+                             std::string_view game_name) {
+  const IniText read = DecodeIniText(old_file);
+  const std::string_view text = read.text;
+  const std::vector<Line> lines = SplitLines(text);
+  const std::vector<char> tools = ToolsLines(read, lines, game_name);
+  StrippedGameIni stripped;
+  stripped.bytes.append(read.mark);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (tools[i]) {
+      stripped.tools_lines = true;
+      continue;
+    }
+    // The line and its line end, as the file holds them: a line begins
+    // after a line end, so at a character of its own.
+    const std::size_t next =
+        i + 1 < lines.size() ? lines[i + 1].begin : text.size();
+    stripped.bytes.append(
+        old_file.substr(read.at[lines[i].begin],
+                        read.at[next] - read.at[lines[i].begin]));
+    const std::string_view line =
+        text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    stripped.owners_lines = stripped.owners_lines || !IsBlankText(line);
+  }
+  stripped.bytes.append(read.unread);
+  stripped.owners_lines = stripped.owners_lines || !read.unread.empty();
+  return stripped;
+}
+
 bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
                                const IniOptions& options) {
-  return !options.overwrite && disk.EntryExists(path);
+  return !options.remove && !options.overwrite && disk.EntryExists(path);
 }
+
+namespace {
+
+// PlanGameIni with IniOptions::remove.
+bool PlanRemoval(Disk& disk, const std::string& path,
+                 std::string_view game_name, GameFileResult* result,
+                 GamePlan* plan, std::string* error) {
+  std::string old;
+  std::string why;
+  FileStamp stamp;
+  const ExistingFile found =
+      disk.ReadExistingFile(path, kMaxGameIniBytes, &old, &why, &stamp);
+  switch (found) {
+    case ExistingFile::kFile:
+      break;
+    case ExistingFile::kNone:
+      result->outcome = WriteOutcome::kNoFile;
+      return true;
+    case ExistingFile::kLink:
+      // The tool never makes a link: what it leads to is not its own.
+      result->outcome = WriteOutcome::kLink;
+      return true;
+    case ExistingFile::kReadOnly:
+      result->outcome = WriteOutcome::kReadOnly;
+      return true;
+    case ExistingFile::kTooLarge:
+      result->outcome = WriteOutcome::kTooLarge;
+      return true;
+    case ExistingFile::kFolder:
+    case ExistingFile::kNotAFile:
+      if (error) {
+        *error = path + ": " + (found == ExistingFile::kFolder ? kIsAFolder
+                                                               : kNotAFile);
+      }
+      return false;
+    case ExistingFile::kUnreadable:
+      if (error) *error = path + ": " + why;
+      return false;
+  }
+  StrippedGameIni stripped = StripGameIni(old, game_name);
+  if (!stripped.tools_lines) {
+    result->outcome = WriteOutcome::kNoToolsLines;
+    return true;
+  }
+  // Whichever it comes to, it is done only to the file that was read.
+  plan->replaces = stamp;
+  if (stripped.owners_lines) {
+    result->outcome = WriteOutcome::kTakenOut;
+    plan->write = true;
+    plan->bytes = std::move(stripped.bytes);
+  } else {
+    result->outcome = WriteOutcome::kRemoved;
+    plan->remove = true;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool PlanGameIni(Disk& disk, const std::string& path,
                  std::string_view game_name, std::string_view fresh,
@@ -182,6 +285,9 @@ bool PlanGameIni(Disk& disk, const std::string& path,
                  GameFileResult* result, GamePlan* plan, std::string* error) {
   *result = GameFileResult{};
   *plan = GamePlan{};
+  if (options.remove) {
+    return PlanRemoval(disk, path, game_name, result, plan, error);
+  }
   if (LeftAloneWithoutOverwrite(disk, path, options)) {
     result->outcome = WriteOutcome::kLeftAlone;
     return true;
@@ -258,7 +364,9 @@ Replaced WritePlanned(Disk& disk, const std::string& path,
                       const GamePlan& plan, std::string* error) {
   std::string why;
   Replaced done = Replaced::kPlaced;
-  if (plan.replaces) {
+  if (plan.remove) {
+    done = disk.RemoveUnchangedFile(path, *plan.replaces, &why);
+  } else if (plan.replaces) {
     done = disk.ReplaceFileAtomically(path, plan.bytes, *plan.replaces, &why);
   } else if (!disk.WriteFileAtomically(path, plan.bytes, &why)) {
     done = Replaced::kFailed;
@@ -277,7 +385,7 @@ bool UpdateGameIni(Disk& disk, const std::string& path,
                      &plan, error)) {
       return false;
     }
-    if (dry_run || !plan.write) return true;
+    if (dry_run || (!plan.write && !plan.remove)) return true;
     switch (WritePlanned(disk, path, plan, error)) {
       case Replaced::kPlaced:
         return true;

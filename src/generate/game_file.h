@@ -1,7 +1,8 @@
 #pragma once
 // The rule for one game INI file on disk: what an existing file becomes with
-// overwrite (the tool's lines first, the owner's own lines after them), when
-// it is left as it is, and the disk call that writes it.
+// overwrite (the tool's lines first, the owner's own lines after them), or
+// once the tool's lines are taken out again, when it is left as it is, and
+// the disk call that writes or removes it.
 
 #include <cstddef>
 #include <optional>
@@ -47,6 +48,25 @@ MergedGameIni MergeGameIni(std::string_view old_file,
                            std::string_view game_name, std::string_view fresh,
                            KeySet keys, GameKeys written);
 
+// What `old_file`, the file of `game_name`, becomes once the tool's own
+// lines from an earlier run are taken out: the blocks MergeGameIni drops
+// as the tool's (the heading, the empty line and the tool's key lines of
+// either key set, with or without a dash), each line with its line end.
+// Every other byte stays as it is, in its place: the byte order mark, the
+// owner's lines with their own line ends (also those that set a key the
+// tool writes: they are the owner's), a last line without a line end, and
+// what follows a character the emulator cannot decode.
+struct StrippedGameIni {
+  std::string bytes;
+  bool tools_lines = false;   // the file held lines of the tool's
+  // What is left holds something of the owner's: a line that is not blank,
+  // or bytes the emulator cannot decode. Blank lines and a byte order mark
+  // alone are nothing.
+  bool owners_lines = false;
+};
+StrippedGameIni StripGameIni(std::string_view old_file,
+                             std::string_view game_name);
+
 // What became of one game's file.
 struct GameFileResult {
   WriteOutcome outcome = WriteOutcome::kWritten;
@@ -59,17 +79,19 @@ struct GameFileResult {
 struct GamePlan {
   bool write = false;  // the file is to be written
   std::string bytes;   // what it is to hold then
-  // The old file as it was read for the owner's lines: it is replaced only
-  // while it is still that file.
+  bool remove = false;  // the file is to be removed (IniOptions::remove)
+  // The old file as it was read for the owner's lines: it is replaced, or
+  // removed, only while it is still that file.
   std::optional<FileStamp> replaces;
 };
 
 // Without overwrite, whatever goes by the name `path` (a file, a folder, a
 // link that leads nowhere, a FIFO) is left alone, and never opened: true
-// when that is so. The rule is decided here alone: a sink asks it as each
-// file is handed over (IniSink::Put, which adds the run's own files still
-// on their way), and PlanGameIni asks it again right before the file would
-// be read, for a name taken since.
+// when that is so (never when the tool's lines are taken out). The rule is
+// decided here alone: a sink asks it as each file is handed over
+// (IniSink::Put, which adds the run's own files still on their way), and
+// PlanGameIni asks it again right before the file would be read, for a name
+// taken since.
 bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
                                const IniOptions& options);
 
@@ -81,7 +103,8 @@ bool PlanGameIni(Disk& disk, const std::string& path,
                  GameKeys written, const IniOptions& options,
                  GameFileResult* result, GamePlan* plan, std::string* error);
 
-// Writes a planned file (plan.write). kFailed sets `error` to "path: cause".
+// Writes a planned file (plan.write), or removes it (plan.remove) while it is
+// still the file read. kFailed sets `error` to "path: cause".
 Replaced WritePlanned(Disk& disk, const std::string& path,
                       const GamePlan& plan, std::string* error);
 
@@ -103,6 +126,15 @@ inline constexpr int kReadsOfAChangingFile = 3;
 // - a read-only file is left alone (kReadOnly), replaced whole or not;
 // - a link is replaced by a file of its own; a folder or a special file
 //   fails, as the disk would refuse it (also in a dry run).
+// With `options.remove`, the tool's lines are taken out instead
+// (StripGameIni) and nothing is written for the tool:
+// - an existing regular file with lines of the tool's becomes what is left
+//   of it when that holds something of the owner's (kTakenOut), else it is
+//   removed (kRemoved); one without any is left as it is (kNoToolsLines);
+// - no file is kNoFile; a link is left alone, never followed (kLink); a
+//   read-only file, one larger than kMaxGameIniBytes and one that keeps
+//   changing are left alone as above; a folder, a special file and a file
+//   that cannot be read fail as above.
 // A file that changed between its reading and its
 // replacement is read and merged again, up to kReadsOfAChangingFile reads,
 // and then left alone (kChanged). With `dry_run` nothing is written: the

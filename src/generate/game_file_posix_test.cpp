@@ -75,6 +75,24 @@ TEST_F(PosixGameFileTest, GameIniOverReadOnlyFileIsLeftAlone) {
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
 }
 
+// A read-only file keeps the tool's lines too: --remove leaves it alone.
+TEST_F(PosixGameFileTest, RemoveLeavesAReadOnlyFileAlone) {
+  const std::string tools =
+      "## abc ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
+  for (const std::string& old : {tools, tools + "cheat 1\r\n"}) {
+    test::WriteFileBytes(dir_.Join("abc.ini"), old);
+    ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
+    WriteOutcome outcome{};
+    EXPECT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240,
+                          IniOptions{.remove = true}, &outcome, &error_))
+        << error_;
+    EXPECT_EQ(outcome, WriteOutcome::kReadOnly);
+    EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), old);
+    EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
+    ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0644), 0);
+  }
+}
+
 // Entries other than files that go by a game's file name.
 enum class InTheWay {
   kFolder,
@@ -90,6 +108,7 @@ struct InTheWayCase {
   bool overwrite;
   WriteOutcome outcome;  // when the write does not fail
   const char* error;     // part of the error when it fails, else ""
+  bool remove = false;   // the tool's lines are taken out instead
 };
 
 void PrintTo(const InTheWayCase& c, std::ostream* os) { *os << c.what; }
@@ -128,7 +147,9 @@ TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
   const bool fails = *c.error != '\0';
   // A FIFO that were opened would block here.
   EXPECT_EQ(UpdateAbc(*disk, dir.path(), false, 320, 240,
-                         IniOptions{.overwrite = c.overwrite}, &outcome, &error),
+                         IniOptions{.overwrite = c.overwrite,
+                                    .remove = c.remove},
+                         &outcome, &error),
             !fails);
   if (fails) {
     EXPECT_THAT(error, HasSubstr(path + ": " + c.error));
@@ -180,7 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
                      InTheWay::kLinkToReadOnlyFile, true,
                      WriteOutcome::kWritten, ""},
         InTheWayCase{"LinkToNothingReplaced", InTheWay::kLinkToNothing, true,
-                     WriteOutcome::kWritten, ""}),
+                     WriteOutcome::kWritten, ""},
+        // Taking the tool's lines out: what a write refuses is refused, and
+        // a link, which the tool never makes, is left alone.
+        InTheWayCase{"FolderReportedByRemove", InTheWay::kFolder, true,
+                     WriteOutcome::kNoFile, kIsAFolder, true},
+        InTheWayCase{"FifoReportedByRemove", InTheWay::kFifo, true,
+                     WriteOutcome::kNoFile, kNotAFile, true},
+        InTheWayCase{"LinkToNothingKeptByRemove", InTheWay::kLinkToNothing,
+                     true, WriteOutcome::kLink, "", true},
+        InTheWayCase{"LinkToFolderKeptByRemove", InTheWay::kLinkToFolder,
+                     true, WriteOutcome::kLink, "", true},
+        InTheWayCase{"LinkToReadOnlyFileKeptByRemove",
+                     InTheWay::kLinkToReadOnlyFile, true, WriteOutcome::kLink,
+                     "", true}),
     [](const ::testing::TestParamInfo<InTheWayCase>& info) {
       return std::string(info.param.what);
     });

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -14,6 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test::FakeDisk;
+using test::TempDir;
 
 using namespace std::string_literals;
 
@@ -578,6 +584,360 @@ TEST_F(GameFileFakeTest, VanishedFolderIsAFailure) {
   EXPECT_FALSE(Write("abc", Ini(true)));
   EXPECT_THAT(error_, HasSubstr("abc.ini"));
   EXPECT_THAT(disk_.files, IsEmpty());
+}
+
+// ------------------------------------------------ taking the tool's lines out
+
+// The file of sf2 before --remove, and after it: none when it is removed.
+struct StripCase {
+  const char* name;
+  std::string old_file;
+  std::optional<std::string> want;
+};
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
+
+const StripCase kStripCases[] = {
+    {"ToolsOwnCurrentFile", kFresh, std::nullopt},
+    {"ToolsOwnClassicFileStretchedWithDirect3d",
+     "## sf2 ##\r\n\r\nhwstretch 1\r\neffect sharp\r\ndirect3d 1\r\n"
+     "d3dfilter none\r\nd3deffect sharp\r\nresolution 640x240\r\n",
+     std::nullopt},
+    {"ToolsOwnFileWithDashes",
+     "## sf2 ##\r\n\r\n-switchres 1\r\n-unevenstretch 0\r\n"
+     "-resolution 384x224\r\n",
+     std::nullopt},
+    {"HeadingAlone", "## sf2 ##\r\n", std::nullopt},
+    {"ToolsBlockAndBlankLines", kFresh + "\r\n \t\r\n\n", std::nullopt},
+    {"ToolsBlockThenTheOwnersByteForByte",
+     kFresh + "\r\n# tuned by hand\r\nvideo bgfx\r\nctrlr arcadestick\r\n",
+     "\r\n# tuned by hand\r\nvideo bgfx\r\nctrlr arcadestick\r\n"},
+    // The owner's line ends stay theirs, and so do lines that set a key the
+    // tool writes: they are the owner's own.
+    {"OwnersLinesBeforeTheBlockKeepTheirLineEnds",
+     "resolution 320x240\nctrlr pad\n" + kFresh + "switchres 0\n",
+     "resolution 320x240\nctrlr pad\nswitchres 0\n"},
+    {"EditedToolLineIsTheOwners",
+     "## sf2 ##\r\n\r\nhwstretch 1\r\neffect crt\r\nresolution 640x240\r\n",
+     "effect crt\r\nresolution 640x240\r\n"},
+    {"TwoBlocksOfEitherKeySet",
+     kFresh + "cheat 1\r\n" + kClassicFresh + "mouse 1\r\n",
+     "cheat 1\r\nmouse 1\r\n"},
+    {"BlockLastWithoutALineEnd",
+     "cheat 1\r\n## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224",
+     "cheat 1\r\n"},
+    {"LineEndsOnlyCr",
+     "## sf2 ##\r\rhwstretch 0\rresolution 384x224\rcheat 1\rmouse 1\r",
+     "cheat 1\rmouse 1\r"},
+    {"NulBytesAndNoLineEndAtTheEnd", kFresh + "bytes\0here\r\nlast line"s,
+     "bytes\0here\r\nlast line"s},
+    {"LongLineOfTheOwners", kFresh + "# " + std::string(100000, 'x') + "\n",
+     "# " + std::string(100000, 'x') + "\n"},
+    {"Utf16LeStaysUtf16WithTheOwnersLines",
+     "\xFF\xFE" + Utf16Le(kFresh + "ctrlr abc\r\nvolume -10\r\n"),
+     "\xFF\xFE" + Utf16Le("ctrlr abc\r\nvolume -10\r\n")},
+    {"Utf16BeOwnersLinesAroundTheBlock",
+     "\xFE\xFF" + Utf16Be("ctrlr abc\n## sf2 ##\r\n\r\nhwstretch 1\r\n"
+                          "resolution 1x1\r\nswitchres 0"),
+     "\xFE\xFF" + Utf16Be("ctrlr abc\nswitchres 0")},
+    // A byte order mark alone is nothing of the owner's.
+    {"Utf16LeToolsOwnFile", "\xFF\xFE" + Utf16Le(kFresh), std::nullopt},
+    {"Utf32LeToolsOwnFile", "\xFF\xFE\0\0"s + Utf32Le(kFresh), std::nullopt},
+    {"Utf8MarkBlockAndABlankLine", "\xEF\xBB\xBF" + kFresh + "  \r\n",
+     std::nullopt},
+    // What the emulator cannot decode stays as it is, and is the owner's.
+    {"Utf8MarkAndAByteTheEmulatorCannotDecode",
+     "\xEF\xBB\xBF" + kFresh + "\xFF resolution 1x1\r\n",
+     "\xEF\xBB\xBF\xFF resolution 1x1\r\n"},
+    // Files without the tool's lines are left untouched.
+    {"OwnersFileWithoutTheToolsLines", "resolution 320x240\nctrlr pad\n",
+     "resolution 320x240\nctrlr pad\n"},
+    {"EmptyFile", "", ""},
+    {"Utf16MarkAlone", "\xFF\xFE", "\xFF\xFE"},
+    {"HeadingOfAnotherGame",
+     "## ken ##\r\n\r\nhwstretch 1\r\nresolution 320x240\r\n",
+     "## ken ##\r\n\r\nhwstretch 1\r\nresolution 320x240\r\n"},
+    {"ToolsKeyLinesWithoutTheHeading", "\r\nhwstretch 0\r\nresolution 1x1\r\n",
+     "\r\nhwstretch 0\r\nresolution 1x1\r\n"},
+};
+
+IniOptions Removing() {
+  IniOptions options;
+  options.remove = true;
+  return options;
+}
+
+// Takes the tool's lines out of the file of sf2 at `path`.
+bool RemoveSf2(Disk& disk, const std::string& path, bool dry_run,
+               GameFileResult* result, std::string* error) {
+  return UpdateGameIni(disk, path, "sf2", "", GameKeys{}, Removing(), dry_run,
+                       result, error);
+}
+
+// What a row comes to.
+WriteOutcome OutcomeOf(const StripCase& c) {
+  if (!c.want) return WriteOutcome::kRemoved;
+  return *c.want == c.old_file ? WriteOutcome::kNoToolsLines
+                               : WriteOutcome::kTakenOut;
+}
+
+// A disk that holds sf2's file, as the row has it before.
+struct DiskWithSf2 {
+  Disk& disk;
+  std::string path;
+  // The file's bytes now; none when it is gone.
+  std::function<std::optional<std::string>()> now;
+};
+
+void CheckStripped(const StripCase& c, const DiskWithSf2& side) {
+  GameFileResult result;
+  std::string error;
+  FileStamp before;
+  ASSERT_TRUE(side.disk.StampOfFile(side.path, &before, &error)) << error;
+  // A dry run says what would be done, and does nothing.
+  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/true, &result,
+                        &error))
+      << error;
+  EXPECT_EQ(result.outcome, OutcomeOf(c));
+  EXPECT_EQ(side.now(), c.old_file);
+
+  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result,
+                        &error))
+      << error;
+  EXPECT_EQ(result.outcome, OutcomeOf(c));
+  EXPECT_FALSE(result.owners_lines);
+  EXPECT_EQ(side.now(), c.want);
+  if (OutcomeOf(c) == WriteOutcome::kNoToolsLines) {
+    // Untouched: not even written again with the same bytes.
+    FileStamp after;
+    ASSERT_TRUE(side.disk.StampOfFile(side.path, &after, &error)) << error;
+    EXPECT_EQ(after, before);
+  }
+
+  // Once taken out, the tool's lines are gone: a second run finds none.
+  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result,
+                        &error))
+      << error;
+  EXPECT_EQ(result.outcome, c.want ? WriteOutcome::kNoToolsLines
+                                   : WriteOutcome::kNoFile);
+  EXPECT_EQ(side.now(), c.want);
+}
+
+class StripTest : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripTest, TakesOutTheToolsLinesAloneOnAFakeDisk) {
+  const StripCase& c = GetParam();
+  FakeDisk disk;
+  disk.folders.insert("/ini");
+  disk.files["/ini/sf2.ini"] = c.old_file;
+  disk.files["/ini/mame.ini"] = kFresh;  // no game's file of this run
+  CheckStripped(c, {disk, "/ini/sf2.ini", [&]() -> std::optional<std::string> {
+                      const auto it = disk.files.find("/ini/sf2.ini");
+                      if (it == disk.files.end()) return std::nullopt;
+                      return it->second;
+                    }});
+  EXPECT_EQ(disk.files["/ini/mame.ini"], kFresh);
+  // A file is written, or removed, or neither; once.
+  const WriteOutcome outcome = OutcomeOf(c);
+  EXPECT_EQ(disk.written.size(), outcome == WriteOutcome::kTakenOut ? 1u : 0u);
+  EXPECT_EQ(disk.removed.size(), outcome == WriteOutcome::kRemoved ? 1u : 0u);
+}
+
+TEST_P(StripTest, TakesOutTheToolsLinesAloneOnTheRealDisk) {
+  namespace fs = std::filesystem;
+  const StripCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.Join("sf2.ini");
+  test::WriteFileBytes(path, c.old_file);
+  test::WriteFileBytes(dir.Join("mame.ini"), kFresh);
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  CheckStripped(c, {*disk, path, [&]() -> std::optional<std::string> {
+                      if (!fs::exists(fs::u8path(path))) return std::nullopt;
+                      return test::ReadFileBytes(path);
+                    }});
+  std::string error;
+  EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+  // Nothing else is left in the folder, no temporary file either.
+  const std::vector<std::string> names =
+      c.want ? std::vector<std::string>{"mame.ini", "sf2.ini"}
+             : std::vector<std::string>{"mame.ini"};
+  EXPECT_EQ(dir.Names(), names);
+  EXPECT_EQ(test::ReadFileBytes(dir.Join("mame.ini")), kFresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StripTest, ::testing::ValuesIn(kStripCases),
+    [](const ::testing::TestParamInfo<StripCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Whatever else goes by the file's name is handled as a write handles it:
+// left alone (and named by the run), or a failure, also in a dry run.
+TEST(RemoveGameIniTest, EntriesAWriteLeavesOrRefusesAreLeftOrRefused) {
+  const std::string path = "/ini/sf2.ini";
+  struct Case {
+    const char* what;
+    std::function<void(FakeDisk&)> make;
+    WriteOutcome outcome;  // when it does not fail
+    std::string error;     // the failure, else ""
+  };
+  const Case cases[] = {
+      {"no file", [](FakeDisk&) {}, WriteOutcome::kNoFile, ""},
+      {"read-only",
+       [&](FakeDisk& d) {
+         d.files[path] = kFresh;
+         d.read_only.insert(path);
+       },
+       WriteOutcome::kReadOnly, ""},
+      {"too large",
+       [&](FakeDisk& d) {
+         d.files[path] = kFresh + std::string(kMaxGameIniBytes, '#');
+       },
+       WriteOutcome::kTooLarge, ""},
+      {"link", [&](FakeDisk& d) { d.entries[path] = ExistingFile::kLink; },
+       WriteOutcome::kLink, ""},
+      {"folder", [&](FakeDisk& d) { d.folders.insert(path); },
+       WriteOutcome::kNoFile, path + ": " + kIsAFolder},
+      {"FIFO", [&](FakeDisk& d) { d.entries[path] = ExistingFile::kNotAFile; },
+       WriteOutcome::kNoFile, path + ": " + kNotAFile},
+      {"unreadable",
+       [&](FakeDisk& d) {
+         d.files[path] = kFresh;
+         d.unreadable.insert(path);
+       },
+       WriteOutcome::kNoFile, path + ": " + kFileAccessDenied},
+  };
+  for (const Case& c : cases) {
+    for (const bool dry_run : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (dry_run ? ", dry run" : ""));
+      FakeDisk disk;
+      disk.folders.insert("/ini");
+      c.make(disk);
+      const std::map<std::string, std::string> before = disk.files;
+      GameFileResult result;
+      std::string error;
+      EXPECT_EQ(RemoveSf2(disk, path, dry_run, &result, &error),
+                c.error.empty());
+      EXPECT_EQ(error, c.error);
+      if (c.error.empty()) {
+        EXPECT_EQ(result.outcome, c.outcome);
+      }
+      EXPECT_EQ(disk.files, before);
+      EXPECT_THAT(disk.written, IsEmpty());
+      EXPECT_THAT(disk.removed, IsEmpty());
+    }
+  }
+}
+
+// Another program's edit between the read and the removal, or the rewrite,
+// is never lost: the file is read again and what is left of it then is
+// kept.
+TEST(RemoveGameIniTest, AFileEditedMeanwhileIsReadAgain) {
+  struct Case {
+    const char* what;
+    std::string old_file;
+    std::string edit;  // appended once, right before the file would go
+    std::string want;
+  };
+  const Case cases[] = {
+      {"to be removed", kFresh, "cheat 1\r\n", "cheat 1\r\n"},
+      {"to be rewritten", kFresh + "cheat 1\r\n", "mouse 1\r\n",
+       "cheat 1\r\nmouse 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    disk.folders.insert("/ini");
+    disk.files["/ini/sf2.ini"] = c.old_file;
+    int looks = 0;
+    const auto edit = [&](const std::string& path) {
+      if (looks++ == 0) disk.files[path] += c.edit;
+    };
+    disk.before_remove = edit;
+    disk.before_replace = edit;
+    GameFileResult result;
+    std::string error;
+    ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error))
+        << error;
+    EXPECT_EQ(result.outcome, WriteOutcome::kTakenOut);
+    EXPECT_EQ(disk.files["/ini/sf2.ini"], c.want);
+    EXPECT_EQ(looks, 2);
+    EXPECT_THAT(disk.removed, IsEmpty());
+  }
+}
+
+TEST(RemoveGameIniTest, AFileThatKeepsChangingIsLeftToItsEditor) {
+  FakeDisk disk;
+  disk.folders.insert("/ini");
+  disk.files["/ini/sf2.ini"] = kFresh;
+  int looks = 0;
+  disk.before_remove = [&](const std::string& path) {
+    ++looks;
+    disk.files[path] += "\r\n";  // blank lines: still nothing of the owner's
+  };
+  GameFileResult result;
+  std::string error;
+  ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error))
+      << error;
+  EXPECT_EQ(result.outcome, WriteOutcome::kChanged);
+  EXPECT_EQ(looks, kReadsOfAChangingFile);
+  EXPECT_EQ(disk.files["/ini/sf2.ini"], kFresh + "\r\n\r\n\r\n");
+}
+
+TEST(RemoveGameIniTest, AFailedRemovalNamesTheFileAndKeepsIt) {
+  FakeDisk disk;
+  disk.folders.insert("/ini");
+  disk.files["/ini/sf2.ini"] = kFresh;
+  disk.failing_writes.insert("/ini/sf2.ini");
+  GameFileResult result;
+  std::string error;
+  EXPECT_FALSE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error));
+  EXPECT_EQ(error, "/ini/sf2.ini: Disk full");
+  EXPECT_EQ(disk.files["/ini/sf2.ini"], kFresh);
+}
+
+// A write and then --remove give back the owner's files as they were,
+// wherever the write kept the owner's lines as they are (lines ended by
+// CR LF that set none of the tool's keys), and take the tool's own away.
+TEST(RemoveGameIniTest, AWriteIsTakenBackByItsRemoval) {
+  const std::string kinds[] = {
+      "",  // no file: the tool's own
+      "cheat 1\r\n",
+      "# mine\r\n\r\nctrlr pad\r\nlast line without an end",
+      "\xFF\xFE" + Utf16Le("ctrlr abc\r\nvolume -10\r\n"),
+      "\xEF\xBB\xBF# caf\xC3\xA9\r\n",
+  };
+  for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
+    for (const bool dashes : {false, true}) {
+      for (const std::string& owners : kinds) {
+        SCOPED_TRACE(owners);
+        FakeDisk disk;
+        disk.folders.insert("/ini");
+        if (!owners.empty()) disk.files["/ini/sf2.ini"] = owners;
+        IniOptions options;
+        options.keys = keys;
+        options.add_dashes = dashes;
+        options.d3d = true;
+        GameFileResult result;
+        std::string error;
+        ASSERT_TRUE(UpdateGameIni(
+            disk, "/ini/sf2.ini", "sf2",
+            FormatGameIni("sf2", true, 640, 240, options),
+            KeysWritten(keys, true, true), options, false, &result, &error))
+            << error;
+        ASSERT_NE(disk.files["/ini/sf2.ini"], owners);
+        ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error))
+            << error;
+        if (owners.empty()) {
+          EXPECT_EQ(result.outcome, WriteOutcome::kRemoved);
+          EXPECT_EQ(disk.files.count("/ini/sf2.ini"), 0u);
+        } else {
+          EXPECT_EQ(result.outcome, WriteOutcome::kTakenOut);
+          EXPECT_EQ(disk.files["/ini/sf2.ini"], owners);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -55,6 +55,20 @@ void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
     case WriteOutcome::kChanged:
       tally.changed.push_back(job.path);
       break;
+    case WriteOutcome::kRemoved:
+      ++tally.removed;
+      break;
+    case WriteOutcome::kTakenOut:
+      ++tally.taken_out;
+      break;
+    case WriteOutcome::kNoToolsLines:
+      ++tally.no_tools_lines;
+      break;
+    case WriteOutcome::kNoFile:
+      break;
+    case WriteOutcome::kLink:
+      tally.links.push_back(job.path);
+      break;
   }
 }
 
@@ -75,6 +89,12 @@ void Add(IniTally& into, IniTally&& tally) {
   }
   for (std::string& path : tally.changed) {
     into.changed.push_back(std::move(path));
+  }
+  into.removed += tally.removed;
+  into.taken_out += tally.taken_out;
+  into.no_tools_lines += tally.no_tools_lines;
+  for (std::string& path : tally.links) {
+    into.links.push_back(std::move(path));
   }
 }
 
@@ -236,48 +256,104 @@ class WriterThreadSink : public IniSink {
     if (on_failure_) on_failure_();
   }
 
-  // Writes the group and counts its files. False once a file failed: the
-  // failure is then recorded.
-  bool WriteGroup() {
-    if (group_.empty()) return true;
+  // What became of the group's files on disk, by the group's index.
+  struct GroupDone {
+    bool failed = false;
+    std::size_t failed_job = 0;  // the job whose file failed
+    std::string error;
+    // Jobs ahead of the failed one whose file did not take its name (their
+    // flush failed with it): they count as not written.
+    std::vector<char> unplaced;
+  };
+
+  // Writes the files of the group's jobs [from, to) together, none of them
+  // to be removed. False once one failed (`done` says which).
+  bool WriteTogether(std::size_t from, std::size_t to, GroupDone& done) {
     std::vector<FileWrite> writes;
     std::vector<std::size_t> job_of;  // the group's index of each write
-    for (std::size_t i = 0; i < group_.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
       const GamePlan& plan = group_[i].plan;
       if (!plan.write) continue;
       writes.push_back(FileWrite{group_[i].job.path, plan.bytes,
                                  plan.replaces ? &*plan.replaces : nullptr});
       job_of.push_back(i);
     }
-    GroupWritten done;
-    if (!writes.empty()) done = disk_.WriteFilesAtomically(writes);
+    if (writes.empty()) return true;
+    GroupWritten written = disk_.WriteFilesAtomically(writes);
     // A file that changed since it was read is read, merged and written
     // again on its own (or left to whoever keeps changing it).
-    for (const std::size_t changed : done.changed) {
+    for (const std::size_t changed : written.changed) {
       Planned& planned = group_[job_of[changed]];
       std::string error;
-      if (!UpdateGameIni(disk_, planned.job.path, planned.job.game_name,
-                         planned.job.contents, planned.job.keys,
-                         planned.job.options, /*dry_run=*/false,
-                         &planned.result, &error) &&
-          !done.failed) {
-        done.failed = true;
-        done.failed_index = changed;
-        done.placed = changed;
-        done.error = std::move(error);
+      if (!Redo(planned, &error) && !written.failed) {
+        written.failed = true;
+        written.failed_index = changed;
+        written.placed = changed;
+        written.error = std::move(error);
       }
     }
-    const std::size_t counted =
-        done.failed ? job_of[done.failed_index] : group_.size();
+    if (!written.failed) return true;
+    done.failed = true;
+    done.failed_job = job_of[written.failed_index];
+    done.error = std::move(written.error);
+    for (std::size_t w = written.placed; w < written.failed_index; ++w) {
+      done.unplaced[job_of[w]] = 1;
+    }
+    return false;
+  }
+
+  // Removes the file of the group's job `i` (plan.remove), or, when it has
+  // changed since it was read, works it out again. False once it failed.
+  bool RemoveOne(std::size_t i, GroupDone& done) {
+    Planned& planned = group_[i];
+    std::string error;
+    switch (WritePlanned(disk_, planned.job.path, planned.plan, &error)) {
+      case Replaced::kPlaced:
+        return true;
+      case Replaced::kChanged:
+        if (Redo(planned, &error)) return true;
+        break;
+      case Replaced::kFailed:
+        break;
+    }
+    done.failed = true;
+    done.failed_job = i;
+    done.error = std::move(error);
+    return false;
+  }
+
+  // Brings a job's file up to date on its own, after it changed.
+  bool Redo(Planned& planned, std::string* error) {
+    return UpdateGameIni(disk_, planned.job.path, planned.job.game_name,
+                         planned.job.contents, planned.job.keys,
+                         planned.job.options, /*dry_run=*/false,
+                         &planned.result, error);
+  }
+
+  // Writes the group and counts its files. False once a file failed: the
+  // failure is then recorded. The files to be written go to the disk
+  // together, those between two files to be removed at a time, and each
+  // file to be removed goes after the files ahead of it: the group's files
+  // are done in their order.
+  bool WriteGroup() {
+    if (group_.empty()) return true;
+    GroupDone done;
+    done.unplaced.assign(group_.size(), 0);
+    for (std::size_t from = 0; from < group_.size();) {
+      std::size_t to = from;
+      while (to < group_.size() && !group_[to].plan.remove) ++to;
+      if (!WriteTogether(from, to, done)) break;
+      if (to == group_.size() || !RemoveOne(to, done)) break;
+      from = to + 1;
+    }
+    const std::size_t counted = done.failed ? done.failed_job : group_.size();
     IniTally tally;
     tally.games = static_cast<std::int64_t>(counted);
-    std::size_t write = 0;
     for (std::size_t i = 0; i < counted; ++i) {
-      const Planned& planned = group_[i];
       // A file ahead of the failed one that did not take its name: its
       // group's flush failed, and it counts as unwritten.
-      if (planned.plan.write && write++ >= done.placed) continue;
-      Count(planned.job, planned.result, tally);
+      if (done.unplaced[i]) continue;
+      Count(group_[i].job, group_[i].result, tally);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -322,7 +398,7 @@ class WriterThreadSink : public IniSink {
       group_paths_.insert(job.path);
     }
     if (group_.empty()) group_start_ = std::chrono::steady_clock::now();
-    if (planned.plan.write) ++group_files_;
+    if (planned.plan.write || planned.plan.remove) ++group_files_;
     planned.job = std::move(job);
     group_.push_back(std::move(planned));
     return (group_files_ < kGroupFiles && group_.size() < kGroupGames) ||
@@ -383,7 +459,7 @@ class WriterThreadSink : public IniSink {
   // The writer's own.
   std::vector<Planned> group_;
   std::set<std::string> group_paths_;
-  std::size_t group_files_ = 0;  // files of the group to be written
+  std::size_t group_files_ = 0;  // files of the group to write or remove
   std::chrono::steady_clock::time_point group_start_;
 
   mutable std::mutex mutex_;
@@ -412,7 +488,7 @@ bool IniSink::Put(IniJob job, std::optional<GameFileResult>* decided,
   // The same name earlier in the run may still be on its way.
   const bool left_alone =
       LeftAloneWithoutOverwrite(disk_, job.path, job.options) ||
-      (!job.options.overwrite && Holds(job.path));
+      (!job.options.overwrite && !job.options.remove && Holds(job.path));
   if (left_alone) {
     GameFileResult result;
     result.outcome = WriteOutcome::kLeftAlone;

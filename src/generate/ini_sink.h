@@ -56,6 +56,13 @@ struct IniTally {
   std::vector<std::string> read_only;
   // Existing files that kept changing while they were read, left alone.
   std::vector<std::string> changed;
+  // Taking the tool's lines out (IniOptions::remove): files removed (in a
+  // dry run: to be), files rewritten with the owner's lines alone (to be),
+  // files without any of the tool's lines, and the links left alone.
+  std::int64_t removed = 0;
+  std::int64_t taken_out = 0;
+  std::int64_t no_tools_lines = 0;
+  std::vector<std::string> links;
 };
 
 class IniSink {

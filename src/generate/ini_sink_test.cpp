@@ -120,6 +120,80 @@ TEST_P(IniSinkTest, AFileOnItsWayHoldsItsName) {
   EXPECT_TRUE(sink->Finish(&error)) << error;
 }
 
+// Taking the tool's lines out: files removed and files rewritten go in the
+// jobs' order, and a failure ends it at its own file, counted up to it.
+TEST_P(IniSinkTest, TakesTheToolsLinesOutInOrderUpToAFailure) {
+  constexpr int kJobs = 300;
+  // Four kinds of file, by the job's number: the tool's alone, the tool's
+  // and the owner's, the owner's alone, none.
+  const auto file_of = [](int i) -> std::string {
+    const std::string tools = "## g" + std::to_string(i) +
+                              " ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n";
+    const std::string owners = "cheat " + std::to_string(i) + "\r\n";
+    switch (i % 4) {
+      case 0:
+        return tools;
+      case 1:
+        return tools + owners;
+      default:
+        return owners;
+    }
+  };
+  struct Case {
+    const char* what;
+    int failing;  // the job whose file fails, or -1
+  };
+  for (const Case& c : {Case{"no failure", -1}, Case{"a removal fails", 72},
+                        Case{"a rewrite fails", 73}}) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    disk.folders = {"/ini"};
+    for (int i = 0; i < kJobs; ++i) {
+      if (i % 4 != 3) disk.files[Job(i).path] = file_of(i);
+    }
+    if (c.failing >= 0) disk.failing_writes = {Job(c.failing).path};
+    std::vector<std::string> done;  // the files removed or rewritten, in order
+    disk.before_remove = [&](const std::string& path) { done.push_back(path); };
+    disk.before_replace = disk.before_remove;
+    std::unique_ptr<IniSink> sink = GetParam().make(disk);
+    std::string error;
+    for (int i = 0; i < kJobs; ++i) {
+      IniJob job;
+      job.path = Job(i).path;
+      job.game_name = "g" + std::to_string(i);
+      job.options.remove = true;
+      if (!sink->Put(std::move(job), &error)) break;
+    }
+    const bool finished = sink->Finish(&error);
+    EXPECT_EQ(finished, c.failing < 0);
+    const int ended = c.failing < 0 ? kJobs : c.failing;
+    if (!finished) {
+      EXPECT_EQ(error, Job(c.failing).path + ": Disk full");
+    }
+    const IniTally tally = sink->Tally();
+    EXPECT_EQ(tally.games, ended);
+    EXPECT_EQ(tally.removed, (ended + 3) / 4);
+    EXPECT_EQ(tally.taken_out, (ended + 2) / 4);
+    EXPECT_EQ(tally.no_tools_lines, (ended + 1) / 4);
+    EXPECT_EQ(tally.written, 0);
+    std::vector<std::string> order;
+    for (int i = 0; i <= std::min(ended, kJobs - 1); ++i) {
+      if (i % 4 < 2) order.push_back(Job(i).path);
+    }
+    EXPECT_THAT(done, ElementsAreArray(order));
+    for (int i = 0; i < kJobs; ++i) {
+      const std::string path = Job(i).path;
+      if (i % 4 == 3 || (i < ended && i % 4 == 0)) {
+        EXPECT_FALSE(disk.FileExists(path)) << path;
+      } else if (i < ended && i % 4 == 1) {
+        EXPECT_EQ(disk.files[path], "cheat " + std::to_string(i) + "\r\n");
+      } else {
+        EXPECT_EQ(disk.files[path], file_of(i)) << path;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sinks, IniSinkTest,
     ::testing::Values(

@@ -18,6 +18,10 @@ struct IniOptions {
   bool add_dashes = false;
   bool d3d = false;
   KeySet keys = KeySet::kClassic;
+  // Instead of writing the tool's lines: take those of an earlier run out
+  // of an existing file again (UpdateGameIni). Overwrite and replace_whole
+  // then play no part.
+  bool remove = false;
 };
 
 // The file's bytes: heading, empty line, then the keys of the set. Classic:
@@ -55,6 +59,13 @@ enum class WriteOutcome {
   kReadOnly,   // an existing read-only file: left alone
   kChanged,    // an existing file that kept changing while it was read and
                // merged: left to whoever changes it
+  // With IniOptions::remove (in a dry run: what would be done):
+  kRemoved,       // the file held the tool's lines and nothing of the
+                  // owner's: removed
+  kTakenOut,      // the tool's lines taken out, the owner's kept: rewritten
+  kNoToolsLines,  // the file holds none of the tool's lines: left as it is
+  kNoFile,        // nothing goes by the file's name
+  kLink,          // a link goes by the file's name: left alone, not followed
 };
 
 }  // namespace qv

@@ -80,7 +80,7 @@ class Runner {
   // Completion promises that the files are on disk: the ini folder is
   // flushed first, and a flush that fails fails the run.
   RunResult Completed() {
-    Keys();
+    if (!options_.ini.remove) Keys();
     result_.dashes_ignored =
         options_.ini.add_dashes && result_.keys == KeySet::kCurrent;
     std::string error;
@@ -113,6 +113,9 @@ class Runner {
   // ReadError from deep in a parse; this is the one place the run catches
   // it, and it comes back as kReadFailed with its text in `read_error`.
   LoopEnd ReadGames(GameSource& games, std::string* read_error);
+  // Chooses the game's mode and makes its file's lines into `job`, noting
+  // both in `report`. False when the run ended there (the result says why).
+  bool DecideGame(const Game& game, GameReport& report, IniJob& job);
   // Ends the run with a failed write, counting the games up to its own.
   void WriteFailed(std::string error);
   // Adds what the sink's files came to to the summary.
@@ -218,6 +221,13 @@ void Runner::TakeTally() {
   for (std::string& path : tally.changed) {
     summary.changed.push_back(std::move(path));
   }
+  summary.removed = before_.removed + tally.removed;
+  summary.taken_out = before_.taken_out + tally.taken_out;
+  summary.no_tools_lines = before_.no_tools_lines + tally.no_tools_lines;
+  summary.links = before_.links;
+  for (std::string& path : tally.links) {
+    summary.links.push_back(std::move(path));
+  }
 }
 
 LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
@@ -254,36 +264,14 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
       host_.GamePassedOver(game.name, /*class_name=*/safe);
       continue;
     }
-    const ModeMatch match =
-        MatchMode(game.width, game.height, game.vertical,
-                  options_.monitor_vertical, options_.stretch.cap_256,
-                  modes_);
-    StretchChoice choice;
-    if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
-      Failed(error, RunResult::Failure::kStretchEntry);
-      return LoopEnd::kRunEnded;
-    }
-    if (choice.notice_256x264) {
-      if (!sink_->Settle(&error)) return LoopEnd::kRunEnded;
-      host_.Notice256x264(game.name);
-    }
-
     GameReport report;
-    report.width = choice.width;
-    report.height = choice.height;
-    report.stretch = choice.stretch;
-    report.no_mode_fits = match.no_mode_fits;
-    report.keys = Keys();
-    if (!read_first_.empty()) NoteShadowed(game.name);
-    IniOptions ini = options_.ini;
-    ini.keys = report.keys;
     IniJob job;
     job.path = GameIniPath(ini_folder, game.name);
     job.game_name = game.name;
-    job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
-                                 choice.height, ini);
-    job.keys = KeysWritten(ini.keys, choice.stretch, ini.d3d);
-    job.options = ini;
+    job.options = options_.ini;
+    if (!options_.ini.remove && !DecideGame(game, report, job)) {
+      return LoopEnd::kRunEnded;
+    }
     // A dry run works out at once what the file on disk would come to, by
     // the run's own checks, and writes nothing.
     std::optional<GameFileResult> decided;
@@ -300,6 +288,33 @@ LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {
     report.game = std::move(game);
     host_.GameDone(report);
   }
+}
+
+bool Runner::DecideGame(const Game& game, GameReport& report, IniJob& job) {
+  std::string error;
+  const ModeMatch match =
+      MatchMode(game.width, game.height, game.vertical,
+                options_.monitor_vertical, options_.stretch.cap_256, modes_);
+  StretchChoice choice;
+  if (!ChooseStretch(match, options_.stretch, &choice, &error)) {
+    Failed(error, RunResult::Failure::kStretchEntry);
+    return false;
+  }
+  if (choice.notice_256x264) {
+    if (!sink_->Settle(&error)) return false;
+    host_.Notice256x264(game.name);
+  }
+  report.width = choice.width;
+  report.height = choice.height;
+  report.stretch = choice.stretch;
+  report.no_mode_fits = match.no_mode_fits;
+  report.keys = Keys();
+  if (!read_first_.empty()) NoteShadowed(game.name);
+  job.options.keys = report.keys;
+  job.contents = FormatGameIni(game.name, choice.stretch, choice.width,
+                               choice.height, job.options);
+  job.keys = KeysWritten(job.options.keys, choice.stretch, job.options.d3d);
+  return true;
 }
 
 bool Runner::FindEmulator(const std::string& typed, std::string* found,
@@ -380,7 +395,8 @@ bool Runner::DecideIniFolder(const std::string& emulator_folder) {
     Failed(result_.ini_folder + ": " + problem);
     return false;
   }
-  if (make) {
+  // Taking the tool's lines out makes no folder: a missing one holds none.
+  if (make && !options_.ini.remove) {
     // The emulator's own folder in the user's home, not made yet: a fresh
     // installation. A dry run only says it would be made.
     result_.folder_made = true;

@@ -97,6 +97,9 @@ struct RunOptions {
   bool writer_thread = false;
   bool monitor_vertical = false;
   StretchOptions stretch;
+  // With `ini.remove`, the tool's lines are taken out of each game's file
+  // again instead: no mode is chosen and no key set decided, and a missing
+  // ini folder is never made.
   IniOptions ini;
 };
 
@@ -112,7 +115,7 @@ struct GameReport {
   KeySet keys = KeySet::kClassic;  // the set the file is written with
   // kLeftAlone when skipped; kUpToDate, kTooLarge or kReadOnly for an
   // existing file left as it is (also in a dry run, as the file on disk
-  // would come out).
+  // would come out); with IniOptions::remove, what the dry run would do.
   WriteOutcome outcome = WriteOutcome::kWritten;
   // In a dry run with overwrite: the file keeps lines of the owner's.
   bool owners_lines = false;
@@ -169,6 +172,13 @@ struct RunSummary {
   std::vector<std::string> read_only;
   // Existing files that kept changing while they were read, left alone.
   std::vector<std::string> changed;
+  // With IniOptions::remove (also in a dry run): files removed, files
+  // rewritten with the owner's lines alone, files without any of the
+  // tool's lines, and the links left alone.
+  std::int64_t removed = 0;
+  std::int64_t taken_out = 0;
+  std::int64_t no_tools_lines = 0;
+  std::vector<std::string> links;
   // Games whose file the emulator finds first in a folder it reads before
   // the one written (and reads that one instead), and the first
   // kShadowedNamed of those files.

@@ -1299,6 +1299,83 @@ TEST_P(RunWriterTest, NoOverwriteLeavesAFileOfThisRunAlone) {
   EXPECT_THAT(disk_.files["/emu/ini/g005.ini"], HasSubstr("hwstretch 0"));
 }
 
+// --remove: the tool's lines come out of the files of the listing's games,
+// and nothing else changes; no mode is chosen, so a catalogue without a
+// stretch entry does not matter.
+TEST_P(RunWriterTest, RemoveTakesTheToolsLinesOutOfTheListingsGames) {
+  runner_.listing = ThreeGames() + Block("vector", "x 256 y 224");
+  ASSERT_EQ(Go().outcome, RunResult::Outcome::kCompleted);
+  disk_.files["/emu/ini/b.ini"] += "cheat 1\n";
+  // Files of no game of this listing, or of one passed over.
+  const std::string kZ = "## z ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n";
+  disk_.files["/emu/ini/z.ini"] = kZ;
+  disk_.files["/emu/ini/vector.ini"] =
+      "## vector ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n";
+  disk_.files["/emu/ini/mame.ini"] = "rompath roms\n";
+  const std::map<std::string, std::string> before = disk_.files;
+  options_.ini.remove = true;
+  options_.stretch.non_interlace_entry.clear();
+  disk_.flushed.clear();
+
+  options_.dry_run = true;
+  const RunResult dry = Go();
+  ASSERT_EQ(dry.outcome, RunResult::Outcome::kCompleted) << dry.message;
+  EXPECT_EQ(disk_.files, before);
+  EXPECT_THAT(disk_.flushed, IsEmpty());
+  // What the dry run said of each game of its own.
+  ASSERT_GE(host_.reports.size(), 3u);
+  std::vector<WriteOutcome> said;
+  for (auto it = host_.reports.end() - 3; it != host_.reports.end(); ++it) {
+    said.push_back(it->outcome);
+  }
+  EXPECT_THAT(said, ElementsAre(WriteOutcome::kRemoved, WriteOutcome::kTakenOut,
+                                WriteOutcome::kRemoved));
+
+  options_.dry_run = false;
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
+  for (const RunResult& r : {dry, result}) {
+    EXPECT_EQ(r.summary.games, 4);
+    EXPECT_EQ(r.summary.removed, 2);
+    EXPECT_EQ(r.summary.taken_out, 1);
+    EXPECT_EQ(r.summary.no_tools_lines, 0);
+    EXPECT_EQ(r.summary.passed_over, 1);
+    EXPECT_EQ(r.summary.written, 0);
+    EXPECT_FALSE(r.keys);
+  }
+  EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/b.ini", "/emu/ini/mame.ini",
+                                      "/emu/ini/vector.ini", "/emu/ini/z.ini"));
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "cheat 1\n");
+  for (const char* kept : {"/emu/ini/mame.ini", "/emu/ini/vector.ini",
+                           "/emu/ini/z.ini"}) {
+    EXPECT_EQ(disk_.files[kept], before.at(kept)) << kept;
+  }
+  // The removals are put on disk before the run calls them done.
+  EXPECT_THAT(disk_.flushed, ElementsAre("/emu/ini"));
+
+  // A second time, only the owner's file is there, and left alone.
+  const RunResult again = Go();
+  ASSERT_EQ(again.outcome, RunResult::Outcome::kCompleted) << again.message;
+  EXPECT_EQ(again.summary.removed, 0);
+  EXPECT_EQ(again.summary.taken_out, 0);
+  EXPECT_EQ(again.summary.no_tools_lines, 1);
+  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "cheat 1\n");
+}
+
+TEST_P(RunWriterTest, AFailedRemovalEndsTheRunAtItsGame) {
+  runner_.listing = NumberedGames(200, {20});
+  ASSERT_EQ(Go().outcome, RunResult::Outcome::kCompleted);
+  options_.ini.remove = true;
+  disk_.failing_writes = {"/emu/ini/g060.ini"};
+  const RunResult result = Go();
+  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
+  EXPECT_EQ(result.message, "/emu/ini/g060.ini: Disk full");
+  EXPECT_EQ(result.summary.games, 61);
+  EXPECT_EQ(result.summary.removed, 59);
+  EXPECT_EQ(result.summary.passed_over, 1);
+  EXPECT_EQ(IniFiles(), NumberedFiles(60, 200));
+}
+
 INSTANTIATE_TEST_SUITE_P(AtOnceAndOnAWriterThread, RunWriterTest,
                          ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
@@ -1358,6 +1435,23 @@ TEST_F(IniPathRunTest, ADryRunMakesNoFolderAndSaysItWould) {
   EXPECT_FALSE(disk_.FolderExists("/home/ann/.mame"));
   EXPECT_EQ(result.summary.written, 3);
   EXPECT_THAT(disk_.written, IsEmpty());
+}
+
+// A folder that is not there holds nothing of the tool's: --remove makes
+// none, and says that it is missing.
+TEST_F(IniPathRunTest, RemoveMakesNoFolder) {
+  if (!IsAbsolutePath("/home/ann")) GTEST_SKIP() << "POSIX paths";
+  InipathIs("$HOME/.mame;/etc/mame");
+  options_.ini.remove = true;
+  for (const bool dry_run : {true, false}) {
+    options_.dry_run = dry_run;
+    const RunResult result = Go();
+    EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
+    EXPECT_EQ(result.failed_check, RunResult::Check::kIniFolder);
+    EXPECT_EQ(result.checked_path, "/home/ann/.mame");
+    EXPECT_FALSE(result.folder_made);
+    EXPECT_FALSE(disk_.FolderExists("/home/ann/.mame"));
+  }
 }
 
 // The emulator's default on Windows: relative folders, taken beside it.

@@ -10,6 +10,12 @@ Replaced Disk::ReplaceFileAtomically(const std::string& path,
                                                     : Replaced::kFailed;
 }
 
+Replaced Disk::RemoveUnchangedFile(const std::string& path,
+                                   const FileStamp& /*removes*/,
+                                   std::string* error) {
+  return RemoveFile(path, error) ? Replaced::kPlaced : Replaced::kFailed;
+}
+
 GroupWritten Disk::WriteFilesAtomically(const std::vector<FileWrite>& files) {
   GroupWritten result;
   for (const FileWrite& file : files) {

@@ -38,9 +38,9 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// What ReplaceFileAtomically did.
+// What ReplaceFileAtomically (or RemoveUnchangedFile) did.
 enum class Replaced {
-  kPlaced,   // the new file is in place
+  kPlaced,   // the new file is in place (the file is removed)
   kChanged,  // the old one had changed since it was read: left as it is
   kFailed,   // `error` says why
 };
@@ -165,6 +165,16 @@ class Disk {
                                          std::string_view contents,
                                          const FileStamp& replaces,
                                          std::string* error);
+  // Removes the regular file `path` while it is still the file `removes`
+  // stamps (ReadExistingFile): one that has changed since, or gone, or
+  // whose name something else has taken, is left as it is and kChanged
+  // comes back. The check comes right before the removal. kPlaced: the
+  // file is removed (on disk once FlushFolder has put the folder there).
+  // kFailed sets `error`. A disk that cannot tell removes as RemoveFile
+  // does.
+  virtual Replaced RemoveUnchangedFile(const std::string& path,
+                                       const FileStamp& removes,
+                                       std::string* error);
   // Writes `files` (each to a different path) as WriteFileAtomically does,
   // in their order: each whole or absent after a power cut, and no file
   // takes its name before every file ahead of it has. A disk may write the
@@ -191,9 +201,10 @@ class Disk {
   // worth telling the user (a file system that took only the slow way), or
   // "".
   virtual std::string FlushNote() const { return {}; }
-  // Puts on disk what WriteFileAtomically wrote into `folder`: once it
-  // returns true, those files and their names in the folder survive a power
-  // cut. Returns false and sets `error` (the system's text) when the flush
+  // Puts on disk what WriteFileAtomically wrote into `folder`, and the
+  // removals of files from it: once it returns true, those files and their
+  // names in the folder survive a power cut, and the files removed stay
+  // gone. Returns false and sets `error` (the system's text) when the flush
   // fails: an I/O error, a disk that went away. A disk may flush each file
   // as it writes it, before the rename; this then has only the folder left
   // to flush.

@@ -158,9 +158,6 @@ class PosixSteps : public CommitSteps {
     return true;
   }
 
- private:
-  friend class PosixPendingFile;
-
   // Keeps `folder` open until its flush. Returns 0, or the error number of
   // an open that failed (the flush then opens the folder itself).
   int Watch(const std::string& folder) {
@@ -170,6 +167,9 @@ class PosixSteps : public CommitSteps {
     watched_.emplace(folder, fd);
     return 0;
   }
+
+ private:
+  friend class PosixPendingFile;
 
   std::uint64_t counter_ = 0;
   std::map<std::string, int> watched_;  // folder -> descriptor
@@ -419,6 +419,32 @@ class PosixDisk : public CommittingDisk {
     if (unlink(path.c_str()) == 0) return true;
     if (error) *error = ErrorText(errno);
     return false;
+  }
+
+  // What changes between this look and the removal is not seen. The folder
+  // is kept open until its flush, as for a file written into it.
+  Replaced RemoveUnchangedFile(const std::string& path,
+                               const FileStamp& removes,
+                               std::string* error) override {
+    if (const int failure =
+            static_cast<PosixSteps&>(steps()).Watch(FolderOf(path));
+        OutOfDescriptors(failure)) {
+      if (error) *error = ErrorText(failure);
+      return Replaced::kFailed;
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return Replaced::kChanged;
+      if (error) *error = ErrorText(errno);
+      return Replaced::kFailed;
+    }
+    if (!S_ISREG(st.st_mode) || StampOf(st) != removes) {
+      return Replaced::kChanged;
+    }
+    if (unlink(path.c_str()) == 0) return Replaced::kPlaced;
+    if (errno == ENOENT) return Replaced::kChanged;
+    if (error) *error = ErrorText(errno);
+    return Replaced::kFailed;
   }
 
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,

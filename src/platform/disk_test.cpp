@@ -75,6 +75,36 @@ TEST_P(ReplaceFileTest, ReplacesOnlyTheFileThatWasRead) {
   EXPECT_EQ(dir.Names().size(), 3u);
 }
 
+// A file is removed only while it is still the one read, as it is
+// replaced.
+TEST_P(ReplaceFileTest, RemovesOnlyTheFileThatWasRead) {
+  const EditCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir.Join("sf2.ini");
+  test::WriteFileBytes(path, "old\n");
+  test::WriteFileBytes(dir.Join("other.ini"), "other\n");
+  std::unique_ptr<Disk> disk = MakeRealDisk();
+  std::string bytes;
+  std::string error;
+  FileStamp stamp;
+  ASSERT_EQ(disk->ReadExistingFile(path, 100, &bytes, &error, &stamp),
+            ExistingFile::kFile)
+      << error;
+  if (c.edit) c.edit(path);
+  const std::string before = c.gone ? "" : test::ReadFileBytes(path);
+  EXPECT_EQ(disk->RemoveUnchangedFile(path, stamp, &error),
+            c.edit ? Replaced::kChanged : Replaced::kPlaced)
+      << error;
+  EXPECT_TRUE(disk->FlushFolder(dir.path(), &error)) << error;
+  if (c.edit && !c.gone) {
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"other.ini", "sf2.ini"}));
+  } else {
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"other.ini"});
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir.Join("other.ini")), "other\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplaceFileTest,
     ::testing::Values(

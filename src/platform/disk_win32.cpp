@@ -551,6 +551,54 @@ class Win32Disk : public CommittingDisk {
     return false;
   }
 
+  // The file is opened as itself (never through a link), looked at through
+  // that handle, and marked to go as the handle closes: what is removed is
+  // the file that was looked at. Another program that holds it for a
+  // moment is waited for.
+  Replaced RemoveUnchangedFile(const std::string& path,
+                               const FileStamp& removes,
+                               std::string* error) override {
+    std::wstring wide;
+    if (!WidenPath(path, &wide, error)) return Replaced::kFailed;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD failure = held().Run(
+        [&] {
+          handle = CreateFileW(
+              wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+              OPEN_EXISTING,
+              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+              nullptr);
+          return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        },
+        [&](unsigned long code) { return HeldForAMoment(code, wide); });
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+        return Replaced::kChanged;
+      }
+      if (error) *error = Win32ErrorText(failure);
+      return Replaced::kFailed;
+    }
+    // A link or a folder that took the name is another entry than the
+    // file read: its identity differs.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        StampOf(info) != removes) {
+      CloseHandle(handle);
+      return Replaced::kChanged;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    failure = SetFileInformationByHandle(handle, FileDispositionInfo,
+                                         &disposition, sizeof disposition)
+                  ? 0
+                  : GetLastError();
+    CloseHandle(handle);
+    if (failure == 0) return Replaced::kPlaced;
+    if (error) *error = Win32ErrorText(failure);
+    return Replaced::kFailed;
+  }
+
   std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
                                              std::string* error) override {
     std::wstring wide;

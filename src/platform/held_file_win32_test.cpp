@@ -345,6 +345,45 @@ TEST(HeldFileForGoodTest, AReadOnlyFileIsNotWaitedFor) {
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file to be removed while another program holds it without sharing
+// its deletion: the removal waits for it, and then removes the file read;
+// held for good, the file stays and the removal fails after the wait.
+TEST(HeldFileForRemovalTest, TheRemovalWaitsForAMomentOnly) {
+  for (const bool for_good : {false, true}) {
+    SCOPED_TRACE(for_good ? "held for good" : "held for a moment");
+    GameFolder games;
+    const std::string path = games.Path(kMiddle);
+    Holder holder(path, "read-write", 60000);
+    ASSERT_TRUE(holder.held()) << holder.said();
+    std::atomic<int> pauses{0};
+    std::unique_ptr<HeldRetry::Waiter> waiter;
+    if (for_good) {
+      waiter = std::make_unique<InstantWaiter>(&pauses);
+    } else {
+      waiter = std::make_unique<ReleasingWaiter>(&pauses,
+                                                 [&] { holder.Release(); });
+    }
+    std::unique_ptr<Disk> disk = MakeWin32Disk(
+        std::make_unique<ScratchFlushes>(nullptr), std::move(waiter));
+    std::string bytes;
+    std::string error;
+    FileStamp stamp;
+    ASSERT_EQ(disk->ReadExistingFile(path, 1 << 18, &bytes, &error, &stamp),
+              ExistingFile::kFile)
+        << error;
+    EXPECT_EQ(disk->RemoveUnchangedFile(path, stamp, &error),
+              for_good ? Replaced::kFailed : Replaced::kPlaced)
+        << error;
+    EXPECT_GE(pauses.load(), 1) << "the file was never met held";
+    holder.Release();
+    EXPECT_EQ(fs::exists(fs::u8path(path)), for_good);
+    for (int i = 0; i < kFiles; ++i) {
+      if (i == kMiddle) continue;
+      EXPECT_EQ(test::ReadFile(games.Path(i)), Old(i));
+    }
+  }
+}
+
 // Which errors are another program's moment, by what stands at the name.
 TEST(HeldForAMomentTest, ADeniedAccessIsAMomentUnlessTheFileIsReadOnlyOrAFolder) {
   TempFolder root;
