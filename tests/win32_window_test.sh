@@ -377,8 +377,9 @@ cp "$win/bin/fake_emulator.exe" "$named/mame.exe"
 printf -- '-listinfo out %s\n' "$(windows_path "$work/listing.txt")" \
   >"$named/mame.exe.script"
 printf 'my own line\r\n' >"$named/ini/gridrun.ini"
-printf 'Completed!!\n\n3 files were written.\n\n1 file kept lines of its own after the tool'"'"'s:\n%s' \
-  "$(windows_path "$named/ini/gridrun.ini")" >"$work/named-box.txt"
+printf 'Completed!!\n\n3 files were written.\n\n1 file kept lines of its own after the tool'"'"'s:\n%s\n\nThe INI files are in %s.' \
+  "$(windows_path "$named/ini/gridrun.ini")" "$(windows_path "$named/ini")" \
+  >"$work/named-box.txt"
 
 export WINEPREFIX="$win/wine" WINEDEBUG=-all
 # The form's face: Debian's wine fonts hold it, the prefix may not.

@@ -183,7 +183,10 @@ TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
       std::istringstream told(err);
       for (std::string line; std::getline(told, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find("stopped") != std::string::npos) {
+        if (line.rfind("stopped after ", 0) == 0) {
+          // The summary of a stopped run.
+          EXPECT_THAT(line, HasSubstr(" games read, ")) << err;
+        } else if (line.find("stopped") != std::string::npos) {
           EXPECT_EQ(line, "quorvane-ini: stopped") << err;
         } else {
           EXPECT_TRUE(line.rfind("quorvane-ini: ", 0) == 0 ||
