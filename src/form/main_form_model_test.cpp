@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths.h"
 #include "run_options_cases.h"
 #include "sample_data.h"
 #include "test_support.h"
@@ -518,19 +519,20 @@ TEST_F(MainFormModelTest, FailedChecksShowTheirBoxAndUnlock) {
     std::string path;
     FormBox box;
   };
-  // The box's own words, then the path in full and what is wrong with it.
+  // The box's own words, then the path in full (as the system writes it:
+  // with its drive and backslashes on Windows) and what is wrong with it.
   const Row rows[] = {
       {"/emu/none", {BoxIcon::kNone, "File not found",
-                     "Error: Can't find Mame executable.\n\n/emu/none: does "
-                     "not exist"}},
+                     "Error: Can't find Mame executable.\n\n" +
+                         FullPath("/emu/none") + ": does not exist"}},
       {"", {BoxIcon::kNone, "File not found",
             "Error: Can't find Mame executable.\n\nno emulator named"}},
       {"/emu", {BoxIcon::kNone, "File not found",
-                "Error: Can't find Mame executable.\n\n/emu: is a folder, "
-                "not the emulator's program"}},
+                "Error: Can't find Mame executable.\n\n" + FullPath("/emu") +
+                    ": is a folder, not the emulator's program"}},
       {"/bare/mame", {BoxIcon::kNone, "Folder not found",
-                      MissingIniFolderText() +
-                          "\n\n/bare/ini: does not exist"}},
+                      MissingIniFolderText() + "\n\n" +
+                          FullPath("/bare/ini") + ": does not exist"}},
   };
   Create();
   Emulator("");

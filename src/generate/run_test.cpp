@@ -1509,7 +1509,7 @@ TEST_F(RunTest, ADryRunFailsWhereTheRunFailsOnAMissingIniFolder) {
     const RunResult result = Go();
     EXPECT_EQ(result.outcome, RunResult::Outcome::kCheckFailed);
     EXPECT_EQ(result.failed_check, RunResult::Check::kIniFolder);
-    EXPECT_EQ(result.checked_path, given ? "/nowhere" : "/emu/ini");
+    EXPECT_EQ(result.checked_path, FullPath(given ? "/nowhere" : "/emu/ini"));
     EXPECT_THAT(host_.reports, IsEmpty());
   }
 }
