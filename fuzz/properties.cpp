@@ -15,7 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "generate/game.h"
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 #include "generate/listing_parser.h"
 #include "generate/mode_match.h"
 #include "generate/saved_listing.h"

@@ -8,6 +8,6 @@ packages="build-essential cmake ninja-build pkg-config qt6-base-dev libcli11-dev
 if [ "${1:-}" != --demo ]; then
   packages="$packages xvfb xauth imagemagick clang libclang-rt-dev x11-utils xdotool
   help2man man-db dpkg-dev fakeroot file lintian desktop-file-utils appstream
-  mame"
+  mame clang-format"
 fi
 exec "$(dirname "$0")/install-missing.sh" $packages

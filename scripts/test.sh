@@ -5,7 +5,9 @@
 # and UndefinedBehaviorSanitizer; under CI (or with --windows) the programs
 # and their tests are also cross-built for Windows, the Windows zip is made
 # and checked, and the tests run under wine. Under CI a warning in the
-# project's own code fails each of those builds (QV_WERROR).
+# project's own code fails each of those builds
+# (CMAKE_COMPILE_WARNING_AS_ERROR), and a C++ file that is not formatted
+# (scripts/check-format.sh) fails the run.
 set -e
 cd "$(dirname "$0")/.."
 sanitize=""
@@ -25,7 +27,7 @@ if [ "${CI:-}" = "true" ]; then
   package=1
   windows=1
   # A warning in the project's own code fails the build.
-  werror="-DQV_WERROR=ON"
+  werror="-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"
 fi
 # Each phase is timed, and the times are said at the end: where a run's
 # time goes.
@@ -39,6 +41,9 @@ phase() {
 test.sh: $(($(date +%s) - started)) s  $name"
 }
 phase "packages" scripts/deps.sh
+if [ "${CI:-}" = "true" ]; then
+  phase "format" scripts/check-format.sh
+fi
 phase "build" scripts/build.sh build $werror
 phase "tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 if [ -n "$package" ]; then

@@ -1,8 +1,13 @@
 #pragma once
 // The main window's controls as the form lays them out: name, kind, parent
 // ("" for the window's client area), place and size at 96 dots per inch,
-// starting text and bold face. Written out by hand, apart from the form's
-// own table, for every test that checks a window against the form.
+// starting text and bold face. Written out by hand from the description of
+// the window the tool keeps to (each control's name, place, size and
+// caption as given there), not copied from the form's own table
+// (form/main_form.h): a change to either shows as a difference. Every test
+// that checks a window against the form uses it; the form's own geometry
+// (every control inside its parent, none overlapping) is checked apart
+// from it, in main_form_test.cpp.
 
 #include "form/form_table.h"
 

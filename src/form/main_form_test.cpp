@@ -79,6 +79,55 @@ TEST(MainFormTest, ParentsComeFirstAndNamesAreUnique) {
   }
 }
 
+// The form's own geometry, whatever the table says: every control that
+// shows something of its own (not a picture, a banner drawn from its corner
+// and cut off by the window, nor the borderless panel that holds others)
+// lies inside the window, and no two of them overlap by more than the one
+// pixel where the form lets a check box touch its caption's label, so none
+// hides another.
+TEST(MainFormTest, EveryControlInsideTheWindowAndNoneHidingAnother) {
+  struct Box {
+    int left, top, right, bottom;
+  };
+  // Where a control lies in the window's client area.
+  const auto box_of = [](const ControlRow& row) {
+    Box box{row.left, row.top, row.left + row.width, row.top + row.height};
+    for (const ControlRow& panel : main_form::kControls) {
+      if (std::string_view(panel.name) == row.parent) {
+        box = {box.left + panel.left, box.top + panel.top,
+               box.right + panel.left, box.bottom + panel.top};
+      }
+    }
+    return box;
+  };
+  const auto shows = [](const ControlRow& row) {
+    return row.kind != ControlKind::kPicture &&
+           row.kind != ControlKind::kPanel;
+  };
+  constexpr int kTouch = 1;
+  for (const ControlRow& row : main_form::kControls) {
+    if (!shows(row)) continue;
+    const Box inner = box_of(row);
+    EXPECT_GT(row.width, 0) << row.name;
+    EXPECT_GT(row.height, 0) << row.name;
+    EXPECT_TRUE(inner.left >= 0 && inner.top >= 0 &&
+                inner.right <= main_form::kClientWidth &&
+                inner.bottom <= main_form::kClientHeight)
+        << row.name << " reaches outside the window";
+    for (const ControlRow& other : main_form::kControls) {
+      if (&other == &row || !shows(other)) continue;
+      const Box them = box_of(other);
+      const int across =
+          std::min(inner.right, them.right) - std::max(inner.left, them.left);
+      const int down =
+          std::min(inner.bottom, them.bottom) - std::max(inner.top, them.top);
+      EXPECT_FALSE(across > kTouch && down > kTouch)
+          << row.name << " overlaps " << other.name << " by " << across
+          << " x " << down;
+    }
+  }
+}
+
 TEST(MainFormTest, TabOrder) {
   const char* const want[] = {
       "Cmd_Exit",         "Command6",  "Command1",  "Chk_Overwrite",

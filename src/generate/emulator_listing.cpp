@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kOpenAttempts = 6000;
 constexpr int kOpenRetryMs = 200;
-constexpr char kStatusCreatingXml[] = "Creating Mame - ListXML Data";
 
 void PumpTimes(RunHost& host, int times) {
   for (int i = 0; i < times; ++i) host.Pump();
@@ -351,19 +350,29 @@ ListingEnd EmulatorListing::FromListingFile(const GameLoop& loop) {
   return AfterLoop(Loop(loop, parser, nullptr, &error), error);
 }
 
+std::unique_ptr<RunningProcess> EmulatorListing::StartEmulator(
+    const char* option, ProcessOutcome* outcome, ListingEnd* not_started) {
+  reading_ = options_.executable_path + " " + option;
+  std::unique_ptr<RunningProcess> child =
+      processes_.Start(options_.executable_path, {option}, outcome);
+  if (!child) {
+    *not_started = StoppedOnTheWay(true)
+                       ? EndOf(ListingEnd::Kind::kStopped)
+                       : Failed(EmulatorFailure(option, *outcome));
+  }
+  return child;
+}
+
 ListingEnd EmulatorListing::FromXmlOutput(
     const GameLoop& loop, const ProcessOutcome* listinfo_outcome) {
   host_.SetStatus(kStatusCreatingXml);
   host_.Pump();
   head_.xml = true;
   ProcessOutcome outcome;
-  reading_ = options_.executable_path + " -listxml";
+  ListingEnd not_started;
   std::unique_ptr<RunningProcess> child =
-      processes_.Start(options_.executable_path, {"-listxml"}, &outcome);
-  if (!child) {
-    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
-    return Failed(EmulatorFailure("-listxml", outcome));
-  }
+      StartEmulator("-listxml", &outcome, &not_started);
+  if (!child) return not_started;
   std::string read_error;
   bool printed = false;  // the emulator printed anything at all
   {
@@ -455,13 +464,10 @@ ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
 
 ListingEnd EmulatorListing::FromListInfoOutput(const GameLoop& loop) {
   ProcessOutcome outcome;
-  reading_ = options_.executable_path + " -listinfo";
+  ListingEnd not_started;
   std::unique_ptr<RunningProcess> child =
-      processes_.Start(options_.executable_path, {"-listinfo"}, &outcome);
-  if (!child) {
-    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
-    return Failed(EmulatorFailure("-listinfo", outcome));
-  }
+      StartEmulator("-listinfo", &outcome, &not_started);
+  if (!child) return not_started;
   {
     LineReader reader(BorrowSource(child->Output()));
     ListingParser parser(reader, host_);

@@ -15,7 +15,7 @@
 #include "generate/key_set.h"
 #include "generate/listing_cache.h"
 #include "generate/option_list.h"
-#include "generate/run.h"
+#include "generate/run_options.h"
 
 namespace qv {
 
@@ -52,9 +52,21 @@ struct ListingEnd {
   std::string warning;
 };
 
-// The status text while a saved listing is read.
+// The status line while the emulator writes its text listing, while that
+// listing (or a listing file) is read, while the emulator gives its XML
+// listing, and while a saved listing is read.
+inline constexpr const char kStatusCreatingListing[] =
+    "Creating Mame - ListInfo DAT File";
+inline constexpr const char kStatusOpeningListing[] =
+    "Opening/Creating - MAME Listinfo DAT File";
+inline constexpr const char kStatusCreatingXml[] =
+    "Creating Mame - ListXML Data";
 inline constexpr const char kStatusSavedListing[] =
     "Reading the saved Mame listing";
+// The emulator's text listing, written beside it, and the file of that
+// name that earlier versions wrote, removed before the listing is asked.
+inline constexpr const char kListingFileName[] = "listinfo2.txt";
+inline constexpr const char kOldListingFileName[] = "listinfo.txt";
 // How long, and for how many bytes, the emulator's -version answer is
 // awaited.
 inline constexpr int kVersionMs = 5000;
@@ -97,6 +109,11 @@ class EmulatorListing {
   ListingEnd FromSaved(const GameLoop& loop, LoadedListing& saved);
   ListingEnd FromListInfoFile(const GameLoop& loop);
   ListingEnd FromListInfoOutput(const GameLoop& loop);
+  // Starts the emulator with `option`, its output read as it comes; null,
+  // with how the listing ended, when it did not start.
+  std::unique_ptr<RunningProcess> StartEmulator(const char* option,
+                                                ProcessOutcome* outcome,
+                                                ListingEnd* not_started);
   ListingEnd FromXmlOutput(const GameLoop& loop,
                            const ProcessOutcome* listinfo_outcome);
   // After the text listing is read: a failed emulator that gave no game is

@@ -10,10 +10,29 @@
 #include <string_view>
 
 #include "generate/game_keys.h"
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 #include "platform/disk.h"
 
 namespace qv {
+
+// What became of one game's file.
+enum class WriteOutcome {
+  kWritten,    // written (or, in a dry run, to be written)
+  kLeftAlone,  // overwrite off, and something goes by the file's name
+  kUpToDate,   // the file already holds the bytes it would get
+  kTooLarge,   // an existing file too large to be the tool's, or one that
+               // would grow too large with the tool's lines: left alone
+  kReadOnly,   // an existing read-only file: left alone
+  kChanged,    // an existing file that kept changing while it was read and
+               // merged: left to whoever changes it
+  // With IniOptions::remove (in a dry run: what would be done):
+  kRemoved,       // the file held the tool's lines and nothing of the
+                  // owner's: removed
+  kTakenOut,      // the tool's lines taken out, the owner's kept: rewritten
+  kNoToolsLines,  // the file holds none of the tool's lines: left as it is
+  kNoFile,        // nothing goes by the file's name
+  kLink,          // a link goes by the file's name: left alone, not followed
+};
 
 // An existing game INI file larger than this is not one the tool rewrites:
 // it is left alone.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "generate/game_file.h"
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 #include "platform/disk.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 
 namespace qv {
 namespace {

@@ -15,88 +15,7 @@
 
 namespace qv {
 
-void AddOwnersLinesNamed(std::vector<std::string>& named,
-                         std::vector<std::string>&& paths) {
-  for (std::string& path : paths) {
-    if (named.size() >= kOwnersLinesNamed) break;
-    named.push_back(std::move(path));
-  }
-}
 namespace {
-
-// Counts what became of one job's file (in a dry run: what it would come
-// to, written meaning to be written).
-void Count(const IniJob& job, const GameFileResult& result, IniTally& tally) {
-  if (result.owners_lines) {
-    ++tally.owners_lines;
-    if (result.outcome == WriteOutcome::kUpToDate) {
-      ++tally.owners_lines_up_to_date;
-    }
-    if (tally.owners_lines_named.size() < kOwnersLinesNamed) {
-      tally.owners_lines_named.push_back(job.path);
-    }
-  }
-  switch (result.outcome) {
-    case WriteOutcome::kWritten:
-      ++tally.written;
-      break;
-    case WriteOutcome::kLeftAlone:
-      ++tally.left_alone;
-      break;
-    case WriteOutcome::kUpToDate:
-      ++tally.up_to_date;
-      break;
-    case WriteOutcome::kTooLarge:
-      tally.too_large.push_back(job.path);
-      break;
-    case WriteOutcome::kReadOnly:
-      tally.read_only.push_back(job.path);
-      break;
-    case WriteOutcome::kChanged:
-      tally.changed.push_back(job.path);
-      break;
-    case WriteOutcome::kRemoved:
-      ++tally.removed;
-      break;
-    case WriteOutcome::kTakenOut:
-      ++tally.taken_out;
-      break;
-    case WriteOutcome::kNoToolsLines:
-      ++tally.no_tools_lines;
-      break;
-    case WriteOutcome::kNoFile:
-      break;
-    case WriteOutcome::kLink:
-      tally.links.push_back(job.path);
-      break;
-  }
-}
-
-void Add(IniTally& into, IniTally&& tally) {
-  into.games += tally.games;
-  into.written += tally.written;
-  into.left_alone += tally.left_alone;
-  into.up_to_date += tally.up_to_date;
-  into.owners_lines += tally.owners_lines;
-  into.owners_lines_up_to_date += tally.owners_lines_up_to_date;
-  AddOwnersLinesNamed(into.owners_lines_named,
-                      std::move(tally.owners_lines_named));
-  for (std::string& path : tally.too_large) {
-    into.too_large.push_back(std::move(path));
-  }
-  for (std::string& path : tally.read_only) {
-    into.read_only.push_back(std::move(path));
-  }
-  for (std::string& path : tally.changed) {
-    into.changed.push_back(std::move(path));
-  }
-  into.removed += tally.removed;
-  into.taken_out += tally.taken_out;
-  into.no_tools_lines += tally.no_tools_lines;
-  for (std::string& path : tally.links) {
-    into.links.push_back(std::move(path));
-  }
-}
 
 // Brings each file up to date inside Put, on the caller's thread; with
 // `dry_run`, works each out without writing it.
@@ -123,8 +42,7 @@ class ImmediateSink : public IniSink {
       failed_ = true;
       return Report(error);
     }
-    ++tally_.games;
-    Count(job, result, tally_);
+    tally_.Count(job.path, result);
     if (dry_run_) *decided = result;
     return true;
   }
@@ -348,16 +266,18 @@ class WriterThreadSink : public IniSink {
     }
     const std::size_t counted = done.failed ? done.failed_job : group_.size();
     IniTally tally;
-    tally.games = static_cast<std::int64_t>(counted);
     for (std::size_t i = 0; i < counted; ++i) {
       // A file ahead of the failed one that did not take its name: its
-      // group's flush failed, and it counts as unwritten.
-      if (done.unplaced[i]) continue;
-      Count(group_[i].job, group_[i].result, tally);
+      // group's flush failed, and it counts as done with but unwritten.
+      if (done.unplaced[i]) {
+        ++tally.files;
+        continue;
+      }
+      tally.Count(group_[i].job.path, group_[i].result);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      Add(tally_, std::move(tally));
+      tally_.Add(std::move(tally));
       for (std::size_t i = 0; i < counted; ++i) {
         if (group_[i].left_alone) continue;
         auto entry = unplaced_.find(group_[i].job.path);

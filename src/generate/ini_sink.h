@@ -15,19 +15,12 @@
 
 #include "generate/game_file.h"
 #include "generate/game_keys.h"
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
+#include "generate/ini_tally.h"
 
 namespace qv {
 
 class Disk;
-
-// How many of the files that kept lines of the owner's a tally names.
-inline constexpr std::size_t kOwnersLinesNamed = 5;
-
-// Adds `paths`, in their order, to `named` while it names fewer than
-// kOwnersLinesNamed.
-void AddOwnersLinesNamed(std::vector<std::string>& named,
-                         std::vector<std::string>&& paths);
 
 // One game INI file.
 struct IniJob {
@@ -36,33 +29,6 @@ struct IniJob {
   std::string contents;  // the tool's lines (FormatGameIni)
   GameKeys keys;         // the keys those lines set (KeysWritten)
   IniOptions options;    // overwrite, and how
-};
-
-// What the files handed over came to, counted in the order they were handed
-// over: after a failed write, up to the failed file.
-struct IniTally {
-  std::int64_t games = 0;  // files done with: written, or left as they were
-  std::int64_t written = 0;  // in a dry run: to be written
-  std::int64_t left_alone = 0;    // without overwrite, a name already taken
-  std::int64_t up_to_date = 0;    // already held their bytes: not written
-  std::int64_t owners_lines = 0;  // written or up to date, with lines of
-                                  // the owner's kept after the tool's
-  std::int64_t owners_lines_up_to_date = 0;  // of those, the ones up to date
-  // The first kOwnersLinesNamed of those, by path.
-  std::vector<std::string> owners_lines_named;
-  // Existing files too large to be the tool's, left alone.
-  std::vector<std::string> too_large;
-  // Existing read-only files, left alone.
-  std::vector<std::string> read_only;
-  // Existing files that kept changing while they were read, left alone.
-  std::vector<std::string> changed;
-  // Taking the tool's lines out (IniOptions::remove): files removed (in a
-  // dry run: to be), files rewritten with the owner's lines alone (to be),
-  // files without any of the tool's lines, and the links left alone.
-  std::int64_t removed = 0;
-  std::int64_t taken_out = 0;
-  std::int64_t no_tools_lines = 0;
-  std::vector<std::string> links;
 };
 
 class IniSink {
@@ -117,14 +83,17 @@ std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk);
 std::unique_ptr<IniSink> MakeDryRunSink(Disk& disk);
 
 // Writes on a thread of its own, fed through a queue of at most `capacity`
-// jobs; Put waits while the queue is full. The files are written in groups
+// jobs (kWriterQueue unless a test asks for another); Put waits while the queue is full. The files are written in groups
 // (Disk::WriteFilesAtomically) of up to a few hundred, or of what came
 // within half a second. The disk's writes are made on that thread only.
 // `on_failure`, when given, is called on that thread as soon as a write
 // fails: the caller may be waiting on its own input then, and it wakes the
 // caller up (by ending whatever feeds it).
+// Game INI files waiting for the writer thread: enough to ride out a slow
+// file, few enough that memory does not grow with the listing.
+inline constexpr std::size_t kWriterQueue = 32;
 std::unique_ptr<IniSink> MakeWriterThreadSink(
-    Disk& disk, std::size_t capacity = 32,
+    Disk& disk, std::size_t capacity = kWriterQueue,
     std::function<void()> on_failure = {});
 
 }  // namespace qv

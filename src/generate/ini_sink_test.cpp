@@ -92,7 +92,7 @@ TEST_P(IniSinkTest, FirstFailureIsLatchedAndNothingIsWrittenAfterIt) {
   EXPECT_EQ(finished, "/ini/g70.ini: Disk full");
   EXPECT_EQ(sink->Written(), 70);
   // The games done with are those ahead of the failed one.
-  EXPECT_EQ(sink->Tally().games, 70);
+  EXPECT_EQ(sink->Tally().files, 70);
   EXPECT_EQ(disk_.FilesUnder("/ini/"), Paths(0, 70));
   EXPECT_EQ(disk_.written.back(), "/ini/g70.ini");
 }
@@ -171,7 +171,7 @@ TEST_P(IniSinkTest, TakesTheToolsLinesOutInOrderUpToAFailure) {
       EXPECT_EQ(error, Job(c.failing).path + ": Disk full");
     }
     const IniTally tally = sink->Tally();
-    EXPECT_EQ(tally.games, ended);
+    EXPECT_EQ(tally.files, ended);
     EXPECT_EQ(tally.removed, (ended + 3) / 4);
     EXPECT_EQ(tally.taken_out, (ended + 2) / 4);
     EXPECT_EQ(tally.no_tools_lines, (ended + 1) / 4);

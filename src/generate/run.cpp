@@ -21,10 +21,6 @@
 namespace qv {
 namespace {
 
-// Game INI files waiting for the writer thread: enough to ride out a slow
-// file, few enough that memory does not grow with the listing.
-constexpr std::size_t kWriterQueue = 32;
-
 class Runner {
  public:
   Runner(const RunOptions& options, const Catalogue& catalogue, Disk& disk,
@@ -193,41 +189,14 @@ void Runner::WriteFailed(std::string error) {
   TakeTally();
   RunSummary& summary = result_.summary;
   summary.games = before_.games + (summary.passed_over - before_.passed_over) +
-                  sink_->Tally().games + 1;
+                  sink_->Tally().files + 1;
   Failed(std::move(error));
 }
 
 void Runner::TakeTally() {
-  IniTally tally = sink_->Tally();
-  RunSummary& summary = result_.summary;
-  summary.written = before_.written + tally.written;
-  summary.left_alone = before_.left_alone + tally.left_alone;
-  summary.up_to_date = before_.up_to_date + tally.up_to_date;
-  summary.owners_lines = before_.owners_lines + tally.owners_lines;
-  summary.owners_lines_up_to_date =
-      before_.owners_lines_up_to_date + tally.owners_lines_up_to_date;
-  summary.owners_lines_named = before_.owners_lines_named;
-  AddOwnersLinesNamed(summary.owners_lines_named,
-                      std::move(tally.owners_lines_named));
-  summary.too_large = before_.too_large;
-  for (std::string& path : tally.too_large) {
-    summary.too_large.push_back(std::move(path));
-  }
-  summary.read_only = before_.read_only;
-  for (std::string& path : tally.read_only) {
-    summary.read_only.push_back(std::move(path));
-  }
-  summary.changed = before_.changed;
-  for (std::string& path : tally.changed) {
-    summary.changed.push_back(std::move(path));
-  }
-  summary.removed = before_.removed + tally.removed;
-  summary.taken_out = before_.taken_out + tally.taken_out;
-  summary.no_tools_lines = before_.no_tools_lines + tally.no_tools_lines;
-  summary.links = before_.links;
-  for (std::string& path : tally.links) {
-    summary.links.push_back(std::move(path));
-  }
+  IniTally& files = result_.summary;
+  files = before_;
+  files.Add(sink_->Tally());
 }
 
 LoopEnd Runner::ReadGames(GameSource& games, std::string* read_error) {

@@ -14,6 +14,7 @@
 #include "generate/ini_sink.h"
 #include "platform/paths.h"
 #include "sample_data.h"
+#include "generate/run_test_fixture.h"
 #include "test_support.h"
 
 namespace qv {
@@ -28,59 +29,13 @@ using test::ExitedWith;
 using test::FakeDisk;
 using test::FakeProcessRunner;
 using test::RecordingHost;
-
-std::string Block(const std::string& name, const std::string& size,
-                  const std::string& extra = "") {
-  return test::GameBlock(name, test::RasterVideo(size, extra));
-}
-
-// Games against the fixture's catalogue and default options:
-// a: 256x224 -> 320x240, not stretched.
-// b: 512x448 -> 640x480, tall, stretched into the non-interlace entry 320x240.
-// c: 384x288 vertical -> 384x288 (no vert modes), not stretched.
-const std::string kA = "## a ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
-const std::string kB =
-    "## b ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
-const std::string kC = "## c ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
-
-std::string ThreeGames() {
-  return "emulator ( name mame )\n\n" + Block("a", "x 256 y 224") +
-         Block("b", "x 512 y 448") + Block("c", "x 384 y 288", "vertical ");
-}
-
-class RunTest : public ::testing::Test {
- protected:
-  RunTest() : runner_(disk_) {
-    disk_.files["/emu/mame"] = "an emulator";
-    disk_.folders = {"/", "/emu", "/emu/ini"};
-    runner_.listing = ThreeGames();
-    runner_.outcome = ExitedWith(0);
-    options_.executable_path = "/emu/mame";
-    options_.stretch.interlace = false;
-    options_.stretch.non_interlace = true;
-    options_.stretch.cap_256 = false;
-    options_.stretch.non_interlace_entry = "320x240";
-    options_.stretch.interlace_entry = "Auto";
-    for (const auto& [w, h] : std::vector<std::pair<std::string, std::string>>{
-             {"100", "100"}, {"320", "240"}, {"384", "288"}, {"640", "480"}}) {
-      catalogue_.entries.push_back({w, h, ""});
-    }
-    catalogue_.non_interlace = {"100x100", "320x240", "384x288"};
-    catalogue_.interlace = {"Auto", "640x480"};
-    catalogue_.non_interlace_default = 0;
-    catalogue_.interlace_default = 0;
-  }
-
-  RunResult Go() { return qv::Run(options_, catalogue_, disk_, runner_, host_); }
-
-  std::vector<std::string> IniFiles() const { return disk_.FilesUnder("/emu/ini/"); }
-
-  FakeDisk disk_;
-  FakeProcessRunner runner_;
-  RecordingHost host_;
-  RunOptions options_;
-  Catalogue catalogue_;
-};
+using test::RunTest;
+using test::OptionAnswer;
+using test::Block;
+using test::ThreeGames;
+using test::kA;
+using test::kB;
+using test::kC;
 
 TEST_F(RunTest, WritesEveryGameByteForByte) {
   const RunResult result = Go();
@@ -507,86 +462,6 @@ TEST_F(RunTest, StopWithNoGameBlockLeftStillCompletes) {
   EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
 }
 
-TEST_F(RunTest, AnEmulatorThatListsNoGameIsAnError) {
-  // It ends well and prints nothing, for either listing: not an emulator.
-  runner_.listing = "";
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  EXPECT_THAT(result.message, HasSubstr("/emu/mame listed no game"));
-  EXPECT_THAT(result.message, HasSubstr("-listinfo, then -listxml"));
-  ASSERT_EQ(runner_.calls.size(), 2u);
-  EXPECT_THAT(runner_.calls[1].args, ElementsAre("-listxml"));
-  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
-  EXPECT_THAT(IniFiles(), IsEmpty());
-}
-
-TEST_F(RunTest, AnEmptyListingFileCompletes) {
-  options_.listing_path = "/data/list.txt";
-  disk_.files["/data/list.txt"] = "";
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(result.summary.games, 0);
-  EXPECT_EQ(host_.statuses.back(), "Completed...");
-}
-
-struct EmulatorFailureCase {
-  std::string what;
-  ProcessOutcome outcome;
-  std::optional<std::string> listing;
-  std::string named;
-};
-
-void PrintTo(const EmulatorFailureCase& c, std::ostream* os) { *os << c.what; }
-
-class RunEmulatorFailureTest
-    : public RunTest,
-      public ::testing::WithParamInterface<EmulatorFailureCase> {};
-
-TEST_P(RunEmulatorFailureTest, NoGamesAndABadEndIsAFailure) {
-  runner_.outcome = GetParam().outcome;
-  runner_.listing = GetParam().listing;
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  EXPECT_THAT(result.message, HasSubstr(GetParam().named));
-  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
-  EXPECT_THAT(IniFiles(), IsEmpty());
-}
-
-ProcessOutcome Signalled(int signal) {
-  ProcessOutcome outcome;
-  outcome.kind = ProcessOutcome::Kind::kSignalled;
-  outcome.code = signal;
-  return outcome;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunEmulatorFailureTest,
-    ::testing::Values(
-        EmulatorFailureCase{"exit status, empty listing", ExitedWith(6), "",
-                            "exit status 6"},
-        EmulatorFailureCase{"exit status, usage text only", ExitedWith(1),
-                            "Unknown option -listinfo\n", "exit status 1"},
-        EmulatorFailureCase{"exit status, blocks without sizes", ExitedWith(2),
-                            "game (\n\tname v\n\tvideo ( vector )\n)\n",
-                            "exit status 2"},
-        // How a kill is told is the system's ("killed by signal 9").
-        EmulatorFailureCase{"killed", Signalled(9), "",
-                            Signalled(9).Describe()},
-        EmulatorFailureCase{"could not start, no listing",
-                            test::CouldNotStart("Permission denied"), std::nullopt,
-                            "Permission denied"},
-        EmulatorFailureCase{"could not start, empty listing",
-                            test::CouldNotStart("Exec format error"), "",
-                            "Exec format error"}));
-
-TEST_F(RunTest, BadEndAfterGamesCompletesWithAWarning) {
-  runner_.outcome = ExitedWith(3);
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_THAT(result.warning, HasSubstr("exit status 3"));
-  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
-}
-
 TEST_F(RunTest, WriteFailureEndsTheRunAndKeepsEarlierFiles) {
   disk_.failing_writes.insert("/emu/ini/b.ini");
   const RunResult result = Go();
@@ -698,22 +573,6 @@ TEST_F(RunTest, MissingStretchEntryEndsTheRun) {
   EXPECT_EQ(disk_.files.count("/emu/ini/b.ini"), 0u);
 }
 
-TEST_F(RunTest, ListingReadErrorEndsTheRun) {
-  disk_.read_errors["/emu/listinfo2.txt"] = "Bad sector";
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  EXPECT_THAT(result.message, HasSubstr("Bad sector"));
-  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
-}
-
-TEST_F(RunTest, ListingThatIsStillLockedIsRetried) {
-  disk_.open_failures["/emu/listinfo2.txt"] = 3;
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(host_.SleepsOf(200), 3);
-  EXPECT_EQ(result.summary.written, 3);
-}
-
 TEST_F(RunTest, DryRunReportsAndWritesNothing) {
   options_.dry_run = true;
   const RunResult result = Go();
@@ -743,140 +602,6 @@ TEST_F(RunTest, ReportsEachGameAsItIsDone) {
   EXPECT_EQ(host_.reports[0].outcome, WriteOutcome::kLeftAlone);
   EXPECT_EQ(host_.reports[1].outcome, WriteOutcome::kWritten);
 }
-
-TEST_F(RunTest, ExistingListingIsReadWithoutTheEmulator) {
-  options_.executable_path.clear();
-  options_.listing_path = "/data/list.txt";
-  options_.ini_folder = "/out";
-  disk_.folders.insert("/data");
-  disk_.folders.insert("/out");
-  disk_.files["/data/list.txt"] = ThreeGames();
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_THAT(runner_.calls, IsEmpty());
-  EXPECT_EQ(result.ini_folder, "/out");
-  EXPECT_EQ(disk_.files["/out/a.ini"], kA);
-  EXPECT_EQ(disk_.files["/out/b.ini"], kB);
-  EXPECT_EQ(disk_.files["/out/c.ini"], kC);
-  EXPECT_THAT(IniFiles(), IsEmpty());
-}
-
-// An emulator folder that takes no file: the listing cannot be saved there.
-class NoListingFileRunner : public FakeProcessRunner {
- public:
-  using FakeProcessRunner::FakeProcessRunner;
-  ProcessOutcome RunToFile(const std::string& program,
-                           const std::vector<std::string>& args,
-                           const std::string& output_path,
-                           std::unique_ptr<ByteSource>*) override {
-    calls.push_back({program, args, output_path, false});
-    ProcessOutcome o = test::CouldNotStart("cannot create " + output_path);
-    o.output_not_created = true;
-    return o;
-  }
-};
-
-TEST_F(RunTest, ListingIsReadAsItComesWhenTheFolderTakesNoFile) {
-  NoListingFileRunner runner(disk_);
-  runner.listing = ThreeGames();
-  runner.outcome = ExitedWith(0);
-  const RunResult r = qv::Run(options_, catalogue_, disk_, runner, host_);
-  ASSERT_EQ(r.outcome, RunResult::Outcome::kCompleted) << r.message;
-  ASSERT_EQ(runner.calls.size(), 2u);
-  EXPECT_TRUE(runner.calls[1].streamed);
-  EXPECT_THAT(runner.calls[1].args, ElementsAre("-listinfo"));
-  EXPECT_EQ(disk_.files["/emu/ini/a.ini"], kA);
-  EXPECT_EQ(disk_.files["/emu/ini/b.ini"], kB);
-  EXPECT_FALSE(disk_.FileExists("/emu/listinfo2.txt"));
-}
-
-TEST_F(RunTest, DryRunReadsTheEmulatorAsItComesAndLeavesItsFolderAlone) {
-  options_.dry_run = true;
-  disk_.files["/emu/listinfo.txt"] = "old";
-  disk_.files["/emu/listinfo2.txt"] = "previous";
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(host_.reports.size(), 3u);
-  ASSERT_EQ(runner_.calls.size(), 1u);
-  EXPECT_TRUE(runner_.calls[0].streamed);
-  EXPECT_THAT(runner_.calls[0].args, ElementsAre("-listinfo"));
-  EXPECT_THAT(disk_.removed, IsEmpty());
-  EXPECT_THAT(disk_.written, IsEmpty());
-  EXPECT_EQ(disk_.files["/emu/listinfo.txt"], "old");
-  EXPECT_EQ(disk_.files["/emu/listinfo2.txt"], "previous");
-}
-
-TEST_F(RunTest, AnEmulatorThatNeverStartedDoesNotLendAnOldListing) {
-  disk_.files["/emu/listinfo2.txt"] = ThreeGames();
-  runner_.outcome = test::CouldNotStart("Permission denied");
-  runner_.listing.reset();
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  EXPECT_THAT(result.message, HasSubstr("Permission denied"));
-  EXPECT_THAT(IniFiles(), IsEmpty());
-}
-
-struct StopOnTheWayCase {
-  std::string what;
-  ProcessOutcome outcome;
-  std::string listing;
-  bool dry_run;    // the listing read as it comes
-  bool completes;  // a whole listing from a healthy emulator
-};
-
-void PrintTo(const StopOnTheWayCase& c, std::ostream* os) { *os << c.what; }
-
-class RunStopOnTheWayTest
-    : public RunTest,
-      public ::testing::WithParamInterface<StopOnTheWayCase> {};
-
-// The stop reaches the run only once it settles it, after the emulator has
-// ended: as when a Ctrl-C kills the emulator before the program has taken
-// its own.
-TEST_P(RunStopOnTheWayTest, AnEmulatorThatEndedBadlyEndedOfTheStop) {
-  const StopOnTheWayCase& c = GetParam();
-  host_.stop_on_the_way = true;
-  runner_.outcome = c.outcome;
-  runner_.listing = c.listing;
-  options_.dry_run = c.dry_run;
-  const RunResult result = Go();
-  if (c.completes) {
-    EXPECT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-    return;
-  }
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped) << result.message;
-  EXPECT_TRUE(result.warning.empty()) << result.warning;
-  EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
-  // Not asked a second time, for XML.
-  EXPECT_EQ(runner_.calls.size(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunStopOnTheWayTest,
-    ::testing::Values(
-        StopOnTheWayCase{"killed by Ctrl-C after games", Signalled(2),
-                         ThreeGames(), false, false},
-        StopOnTheWayCase{"killed by a termination request before any game",
-                         Signalled(15), "", false, false},
-        StopOnTheWayCase{"killed as the terminal went away, read as it came",
-                         Signalled(1), ThreeGames(), true, false},
-        StopOnTheWayCase{"ended with an error status after games",
-                         ExitedWith(1), ThreeGames(), false, false},
-        StopOnTheWayCase{"ended well", ExitedWith(0), ThreeGames(), false,
-                         true}));
-
-TEST_F(RunTest, StopWhileAFailingEmulatorRanStartsNothingMore) {
-  // Ctrl-C reaches the emulator too: it dies, and the run just stops.
-  host_.stop = true;
-  runner_.outcome = Signalled(2);
-  runner_.listing = "";
-  const RunResult result = Go();
-  EXPECT_EQ(result.outcome, RunResult::Outcome::kStopped) << result.message;
-  EXPECT_EQ(runner_.calls.size(), 1u);
-  EXPECT_THAT(IniFiles(), IsEmpty());
-}
-
-// ------------------------------------------------- on disk at completion
 
 TEST_F(RunTest, CompletionWaitsForTheFlushOfTheIniFolder) {
   std::vector<std::string> statuses_at_flush;
@@ -941,236 +666,6 @@ TEST_F(RunTest, FailedFlushFailsTheRunNamingTheFolderAndTheCause) {
   EXPECT_THAT(host_.statuses, Not(Contains("Completed...")));
   EXPECT_EQ(result.summary.written, 3);
 }
-
-// ------------------------------------------------- the emulator's messages
-
-ProcessOutcome ExitedSaying(int code, std::string messages) {
-  ProcessOutcome outcome = ExitedWith(code);
-  outcome.messages = std::move(messages);
-  return outcome;
-}
-
-// The three games of ThreeGames, as the XML listing gives them.
-constexpr char kThreeGamesXml[] =
-    "<mame>\n"
-    "<machine name=\"a\"><display type=\"raster\" rotate=\"0\" "
-    "width=\"256\" height=\"224\"/></machine>\n"
-    "<machine name=\"b\"><display type=\"raster\" rotate=\"0\" "
-    "width=\"512\" height=\"448\"/></machine>\n"
-    "<machine name=\"c\"><display type=\"raster\" rotate=\"90\" "
-    "width=\"288\" height=\"384\"/></machine>\n"
-    "</mame>\n";
-
-TEST_F(RunTest, FallingBackToXmlPassesOnWhatTheEmulatorSaid) {
-  runner_.listing_for["-listinfo"] = "";
-  runner_.outcome_for["-listinfo"] =
-      ExitedSaying(6, "Error: unknown option: -listinfo\n");
-  runner_.listing_for["-listxml"] = kThreeGamesXml;
-  runner_.outcome_for["-listxml"] = ExitedSaying(0, "chatter on success\n");
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_THAT(host_.xml_fallbacks,
-              ElementsAre("Error: unknown option: -listinfo | exit status 6"));
-  EXPECT_EQ(disk_.files["/emu/ini/c.ini"], kC);
-  // A run that succeeds says nothing of what the emulator wrote.
-  EXPECT_EQ(result.warning, "");
-  EXPECT_EQ(result.message, "");
-}
-
-struct MessageCase {
-  std::string what;
-  ListingFormat format;
-  ProcessOutcome listinfo;
-  ProcessOutcome listxml;
-  std::vector<std::string> in_message;
-  std::string not_in_message;
-};
-
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.what; }
-
-class RunEmulatorMessageTest
-    : public RunTest,
-      public ::testing::WithParamInterface<MessageCase> {};
-
-TEST_P(RunEmulatorMessageTest, AFailingEmulatorsLastMessageReachesTheUser) {
-  const MessageCase& c = GetParam();
-  options_.format = c.format;
-  runner_.listing = "";
-  runner_.outcome_for["-listinfo"] = c.listinfo;
-  runner_.outcome_for["-listxml"] = c.listxml;
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kFailed);
-  for (const std::string& part : c.in_message) {
-    EXPECT_THAT(result.message, HasSubstr(part));
-  }
-  if (!c.not_in_message.empty()) {
-    EXPECT_THAT(result.message, Not(HasSubstr(c.not_in_message)));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunEmulatorMessageTest,
-    ::testing::Values(
-        MessageCase{"both calls fail: the last thing it said",
-                    ListingFormat::kAuto,
-                    ExitedSaying(6, "Error: unknown option: -listinfo\n"),
-                    ExitedSaying(1, "loading\nfatal: out of memory\n\n"),
-                    {"-listxml ended with exit status 1",
-                     "-listinfo: exit status 6", "\"fatal: out of memory\""},
-                    "unknown option"},
-        MessageCase{"the XML call fails silently: what -listinfo said",
-                    ListingFormat::kAuto,
-                    ExitedSaying(6, "Error: unknown option: -listinfo\n"),
-                    ExitedWith(1),
-                    {"exit status 1", "\"Error: unknown option: -listinfo\""},
-                    ""},
-        MessageCase{"nothing said: the exit status alone",
-                    ListingFormat::kAuto, ExitedWith(6), ExitedWith(1),
-                    {"exit status 1"}, "\""},
-        MessageCase{"text listing forced", ListingFormat::kListInfo,
-                    ExitedSaying(3, "bad things\n"), ExitedWith(0),
-                    {"-listinfo ended with exit status 3", "\"bad things\""},
-                    ""},
-        MessageCase{"XML listing forced", ListingFormat::kListXml,
-                    ExitedWith(0), ExitedSaying(2, "no roms\n"),
-                    {"-listxml ended with exit status 2", "\"no roms\""},
-                    ""}));
-
-TEST_F(RunTest, AnEmulatorEndingBadlyAfterItsGamesIsQuotedInTheWarning) {
-  runner_.outcome = ExitedSaying(3, "Segmentation fault in the driver\n");
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_THAT(result.warning, HasSubstr("exit status 3"));
-  EXPECT_THAT(result.warning, HasSubstr("\"Segmentation fault in the driver\""));
-  EXPECT_THAT(host_.xml_fallbacks, IsEmpty());
-}
-
-
-// --- Which keys -------------------------------------------------------------
-
-CapturedOutput Answer(std::string output, ProcessOutcome outcome = ExitedWith(0)) {
-  CapturedOutput captured;
-  captured.output = std::move(output);
-  captured.outcome = std::move(outcome);
-  return captured;
-}
-
-constexpr char kCurrentOptions[] =
-    "#\n# CORE SCREEN OPTIONS\n#\nunevenstretch 1\n"
-    "#\n# OSD FULL SCREEN OPTIONS\n#\nswitchres 0\n";
-
-struct KeyChoiceCase {
-  std::string what;
-  CapturedOutput answer;
-  KeySet keys;
-  std::string note;  // part of the note saying why classic was taken, or ""
-};
-
-void PrintTo(const KeyChoiceCase& c, std::ostream* os) { *os << c.what; }
-
-CapturedOutput CutShort(bool timed_out) {
-  CapturedOutput captured = Answer(kCurrentOptions, Signalled(9));
-  captured.timed_out = timed_out;
-  captured.too_long = !timed_out;
-  return captured;
-}
-
-class RunKeyChoiceTest : public RunTest,
-                         public ::testing::WithParamInterface<KeyChoiceCase> {};
-
-TEST_P(RunKeyChoiceTest, AsksTheEmulatorOnceAndWritesItsSet) {
-  const KeyChoiceCase& c = GetParam();
-  runner_.option_list = c.answer;
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  ASSERT_EQ(runner_.captures.size(), 1u);
-  EXPECT_EQ(runner_.captures[0].program, "/emu/mame");
-  EXPECT_THAT(runner_.captures[0].args, ElementsAre("-showconfig"));
-  EXPECT_EQ(result.keys, c.keys);
-  IniOptions ini;
-  ini.keys = c.keys;
-  EXPECT_EQ(disk_.files["/emu/ini/b.ini"],
-            FormatGameIni("b", true, 320, 240, ini));
-  ASSERT_EQ(host_.reports.size(), 3u);
-  EXPECT_EQ(host_.reports[1].keys, c.keys);
-  if (c.note.empty()) {
-    EXPECT_EQ(result.keys_note, "");
-  } else {
-    EXPECT_THAT(result.keys_note, HasSubstr("/emu/mame"));
-    EXPECT_THAT(result.keys_note, HasSubstr(c.note));
-    EXPECT_THAT(result.keys_note, HasSubstr("classic"));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunKeyChoiceTest,
-    ::testing::Values(
-        KeyChoiceCase{"switchres without hwstretch", Answer(kCurrentOptions),
-                      KeySet::kCurrent, ""},
-        KeyChoiceCase{"hwstretch", Answer("hwstretch 0\nswitchres 0\n"),
-                      KeySet::kClassic, ""},
-        KeyChoiceCase{"neither", Answer("resolution auto\n"), KeySet::kClassic,
-                      "neither hwstretch nor switchres"},
-        KeyChoiceCase{"an error, whatever it printed",
-                      Answer(kCurrentOptions, ExitedWith(6)), KeySet::kClassic,
-                      "-showconfig ended with exit status 6"},
-        KeyChoiceCase{"cannot start", Answer("", test::CouldNotStart("denied")),
-                      KeySet::kClassic, "-showconfig could not be started: denied"},
-        KeyChoiceCase{"binary",
-                      Answer(std::string(kCurrentOptions) + std::string(1, '\0')),
-                      KeySet::kClassic, "other than text"},
-        KeyChoiceCase{"no answer in time", CutShort(true), KeySet::kClassic,
-                      "within 5 s"},
-        KeyChoiceCase{"too much", CutShort(false), KeySet::kClassic,
-                      "more than 1 MB"}));
-
-TEST_F(RunTest, ForcedKeysAreWrittenWhateverTheOptionListSays) {
-  for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
-    runner_.captures.clear();
-    runner_.option_list = Answer(keys == KeySet::kClassic ? kCurrentOptions
-                                                          : "hwstretch 0\n");
-    options_.keys = keys;
-    const RunResult result = Go();
-    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-    EXPECT_EQ(result.keys, keys);
-    EXPECT_EQ(result.keys_note, "");
-    IniOptions ini;
-    ini.keys = keys;
-    EXPECT_EQ(disk_.files["/emu/ini/a.ini"],
-              FormatGameIni("a", false, 320, 240, ini));
-  }
-}
-
-TEST_F(RunTest, ListingWithoutAnEmulatorIsClassicUnlessForced) {
-  options_.executable_path.clear();
-  options_.listing_path = "/data/list.txt";
-  options_.ini_folder = "/out";
-  disk_.folders.insert("/out");
-  disk_.files["/data/list.txt"] = ThreeGames();
-  const std::pair<std::optional<KeySet>, KeySet> cases[] = {
-      {std::nullopt, KeySet::kClassic}, {KeySet::kCurrent, KeySet::kCurrent}};
-  for (const auto& [wanted, keys] : cases) {
-    options_.keys = wanted;
-    const RunResult result = Go();
-    ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-    EXPECT_THAT(runner_.captures, IsEmpty());
-    EXPECT_EQ(result.keys, keys);
-    IniOptions ini;
-    ini.keys = keys;
-    EXPECT_EQ(disk_.files["/out/c.ini"], FormatGameIni("c", false, 384, 288, ini));
-  }
-}
-
-TEST_F(RunTest, KeysAreNamedForAnEmptyListingToo) {
-  runner_.option_list = Answer(kCurrentOptions);
-  options_.listing_path = "/data/list.txt";
-  disk_.files["/data/list.txt"] = "";
-  const RunResult result = Go();
-  ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(result.keys, KeySet::kCurrent);
-}
-
-// --- Writing at once, or on a writer thread ------------------------------------
 
 // Games g000 to g(n-1), each 256x224, with every name in `unsafe` replaced by
 // a name that cannot be a file name.
@@ -1398,7 +893,7 @@ class IniPathRunTest : public RunTest {
     disk_.not_writable.insert("/etc/mame");
   }
   void InipathIs(const std::string& inipath) {
-    runner_.option_list = Answer("switchres 0\ninipath   " + inipath + "\n");
+    runner_.option_list = OptionAnswer("switchres 0\ninipath   " + inipath + "\n");
   }
 };
 
@@ -1491,7 +986,7 @@ TEST_F(IniPathRunTest, FilesInAFolderTheEmulatorReadsFirstAreCounted) {
 }
 
 TEST_F(IniPathRunTest, AnEmulatorThatDoesNotTellKeepsItsIniFolder) {
-  runner_.option_list = Answer("switchres 0\n");
+  runner_.option_list = OptionAnswer("switchres 0\n");
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_EQ(result.ini_folder, "/emu/ini");
@@ -1581,7 +1076,7 @@ TEST_F(RunTest, DashesBeforeTodaysKeysAreTold) {
   options_.ini.add_dashes = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    runner_.option_list = Answer(c.options);
+    runner_.option_list = OptionAnswer(c.options);
     options_.ini.add_dashes = c.dashes;
     const RunResult result = Go();
     ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;

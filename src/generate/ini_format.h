@@ -1,5 +1,6 @@
 #pragma once
-// The game INI file.
+// The game INI file's text: what the tool writes, the file names it may
+// take.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,23 +50,5 @@ bool IsSafeGameName(std::string_view name);
 // `ini_folder`/`game_name`.ini
 std::string GameIniPath(const std::string& ini_folder,
                         std::string_view game_name);
-
-enum class WriteOutcome {
-  kWritten,    // written (or, in a dry run, to be written)
-  kLeftAlone,  // overwrite off, and something goes by the file's name
-  kUpToDate,   // the file already holds the bytes it would get
-  kTooLarge,   // an existing file too large to be the tool's, or one that
-               // would grow too large with the tool's lines: left alone
-  kReadOnly,   // an existing read-only file: left alone
-  kChanged,    // an existing file that kept changing while it was read and
-               // merged: left to whoever changes it
-  // With IniOptions::remove (in a dry run: what would be done):
-  kRemoved,       // the file held the tool's lines and nothing of the
-                  // owner's: removed
-  kTakenOut,      // the tool's lines taken out, the owner's kept: rewritten
-  kNoToolsLines,  // the file holds none of the tool's lines: left as it is
-  kNoFile,        // nothing goes by the file's name
-  kLink,          // a link goes by the file's name: left alone, not followed
-};
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 
 #include "generate/game_keys.h"
 #include "platform/paths.h"

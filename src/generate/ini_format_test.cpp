@@ -1,4 +1,4 @@
-#include "generate/ini_writer.h"
+#include "generate/ini_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
