@@ -170,20 +170,30 @@ std::string_view KeyOfLine(std::string_view piece, bool followed,
   return piece.substr(start, at - start);
 }
 
+bool NextOptionLine(std::string_view& list, OptionLine* line) {
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    std::string_view text = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    text.remove_prefix(start);
+    const std::size_t name_end = text.find_first_of(" \t\r");
+    line->name = text.substr(0, name_end);
+    line->rest = name_end == std::string_view::npos ? std::string_view()
+                                                     : text.substr(name_end);
+    return true;
+  }
+  return false;
+}
+
 std::optional<KeySet> KeySetForOptionList(std::string_view list) {
   constexpr KeySet kInOrder[] = {KeySet::kClassic, KeySet::kCurrent};
   // Which sets' first keys the list names.
   bool knows[std::size(kInOrder)] = {};
-  while (!list.empty()) {
-    const std::size_t end = list.find('\n');
-    std::string_view line = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    const std::string_view name = line.substr(0, line.find_first_of(" \t\r"));
+  for (OptionLine line; NextOptionLine(list, &line);) {
     for (std::size_t i = 0; i < std::size(kInOrder); ++i) {
-      if (name == GameKeyRows(kInOrder[i]).front().name) knows[i] = true;
+      if (line.name == GameKeyRows(kInOrder[i]).front().name) knows[i] = true;
     }
   }
   for (std::size_t i = 0; i < std::size(kInOrder); ++i) {

@@ -72,6 +72,16 @@ struct GameKeyRow {
 // The rows of a key set, in the order the tool writes them.
 std::span<const GameKeyRow> GameKeyRows(KeySet keys);
 
+// One line of the emulator's option list (-showconfig): the option's name,
+// and what follows it on the line.
+struct OptionLine {
+  std::string_view name;
+  std::string_view rest;
+};
+// Takes the next line that is not blank off the front of `list` into
+// `line`; false when none is left.
+bool NextOptionLine(std::string_view& list, OptionLine* line);
+
 // The set for an emulator, from its option list as `-showconfig` prints it
 // (one option a line, its name first, `#` for comments): the first set, in
 // the order of KeySet, whose first key it knows (classic: `hwstretch`;

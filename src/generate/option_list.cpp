@@ -33,18 +33,9 @@ OptionList::OptionList(const std::string& emulator,
 
 std::optional<std::string> OptionList::Value(std::string_view option) const {
   std::string_view list = text_;
-  while (!list.empty()) {
-    const std::size_t end = list.find('\n');
-    std::string_view line = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    const std::size_t name_end = line.find_first_of(" \t\r");
-    if (line.substr(0, name_end) != option) continue;
-    std::string_view value = name_end == std::string_view::npos
-                                 ? std::string_view()
-                                 : line.substr(name_end);
+  for (OptionLine line; NextOptionLine(list, &line);) {
+    if (line.name != option) continue;
+    std::string_view value = line.rest;
     const std::size_t value_start = value.find_first_not_of(" \t");
     value = value_start == std::string_view::npos ? std::string_view()
                                                   : value.substr(value_start);
