@@ -30,7 +30,8 @@
 
 #include "generate/ini_sink.h"
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/disk_win32.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/paths.h"
 #include "platform/wide_text_win32.h"
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "platform/background_close.h"
+#include "platform/background_close_posix.h"
 #include "platform/disk.h"
 #include "platform/group_commit.h"
 #include "platform/file_source.h"
-#include "platform/open_files.h"
+#include "platform/open_files_posix.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
 #include "platform/temp_file.h"
@@ -206,11 +206,12 @@ class PosixPendingFile : public PendingFile {
   }
 
   bool Create(std::string* error) override {
-    int saved = 0;
-    fd_ = CreateTemporaryFile(FolderOf(path_), steps_.counter_, &temp_,
-                              &saved);
+    SystemError failure;
+    fd_ = static_cast<int>(CreateTemporaryFile(FolderOf(path_),
+                                               steps_.counter_, &temp_,
+                                               &failure));
     if (fd_ < 0) {
-      if (error) *error = Words(saved);
+      if (error) *error = Words(failure.number);
       return false;
     }
     if (replaces_file_) TakeOverOwnerAndMode(fd_, old_);
@@ -254,7 +255,7 @@ class PosixPendingFile : public PendingFile {
   // An open file is still read through its descriptor.
   void Remove() override { unlink(temp_.c_str()); }
 
-  std::intptr_t Handle() const override { return fd_; }
+  NativeFile Handle() const override { return fd_; }
 
   std::int64_t Size() override {
     struct stat st;
@@ -266,7 +267,7 @@ class PosixPendingFile : public PendingFile {
     if (size < 0 || lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
     const int fd = fd_;
     fd_ = -1;
-    return MakeFdSource(fd, size);
+    return MakeFileSource(fd, size);
   }
 
  private:
@@ -467,7 +468,7 @@ class PosixDisk : public CommittingDisk {
       return nullptr;
     }
     const std::int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
-    return MakeFdSource(fd, size);
+    return MakeFileSource(fd, size);
   }
 
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
@@ -511,7 +512,7 @@ class PosixDisk : public CommittingDisk {
       found = ReadWithin(
           static_cast<std::size_t>(st.st_size), max_bytes,
           [fd](char* buffer, std::size_t size, std::string* why) {
-            return ReadFromFd(fd, buffer, size, why);
+            return ReadFromFile(fd, buffer, size, why);
           },
           bytes, error);
       // The stamp of what was read: one that changed while it was read

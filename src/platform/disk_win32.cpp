@@ -1,5 +1,7 @@
 // The disk on Windows, through the wide-character calls.
 
+#include "platform/disk_win32.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/file_source.h"
 #include "platform/group_commit.h"
 #include "platform/held_file_win32.h"
@@ -241,9 +243,14 @@ class Win32Steps : public CommitSteps {
                        std::string* error) override {
     std::string temp_path;
     std::uint64_t counter = counter_.fetch_add(1);
-    const HANDLE handle =
-        CreateTemporaryHandle(folder, counter, &temp_path, error);
-    if (handle == nullptr) return false;
+    SystemError failure_to_create;
+    const NativeFile file =
+        CreateTemporaryFile(folder, counter, &temp_path, &failure_to_create);
+    if (file == kNoFile) {
+      if (error) *error = failure_to_create.text;
+      return false;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
     DWORD failure = 0;
     flushes_->FlushFull(handle, &failure);
     CloseHandle(handle);
@@ -319,9 +326,14 @@ class Win32PendingFile : public PendingFile {
   bool Create(std::string* error) override {
     std::string temp_path;
     std::uint64_t counter = steps_.counter_.fetch_add(1);
-    handle_ = static_cast<HANDLE>(
-        CreateTemporaryHandle(FolderOf(path_), counter, &temp_path, error));
-    if (handle_ == nullptr) return false;
+    SystemError failure;
+    const NativeFile file =
+        CreateTemporaryFile(FolderOf(path_), counter, &temp_path, &failure);
+    if (file == kNoFile) {
+      if (error) *error = failure.text;
+      return false;
+    }
+    handle_ = reinterpret_cast<HANDLE>(file);
     WidenPath(temp_path, &temp_, nullptr);
     return true;
   }
@@ -389,8 +401,8 @@ class Win32PendingFile : public PendingFile {
     RemoveTemporary(temp_, steps_.held_);
   }
 
-  std::intptr_t Handle() const override {
-    return reinterpret_cast<std::intptr_t>(handle_);
+  NativeFile Handle() const override {
+    return reinterpret_cast<NativeFile>(handle_);
   }
 
   std::int64_t Size() override {
@@ -410,7 +422,7 @@ class Win32PendingFile : public PendingFile {
     }
     const HANDLE handle = handle_;
     handle_ = nullptr;
-    return MakeHandleSource(handle, size.QuadPart);
+    return MakeFileSource(reinterpret_cast<NativeFile>(handle), size.QuadPart);
   }
 
  private:
@@ -624,7 +636,7 @@ class Win32Disk : public CommittingDisk {
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &bytes)) {
       size = bytes.QuadPart;
     }
-    return MakeHandleSource(handle, size);
+    return MakeFileSource(reinterpret_cast<NativeFile>(handle), size);
   }
 
   ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "platform/file_flushes.h"
+#include "platform/file_flushes_win32.h"
 
 namespace qv {
 namespace {

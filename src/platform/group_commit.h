@@ -21,6 +21,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/disk.h"
+#include "platform/native_file.h"
 
 namespace qv {
 
@@ -74,7 +75,7 @@ class PendingFile {
   // For a file another program writes (PrepareOutput), between Create and
   // the end: the open temporary file, as a descriptor (POSIX) or a HANDLE
   // (Windows), for that program to write through a copy of its own.
-  virtual std::intptr_t Handle() const = 0;
+  virtual NativeFile Handle() const = 0;
   // How many bytes the open file holds; -1 when that cannot be told.
   virtual std::int64_t Size() = 0;
   // Hands the open file over, to be read from its start (renamed or

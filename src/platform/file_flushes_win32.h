@@ -5,11 +5,7 @@
 
 #include <memory>
 
-#include "platform/held_retry.h"
-
 namespace qv {
-
-class Disk;
 
 class FileFlushes {
  public:
@@ -32,12 +28,5 @@ class FileFlushes {
 // The system's flushes: the write-out flush is looked up in the system at
 // run time (systems before Windows 8 lack it).
 std::unique_ptr<FileFlushes> MakeSystemFlushes();
-
-// The Windows disk, flushing through `flushes`, and waiting for what
-// another program holds for a moment on `waiter` (the system's clock and
-// sleep when null).
-std::unique_ptr<Disk> MakeWin32Disk(
-    std::unique_ptr<FileFlushes> flushes,
-    std::unique_ptr<HeldRetry::Waiter> waiter = nullptr);
 
 }  // namespace qv
