@@ -120,18 +120,6 @@ class PosixSteps : public CommitSteps {
                                        std::string* error) override;
   std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
 
-  bool FlushWrittenOut(const std::string& folder,
-                       std::string* error) override {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || syncfs(fd) != 0) {
-      if (error) *error = ErrorText(errno);
-      if (fd >= 0) close(fd);
-      return false;
-    }
-    close(fd);
-    return true;
-  }
-
   bool FlushFolder(const std::string& folder, std::string* error) override {
     int fd = -1;
     if (auto kept = watched_.find(folder); kept != watched_.end()) {
@@ -222,14 +210,6 @@ class PosixPendingFile : public PendingFile {
     if (WriteAll(fd_, contents)) return true;
     if (error) *error = Words(errno);
     return false;
-  }
-
-  Flushed Flush(FileFlush how, std::string* error) override {
-    if ((how == FileFlush::kWriteOut ? fdatasync(fd_) : fsync(fd_)) == 0) {
-      return Flushed::kDone;
-    }
-    if (error) *error = Words(errno);
-    return Flushed::kFailed;
   }
 
   bool Close(std::string* error) override {
@@ -471,26 +451,10 @@ class PosixDisk : public CommittingDisk {
     return MakeFileSource(fd, size);
   }
 
-  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes, std::string* error,
-                                FileStamp* stamp = nullptr) override {
-    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
-  }
-
-  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                           std::string* bytes, std::string* error) override {
-    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
-  }
-
-  std::size_t RemoveLeftovers(const std::string& folder) override {
-    return RemoveLeftoverTemporaryFiles(folder);
-  }
-
  private:
-  // ReadExistingFile; with `own`, ReadOwnFile.
   ExistingFile Read(const std::string& path, std::size_t max_bytes,
                     std::string* bytes, std::string* error, FileStamp* stamp,
-                    bool own) {
+                    bool own) override {
     // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
     // when something else has taken its name in between.
     struct stat st;

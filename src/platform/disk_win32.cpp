@@ -32,16 +32,25 @@ DWORD AttributesOf(const std::string& path) {
   return GetFileAttributesW(wide.c_str());
 }
 
+// Opens `wide`, a file or a folder, for its attributes alone, which no other
+// program's share mode refuses: a link itself, or with `follow_link` the
+// file it leads to.
+HANDLE OpenForAttributes(const std::wstring& wide, bool follow_link) {
+  return CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS |
+          (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+      nullptr);
+}
+
 // True when `wide`, whose attributes are `attributes`, is a symbolic link or
 // a junction itself. Other reparse points (a file kept in the cloud, say)
 // are the files or folders they look like.
 bool IsLink(const std::wstring& wide, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  const HANDLE handle = CreateFileW(
-      wide.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr);
+  const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/false);
   if (handle == INVALID_HANDLE_VALUE) return true;
   FILE_ATTRIBUTE_TAG_INFO tag;
   const bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo,
@@ -206,11 +215,7 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // True while the entry `wide` is still the file `stamp` stamps. Opened for
 // its attributes alone, which no other program's share mode refuses.
 bool StillTheSame(const std::wstring& wide, const FileStamp& stamp) {
-  const HANDLE handle = CreateFileW(
-      wide.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr);
+  const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/false);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool same =
@@ -347,14 +352,8 @@ class Win32PendingFile : public PendingFile {
   Flushed Flush(FileFlush how, std::string* error) override {
     DWORD failure = 0;
     if (how == FileFlush::kWriteOut) {
-      switch (steps_.flushes_->FlushWriteOut(handle_, &failure)) {
-        case FileFlushes::WriteOut::kDone:
-          return Flushed::kDone;
-        case FileFlushes::WriteOut::kRefused:
-          return Flushed::kRefused;
-        case FileFlushes::WriteOut::kFailed:
-          break;
-      }
+      const Flushed done = steps_.flushes_->FlushWriteOut(handle_, &failure);
+      if (done != Flushed::kFailed) return done;
     } else if (steps_.flushes_->FlushFull(handle_, &failure)) {
       return Flushed::kDone;
     }
@@ -468,10 +467,7 @@ class Win32Disk : public CommittingDisk {
     }
     // Opened for its attributes alone, which no share mode refuses; a link
     // is followed to the file it leads to.
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/true);
     if (handle == INVALID_HANDLE_VALUE) {
       *error = Win32ErrorText(GetLastError());
       return false;
@@ -639,28 +635,12 @@ class Win32Disk : public CommittingDisk {
     return MakeFileSource(reinterpret_cast<NativeFile>(handle), size);
   }
 
-  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes, std::string* error,
-                                FileStamp* stamp = nullptr) override {
-    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
-  }
-
-  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                           std::string* bytes, std::string* error) override {
-    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
-  }
-
-  std::size_t RemoveLeftovers(const std::string& folder) override {
-    return RemoveLeftoverTemporaryFiles(folder);
-  }
-
  private:
   HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
 
-  // ReadExistingFile; with `own`, ReadOwnFile.
   ExistingFile Read(const std::string& path, std::size_t max_bytes,
                     std::string* bytes, std::string* error, FileStamp* stamp,
-                    bool own) {
+                    bool own) override {
     std::wstring wide;
     if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());

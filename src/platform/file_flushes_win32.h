@@ -5,19 +5,18 @@
 
 #include <memory>
 
+#include "platform/group_commit.h"
+
 namespace qv {
 
 class FileFlushes {
  public:
-  enum class WriteOut {
-    kDone,     // the file's data went to the disk, past the system's cache
-    kRefused,  // no such flush here (an old system, a file system without it)
-    kFailed,   // the flush failed: `failure` holds the error code
-  };
   virtual ~FileFlushes() = default;
   // The cheap flush of a file open for writing (a HANDLE): its data is
-  // written out to the disk, whose own cache is not flushed.
-  virtual WriteOut FlushWriteOut(void* handle, unsigned long* failure) = 0;
+  // written out to the disk, past the system's cache, and the disk's own
+  // cache is not flushed. kRefused where the system or the file system has
+  // no such flush; kFailed with the error code in `failure`.
+  virtual Flushed FlushWriteOut(void* handle, unsigned long* failure) = 0;
   // The full flush of a file or folder (a HANDLE): data, metadata and the
   // disk's own cache, so that whatever was written out before survives a
   // power cut. On failure returns false and sets `failure` to the error

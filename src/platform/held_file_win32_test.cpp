@@ -157,9 +157,9 @@ class ScratchFlushes : public FileFlushes {
  public:
   explicit ScratchFlushes(std::function<void(HANDLE)> on_scratch)
       : system_(MakeSystemFlushes()), on_scratch_(std::move(on_scratch)) {}
-  WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
-    const WriteOut done = system_->FlushWriteOut(handle, failure);
-    return done == WriteOut::kRefused ? WriteOut::kDone : done;
+  Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
+    const Flushed done = system_->FlushWriteOut(handle, failure);
+    return done == Flushed::kRefused ? Flushed::kDone : done;
   }
   bool FlushFull(void* handle, unsigned long* failure) override {
     LARGE_INTEGER size;
