@@ -30,7 +30,8 @@
 
 #include "generate/ini_sink.h"
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/disk_win32.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/paths.h"
 #include "platform/wide_text_win32.h"
 
@@ -138,9 +139,10 @@ class CountedFlushes : public qv::FileFlushes {
  public:
   CountedFlushes(bool stand_in, std::atomic<int>* fulls)
       : system_(qv::MakeSystemFlushes()), stand_in_(stand_in), fulls_(*fulls) {}
-  WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
-    const WriteOut done = system_->FlushWriteOut(handle, failure);
-    return stand_in_ && done == WriteOut::kRefused ? WriteOut::kDone : done;
+  qv::Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
+    const qv::Flushed done = system_->FlushWriteOut(handle, failure);
+    return stand_in_ && done == qv::Flushed::kRefused ? qv::Flushed::kDone
+                                                      : done;
   }
   bool FlushFull(void* handle, unsigned long* failure) override {
     ++fulls_;

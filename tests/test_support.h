@@ -19,6 +19,7 @@
 #include "generate/run.h"
 #include "platform/byte_source.h"
 #include "platform/disk.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace qv {
@@ -50,6 +51,9 @@ inline ModeMatch M(int target_w, int target_h, int chosen_w, int chosen_h,
 std::unique_ptr<ByteSource> MakeFailingSource(std::string text,
                                               std::string error,
                                               std::size_t chunk = 4096);
+
+// The variables in `values` alone, as an environment of the test's own.
+VariableLookup Variables(std::map<std::string, std::string> values);
 
 // A disk held in memory. Paths are plain keys: no normalisation.
 class FakeDisk : public Disk {

@@ -14,14 +14,7 @@ namespace qv {
 namespace {
 
 using test::FakeDisk;
-
-VariableLookup Variables(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using test::Variables;
 
 // The folders of an inipath, as the emulator reads them on this system.
 TEST(IniPathTest, EntriesAreExpandedAndTakenBesideTheEmulator) {

@@ -16,9 +16,4 @@ const char* KeySetName(KeySet keys);
 // The inverse of KeySetName; nothing for any other text.
 std::optional<KeySet> KeySetNamed(std::string_view name);
 
-
-// True when `bytes` can be an option list at all: text without NUL bytes or
-// control characters other than tab, CR, LF and form feed.
-bool LooksLikeText(std::string_view bytes);
-
 }  // namespace qv

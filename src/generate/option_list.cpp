@@ -1,6 +1,7 @@
 #include "generate/option_list.h"
 
 #include "generate/game_keys.h"
+#include "text/ascii.h"
 
 namespace qv {
 

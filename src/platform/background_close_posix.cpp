@@ -1,11 +1,11 @@
-#include "platform/background_close.h"
+#include "platform/background_close_posix.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/open_files.h"
+#include "platform/open_files_posix.h"
 
 namespace qv {
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "platform/background_close.h"
+#include "platform/background_close_posix.h"
 #include "platform/disk.h"
 #include "platform/group_commit.h"
 #include "platform/file_source.h"
-#include "platform/open_files.h"
+#include "platform/open_files_posix.h"
 #include "platform/paths.h"
 #include "platform/read_within.h"
 #include "platform/temp_file.h"
@@ -120,18 +120,6 @@ class PosixSteps : public CommitSteps {
                                        std::string* error) override;
   std::unique_ptr<PendingFile> PrepareOutput(const std::string& path) override;
 
-  bool FlushWrittenOut(const std::string& folder,
-                       std::string* error) override {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || syncfs(fd) != 0) {
-      if (error) *error = ErrorText(errno);
-      if (fd >= 0) close(fd);
-      return false;
-    }
-    close(fd);
-    return true;
-  }
-
   bool FlushFolder(const std::string& folder, std::string* error) override {
     int fd = -1;
     if (auto kept = watched_.find(folder); kept != watched_.end()) {
@@ -206,11 +194,12 @@ class PosixPendingFile : public PendingFile {
   }
 
   bool Create(std::string* error) override {
-    int saved = 0;
-    fd_ = CreateTemporaryFile(FolderOf(path_), steps_.counter_, &temp_,
-                              &saved);
+    SystemError failure;
+    fd_ = static_cast<int>(CreateTemporaryFile(FolderOf(path_),
+                                               steps_.counter_, &temp_,
+                                               &failure));
     if (fd_ < 0) {
-      if (error) *error = Words(saved);
+      if (error) *error = Words(failure.number);
       return false;
     }
     if (replaces_file_) TakeOverOwnerAndMode(fd_, old_);
@@ -221,14 +210,6 @@ class PosixPendingFile : public PendingFile {
     if (WriteAll(fd_, contents)) return true;
     if (error) *error = Words(errno);
     return false;
-  }
-
-  Flushed Flush(FileFlush how, std::string* error) override {
-    if ((how == FileFlush::kWriteOut ? fdatasync(fd_) : fsync(fd_)) == 0) {
-      return Flushed::kDone;
-    }
-    if (error) *error = Words(errno);
-    return Flushed::kFailed;
   }
 
   bool Close(std::string* error) override {
@@ -254,7 +235,7 @@ class PosixPendingFile : public PendingFile {
   // An open file is still read through its descriptor.
   void Remove() override { unlink(temp_.c_str()); }
 
-  std::intptr_t Handle() const override { return fd_; }
+  NativeFile Handle() const override { return fd_; }
 
   std::int64_t Size() override {
     struct stat st;
@@ -266,7 +247,7 @@ class PosixPendingFile : public PendingFile {
     if (size < 0 || lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
     const int fd = fd_;
     fd_ = -1;
-    return MakeFdSource(fd, size);
+    return MakeFileSource(fd, size);
   }
 
  private:
@@ -467,29 +448,13 @@ class PosixDisk : public CommittingDisk {
       return nullptr;
     }
     const std::int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
-    return MakeFdSource(fd, size);
-  }
-
-  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes, std::string* error,
-                                FileStamp* stamp = nullptr) override {
-    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
-  }
-
-  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                           std::string* bytes, std::string* error) override {
-    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
-  }
-
-  std::size_t RemoveLeftovers(const std::string& folder) override {
-    return RemoveLeftoverTemporaryFiles(folder);
+    return MakeFileSource(fd, size);
   }
 
  private:
-  // ReadExistingFile; with `own`, ReadOwnFile.
   ExistingFile Read(const std::string& path, std::size_t max_bytes,
                     std::string* bytes, std::string* error, FileStamp* stamp,
-                    bool own) {
+                    bool own) override {
     // Only a regular file is opened; O_NOFOLLOW and O_NONBLOCK hold also
     // when something else has taken its name in between.
     struct stat st;
@@ -511,7 +476,7 @@ class PosixDisk : public CommittingDisk {
       found = ReadWithin(
           static_cast<std::size_t>(st.st_size), max_bytes,
           [fd](char* buffer, std::size_t size, std::string* why) {
-            return ReadFromFd(fd, buffer, size, why);
+            return ReadFromFile(fd, buffer, size, why);
           },
           bytes, error);
       // The stamp of what was read: one that changed while it was read

@@ -1,5 +1,7 @@
 // The disk on Windows, through the wide-character calls.
 
+#include "platform/disk_win32.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/file_source.h"
 #include "platform/group_commit.h"
 #include "platform/held_file_win32.h"
@@ -30,16 +32,25 @@ DWORD AttributesOf(const std::string& path) {
   return GetFileAttributesW(wide.c_str());
 }
 
+// Opens `wide`, a file or a folder, for its attributes alone, which no other
+// program's share mode refuses: a link itself, or with `follow_link` the
+// file it leads to.
+HANDLE OpenForAttributes(const std::wstring& wide, bool follow_link) {
+  return CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS |
+          (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+      nullptr);
+}
+
 // True when `wide`, whose attributes are `attributes`, is a symbolic link or
 // a junction itself. Other reparse points (a file kept in the cloud, say)
 // are the files or folders they look like.
 bool IsLink(const std::wstring& wide, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  const HANDLE handle = CreateFileW(
-      wide.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr);
+  const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/false);
   if (handle == INVALID_HANDLE_VALUE) return true;
   FILE_ATTRIBUTE_TAG_INFO tag;
   const bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo,
@@ -204,11 +215,7 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // True while the entry `wide` is still the file `stamp` stamps. Opened for
 // its attributes alone, which no other program's share mode refuses.
 bool StillTheSame(const std::wstring& wide, const FileStamp& stamp) {
-  const HANDLE handle = CreateFileW(
-      wide.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr);
+  const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/false);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool same =
@@ -241,9 +248,14 @@ class Win32Steps : public CommitSteps {
                        std::string* error) override {
     std::string temp_path;
     std::uint64_t counter = counter_.fetch_add(1);
-    const HANDLE handle =
-        CreateTemporaryHandle(folder, counter, &temp_path, error);
-    if (handle == nullptr) return false;
+    SystemError failure_to_create;
+    const NativeFile file =
+        CreateTemporaryFile(folder, counter, &temp_path, &failure_to_create);
+    if (file == kNoFile) {
+      if (error) *error = failure_to_create.text;
+      return false;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
     DWORD failure = 0;
     flushes_->FlushFull(handle, &failure);
     CloseHandle(handle);
@@ -319,9 +331,14 @@ class Win32PendingFile : public PendingFile {
   bool Create(std::string* error) override {
     std::string temp_path;
     std::uint64_t counter = steps_.counter_.fetch_add(1);
-    handle_ = static_cast<HANDLE>(
-        CreateTemporaryHandle(FolderOf(path_), counter, &temp_path, error));
-    if (handle_ == nullptr) return false;
+    SystemError failure;
+    const NativeFile file =
+        CreateTemporaryFile(FolderOf(path_), counter, &temp_path, &failure);
+    if (file == kNoFile) {
+      if (error) *error = failure.text;
+      return false;
+    }
+    handle_ = reinterpret_cast<HANDLE>(file);
     WidenPath(temp_path, &temp_, nullptr);
     return true;
   }
@@ -335,14 +352,8 @@ class Win32PendingFile : public PendingFile {
   Flushed Flush(FileFlush how, std::string* error) override {
     DWORD failure = 0;
     if (how == FileFlush::kWriteOut) {
-      switch (steps_.flushes_->FlushWriteOut(handle_, &failure)) {
-        case FileFlushes::WriteOut::kDone:
-          return Flushed::kDone;
-        case FileFlushes::WriteOut::kRefused:
-          return Flushed::kRefused;
-        case FileFlushes::WriteOut::kFailed:
-          break;
-      }
+      const Flushed done = steps_.flushes_->FlushWriteOut(handle_, &failure);
+      if (done != Flushed::kFailed) return done;
     } else if (steps_.flushes_->FlushFull(handle_, &failure)) {
       return Flushed::kDone;
     }
@@ -389,8 +400,8 @@ class Win32PendingFile : public PendingFile {
     RemoveTemporary(temp_, steps_.held_);
   }
 
-  std::intptr_t Handle() const override {
-    return reinterpret_cast<std::intptr_t>(handle_);
+  NativeFile Handle() const override {
+    return reinterpret_cast<NativeFile>(handle_);
   }
 
   std::int64_t Size() override {
@@ -410,7 +421,7 @@ class Win32PendingFile : public PendingFile {
     }
     const HANDLE handle = handle_;
     handle_ = nullptr;
-    return MakeHandleSource(handle, size.QuadPart);
+    return MakeFileSource(reinterpret_cast<NativeFile>(handle), size.QuadPart);
   }
 
  private:
@@ -456,10 +467,7 @@ class Win32Disk : public CommittingDisk {
     }
     // Opened for its attributes alone, which no share mode refuses; a link
     // is followed to the file it leads to.
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = OpenForAttributes(wide, /*follow_link=*/true);
     if (handle == INVALID_HANDLE_VALUE) {
       *error = Win32ErrorText(GetLastError());
       return false;
@@ -624,31 +632,15 @@ class Win32Disk : public CommittingDisk {
     if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &bytes)) {
       size = bytes.QuadPart;
     }
-    return MakeHandleSource(handle, size);
-  }
-
-  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes, std::string* error,
-                                FileStamp* stamp = nullptr) override {
-    return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
-  }
-
-  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
-                           std::string* bytes, std::string* error) override {
-    return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
-  }
-
-  std::size_t RemoveLeftovers(const std::string& folder) override {
-    return RemoveLeftoverTemporaryFiles(folder);
+    return MakeFileSource(reinterpret_cast<NativeFile>(handle), size);
   }
 
  private:
   HeldRetry& held() { return static_cast<Win32Steps&>(steps()).held(); }
 
-  // ReadExistingFile; with `own`, ReadOwnFile.
   ExistingFile Read(const std::string& path, std::size_t max_bytes,
                     std::string* bytes, std::string* error, FileStamp* stamp,
-                    bool own) {
+                    bool own) override {
     std::wstring wide;
     if (!WidenPath(path, &wide, error)) return ExistingFile::kUnreadable;
     const DWORD attributes = GetFileAttributesW(wide.c_str());

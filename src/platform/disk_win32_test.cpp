@@ -21,7 +21,8 @@
 #include "generate/game_file.h"
 #include "generate/ini_sink.h"
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/disk_win32.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/held_end.h"
 #include "platform/long_path.h"
 #include "platform/paths.h"
@@ -58,15 +59,15 @@ class CountedFlushes : public FileFlushes {
   // Called on each full flush of an empty file, before it is made.
   std::function<void()> on_empty_full;
 
-  WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
+  Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
     ++write_outs_;
-    if (fault_ == Fault::kRefuseWriteOut) return WriteOut::kRefused;
+    if (fault_ == Fault::kRefuseWriteOut) return Flushed::kRefused;
     if (fault_ == Fault::kFailWriteOut && SizeOf(handle) == failing_size_) {
       *failure = ERROR_WRITE_FAULT;
-      return WriteOut::kFailed;
+      return Flushed::kFailed;
     }
-    const WriteOut done = system_->FlushWriteOut(handle, failure);
-    return done == WriteOut::kRefused ? WriteOut::kDone : done;
+    const Flushed done = system_->FlushWriteOut(handle, failure);
+    return done == Flushed::kRefused ? Flushed::kDone : done;
   }
 
   bool FlushFull(void* handle, unsigned long* failure) override {

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "platform/file_flushes.h"
+#include "platform/file_flushes_win32.h"
 
 namespace qv {
 namespace {
@@ -37,15 +37,15 @@ class SystemFlushes : public FileFlushes {
     }
   }
 
-  WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
-    if (flush_ == nullptr) return WriteOut::kRefused;
+  Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
+    if (flush_ == nullptr) return Flushed::kRefused;
     IO_STATUS_BLOCK io{};
     const NTSTATUS status =
         flush_(static_cast<HANDLE>(handle), kFlushFileDataOnly, nullptr, 0, &io);
-    if (status >= 0) return WriteOut::kDone;
-    if (IsRefusal(status)) return WriteOut::kRefused;
+    if (status >= 0) return Flushed::kDone;
+    if (IsRefusal(status)) return Flushed::kRefused;
     *failure = to_error_ != nullptr ? to_error_(status) : ERROR_WRITE_FAULT;
-    return WriteOut::kFailed;
+    return Flushed::kFailed;
   }
 
   bool FlushFull(void* handle, unsigned long* failure) override {

@@ -7,8 +7,9 @@
 
 namespace qv {
 
-std::ptrdiff_t ReadFromFd(int fd, char* buffer, std::size_t size,
-                          std::string* error) {
+std::ptrdiff_t ReadFromFile(NativeFile file, char* buffer, std::size_t size,
+                            std::string* error) {
+  const int fd = static_cast<int>(file);
   for (;;) {
     const ssize_t n = read(fd, buffer, size);
     if (n >= 0) return n;
@@ -26,7 +27,7 @@ class FdSource : public ByteSource {
   ~FdSource() override { close(fd_); }
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
-    return ReadFromFd(fd_, buffer, size, error);
+    return ReadFromFile(fd_, buffer, size, error);
   }
   std::int64_t SizeHint() const override { return size_; }
 
@@ -37,8 +38,8 @@ class FdSource : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MakeFdSource(int fd, std::int64_t size) {
-  return std::make_unique<FdSource>(fd, size);
+std::unique_ptr<ByteSource> MakeFileSource(NativeFile file, std::int64_t size) {
+  return std::make_unique<FdSource>(static_cast<int>(file), size);
 }
 
 }  // namespace qv

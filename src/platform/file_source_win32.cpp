@@ -5,11 +5,13 @@
 
 namespace qv {
 
-std::ptrdiff_t ReadFromHandle(void* handle, char* buffer, std::size_t size,
-                              std::string* error) {
+std::ptrdiff_t ReadFromFile(NativeFile file, char* buffer, std::size_t size,
+                            std::string* error) {
   const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
   DWORD n = 0;
-  if (ReadFile(handle, buffer, want, &n, nullptr)) return n;
+  if (ReadFile(reinterpret_cast<HANDLE>(file), buffer, want, &n, nullptr)) {
+    return n;
+  }
   const DWORD code = GetLastError();
   if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
   if (error) *error = Win32ErrorText(code);
@@ -24,7 +26,8 @@ class HandleSource : public ByteSource {
   ~HandleSource() override { CloseHandle(handle_); }
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {
-    return ReadFromHandle(handle_, buffer, size, error);
+    return ReadFromFile(reinterpret_cast<NativeFile>(handle_), buffer, size,
+                        error);
   }
   std::int64_t SizeHint() const override { return size_; }
 
@@ -35,8 +38,8 @@ class HandleSource : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MakeHandleSource(void* handle, std::int64_t size) {
-  return std::make_unique<HandleSource>(handle, size);
+std::unique_ptr<ByteSource> MakeFileSource(NativeFile file, std::int64_t size) {
+  return std::make_unique<HandleSource>(reinterpret_cast<HANDLE>(file), size);
 }
 
 }  // namespace qv

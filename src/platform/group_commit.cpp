@@ -6,6 +6,7 @@
 
 #include "platform/held_end.h"
 #include "platform/paths.h"
+#include "platform/temp_file.h"
 
 namespace qv {
 
@@ -227,6 +228,25 @@ std::string CommittingDisk::FlushNote() const { return commit_.FlushNote(); }
 bool CommittingDisk::FlushFolder(const std::string& folder,
                                  std::string* error) {
   return steps_->FlushFolder(folder, error);
+}
+
+ExistingFile CommittingDisk::ReadExistingFile(const std::string& path,
+                                              std::size_t max_bytes,
+                                              std::string* bytes,
+                                              std::string* error,
+                                              FileStamp* stamp) {
+  return Read(path, max_bytes, bytes, error, stamp, /*own=*/false);
+}
+
+ExistingFile CommittingDisk::ReadOwnFile(const std::string& path,
+                                         std::size_t max_bytes,
+                                         std::string* bytes,
+                                         std::string* error) {
+  return Read(path, max_bytes, bytes, error, nullptr, /*own=*/true);
+}
+
+std::size_t CommittingDisk::RemoveLeftovers(const std::string& folder) {
+  return RemoveLeftoverTemporaryFiles(folder);
 }
 
 }  // namespace qv

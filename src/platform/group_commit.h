@@ -21,6 +21,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/disk.h"
+#include "platform/native_file.h"
 
 namespace qv {
 
@@ -61,7 +62,14 @@ class PendingFile {
   // Creates a new, empty temporary file in the folder of the file's name.
   virtual bool Create(std::string* error) = 0;
   virtual bool Write(std::string_view contents, std::string* error) = 0;
-  virtual Flushed Flush(FileFlush how, std::string* error) = 0;
+  // Only where the steps put a file's data on disk before its name
+  // (CommitSteps::DataBeforeName); steps that put data and names on disk
+  // together (FlushFolder) need no flush of one file, and have none.
+  virtual Flushed Flush(FileFlush how, std::string* error) {
+    (void)how;
+    (void)error;
+    return Flushed::kRefused;
+  }
   virtual bool Close(std::string* error) = 0;
   // True while what goes by the name is still the file `stamp` stamps.
   virtual bool StillTheSame(const FileStamp& stamp) = 0;
@@ -74,7 +82,7 @@ class PendingFile {
   // For a file another program writes (PrepareOutput), between Create and
   // the end: the open temporary file, as a descriptor (POSIX) or a HANDLE
   // (Windows), for that program to write through a copy of its own.
-  virtual std::intptr_t Handle() const = 0;
+  virtual NativeFile Handle() const = 0;
   // How many bytes the open file holds; -1 when that cannot be told.
   virtual std::int64_t Size() = 0;
   // Hands the open file over, to be read from its start (renamed or
@@ -105,9 +113,14 @@ class CommitSteps {
       const std::string& path) = 0;
   // Makes durable every file in `folder` whose data was written out
   // (FileFlush::kWriteOut): the disk puts it out of its own cache. On
-  // failure returns false and sets `error`.
+  // failure returns false and sets `error`. Only where DataBeforeName();
+  // steps without a flush of one file have nothing written out to flush.
   virtual bool FlushWrittenOut(const std::string& folder,
-                               std::string* error) = 0;
+                               std::string* error) {
+    (void)folder;
+    if (error) *error = "no flush of what was written out on this system";
+    return false;
+  }
   // What Disk::FlushFolder promises for `folder`.
   virtual bool FlushFolder(const std::string& folder, std::string* error) = 0;
 };
@@ -174,9 +187,20 @@ class CommittingDisk : public Disk {
       const std::vector<FileWrite>& files) override;
   std::string FlushNote() const override;
   bool FlushFolder(const std::string& folder, std::string* error) override;
+  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
+                                std::string* bytes, std::string* error,
+                                FileStamp* stamp = nullptr) override;
+  ExistingFile ReadOwnFile(const std::string& path, std::size_t max_bytes,
+                           std::string* bytes, std::string* error) override;
+  // The temporary files of killed runs (RemoveLeftoverTemporaryFiles).
+  std::size_t RemoveLeftovers(const std::string& folder) override;
 
  protected:
   CommitSteps& steps() { return *steps_; }
+  // ReadExistingFile; with `own`, ReadOwnFile.
+  virtual ExistingFile Read(const std::string& path, std::size_t max_bytes,
+                            std::string* bytes, std::string* error,
+                            FileStamp* stamp, bool own) = 0;
 
  private:
   const std::unique_ptr<CommitSteps> steps_;

@@ -21,7 +21,8 @@
 #include "cli_runner.h"
 #include "platform/command_line.h"
 #include "platform/disk.h"
-#include "platform/file_flushes.h"
+#include "platform/disk_win32.h"
+#include "platform/file_flushes_win32.h"
 #include "platform/held_file_win32.h"
 #include "platform/held_retry.h"
 #include "platform/paths.h"
@@ -156,9 +157,9 @@ class ScratchFlushes : public FileFlushes {
  public:
   explicit ScratchFlushes(std::function<void(HANDLE)> on_scratch)
       : system_(MakeSystemFlushes()), on_scratch_(std::move(on_scratch)) {}
-  WriteOut FlushWriteOut(void* handle, unsigned long* failure) override {
-    const WriteOut done = system_->FlushWriteOut(handle, failure);
-    return done == WriteOut::kRefused ? WriteOut::kDone : done;
+  Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
+    const Flushed done = system_->FlushWriteOut(handle, failure);
+    return done == Flushed::kRefused ? Flushed::kDone : done;
   }
   bool FlushFull(void* handle, unsigned long* failure) override {
     LARGE_INTEGER size;

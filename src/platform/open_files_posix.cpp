@@ -1,4 +1,4 @@
-#include "platform/open_files.h"
+#include "platform/open_files_posix.h"
 
 #include <sys/resource.h>
 

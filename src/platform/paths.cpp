@@ -4,6 +4,17 @@
 
 namespace qv {
 
+std::vector<std::string> SplitList(std::string_view list, char separator) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(separator, start);
+    entries.emplace_back(list.substr(start, end - start));
+    if (end == std::string_view::npos) return entries;
+    start = end + 1;
+  }
+}
+
 std::vector<std::string> ProgramCandidates(std::string_view name,
                                            const ProgramSearch& search) {
   // A name that already has an extension is taken as it is, as is every

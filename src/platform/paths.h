@@ -75,6 +75,10 @@ struct ProgramSearch {
 // entry is the current folder); on Windows the current folder, then the
 // PATH, with the PATHEXT extensions (".COM;.EXE;.BAT;.CMD" when unset).
 ProgramSearch SystemProgramSearch(const VariableLookup& variable);
+// The entries of a list such as the PATH, split at each `separator` (':'
+// on POSIX, ';' on Windows): one more than there are separators, empty ones
+// included, so that "" is one empty entry.
+std::vector<std::string> SplitList(std::string_view list, char separator);
 // The paths a name without a folder stands for, in the order they are tried.
 std::vector<std::string> ProgramCandidates(std::string_view name,
                                            const ProgramSearch& search);

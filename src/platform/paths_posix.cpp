@@ -155,13 +155,8 @@ ProgramSearch SystemProgramSearch(const VariableLookup& variable) {
       path.pop_back();  // its terminating zero
     }
   }
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = path.find(':', start);
-    const std::string entry = path.substr(start, end - start);
+  for (const std::string& entry : SplitList(path, ':')) {
     search.folders.push_back(entry.empty() ? "." : entry);
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
   return search;
 }

@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
+
+using test::Variables;
 
 TEST(PathsTest, FolderOfIsThePartBeforeTheLastSeparator) {
   struct Row {
@@ -79,14 +82,6 @@ TEST(PathsTest, TheListingCacheFollowsXdgCacheHome) {
   };
   restore("HOME", home);
   restore("XDG_CACHE_HOME", cache);
-}
-
-VariableLookup Variables(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
 }
 
 // As the emulator expands the folders of its paths on POSIX.

@@ -163,28 +163,17 @@ std::string HomeFolder(const VariableLookup& variable) {
 ProgramSearch SystemProgramSearch(const VariableLookup& variable) {
   ProgramSearch search;
   search.folders.push_back(".");
-  const std::string path = variable("PATH").value_or("");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = path.find(';', start);
-    std::string entry = path.substr(start, end - start);
+  for (std::string entry : SplitList(variable("PATH").value_or(""), ';')) {
     // A folder may be written in quotes.
     if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
       entry = entry.substr(1, entry.size() - 2);
     }
     if (!entry.empty()) search.folders.push_back(entry);
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
   std::string extensions = variable("PATHEXT").value_or("");
   if (extensions.empty()) extensions = ".COM;.EXE;.BAT;.CMD";
-  start = 0;
-  while (start <= extensions.size()) {
-    const std::size_t end = extensions.find(';', start);
-    const std::string extension = extensions.substr(start, end - start);
+  for (const std::string& extension : SplitList(extensions, ';')) {
     if (!extension.empty()) search.extensions.push_back(extension);
-    if (end == std::string::npos) break;
-    start = end + 1;
   }
   return search;
 }

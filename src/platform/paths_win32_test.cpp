@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
+
+using test::Variables;
 
 TEST(Win32PathsTest, BothSeparatorsDrivesAndShares) {
   struct Folder {
@@ -54,14 +57,6 @@ TEST(Win32PathsTest, BothSeparatorsDrivesAndShares) {
   EXPECT_TRUE(MakeRealDisk()->FolderExists(ProgramFolder())) << self;
 }
 
-
-VariableLookup Variables(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
 
 // As the emulator expands the folders of its paths on Windows: the system's
 // own rule, %NAME%, an unknown name left as written.

@@ -12,6 +12,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/child_messages.h"
+#include "platform/native_file.h"
 
 namespace qv {
 
@@ -178,7 +179,7 @@ class SystemRunner : public ProcessRunner {
   // program that could not be started (kCouldNotStart) wrote nothing.
   virtual ProcessOutcome RunWritingTo(const std::string& program,
                                       const std::vector<std::string>& args,
-                                      std::intptr_t file) = 0;
+                                      NativeFile file) = 0;
 
  private:
   const std::unique_ptr<CommitSteps> steps_;

@@ -556,7 +556,7 @@ class PipeSource : public ByteSource {
       if (fds[0].revents != 0) break;
     }
     if (fd_ < 0) return 0;
-    return ReadFromFd(fd_, buffer, size, error);
+    return ReadFromFile(fd_, buffer, size, error);
   }
 
  private:
@@ -726,7 +726,7 @@ class PosixProcessRunner : public SystemRunner {
  protected:
   ProcessOutcome RunWritingTo(const std::string& program,
                               const std::vector<std::string>& args,
-                              std::intptr_t file) override {
+                              NativeFile file) override {
     // The program writes into a pipe, which is copied into the file.
     int error = 0;
     int output[2];

@@ -524,7 +524,7 @@ class Win32ProcessRunner : public SystemRunner {
  protected:
   ProcessOutcome RunWritingTo(const std::string& program,
                               const std::vector<std::string>& args,
-                              std::intptr_t file) override {
+                              NativeFile file) override {
     // The child writes through a copy of the handle of its own; ours
     // reads the file back from its start.
     std::string why;

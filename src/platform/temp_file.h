@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_file.h"
+
 namespace qv {
 
 // ".qv-<process>-<n>.tmp": the name of temporary file `n` of the process
@@ -20,23 +22,17 @@ std::string TemporaryFileName(std::uint64_t process, std::uint64_t n);
 // `process`.
 bool IsTemporaryFileName(std::string_view name, std::uint64_t* process);
 
-// POSIX: creates a new, empty file in `folder`, open for reading and
-// writing, named as TemporaryFileName gives with this process and the first
-// `n` from `counter` on that is free. Whatever lies at a name already (a
-// file, a link, a FIFO) is never opened. Returns the descriptor and sets
-// `path`; on failure returns -1 and sets `error` to the system's error
-// number.
-int CreateTemporaryFile(const std::string& folder, std::uint64_t& counter,
-                        std::string* path, int* error);
-
-// Windows: creates a new, empty file in `folder` (CREATE_NEW: whatever lies
-// at a name already is never opened), named as TemporaryFileName gives with
-// this process and the first `n` from `counter` on that is free, open for
-// reading and writing and shared for deletion, so that it can be moved
-// while open. Returns the handle (a HANDLE) and sets `path`; on failure
-// returns null and sets `error` to the system's text.
-void* CreateTemporaryHandle(const std::string& folder, std::uint64_t& counter,
-                            std::string* path, std::string* error);
+// Creates a new, empty file in `folder`, open for reading and writing,
+// named as TemporaryFileName gives with this process and the first `n` from
+// `counter` on that is free. Whatever lies at a name already (a file, a
+// link, a FIFO) is never opened (POSIX: O_EXCL and O_NOFOLLOW; Windows:
+// CREATE_NEW). On Windows the file is shared for deletion, so that it can
+// be moved while open. Returns the file and sets `path`; on failure returns
+// kNoFile and sets `error` (the POSIX callers word the error number for
+// their own layer; on Windows the text is the system's).
+NativeFile CreateTemporaryFile(const std::string& folder,
+                               std::uint64_t& counter, std::string* path,
+                               SystemError* error);
 
 // Removes the regular files in `folder` named as TemporaryFileName gives
 // whose process is gone, and returns how many it removed. A process of

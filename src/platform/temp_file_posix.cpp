@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ bool ProcessIsGone(std::uint64_t process) {
 
 }  // namespace
 
-int CreateTemporaryFile(const std::string& folder, std::uint64_t& counter,
-                        std::string* path, int* error) {
+NativeFile CreateTemporaryFile(const std::string& folder,
+                               std::uint64_t& counter, std::string* path,
+                               SystemError* error) {
   for (int attempt = 0;; ++attempt) {
     *path = JoinPath(folder, TemporaryFileName(
                                  static_cast<std::uint64_t>(getpid()),
@@ -43,8 +45,9 @@ int CreateTemporaryFile(const std::string& folder, std::uint64_t& counter,
                         0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt > 100) {
-      *error = errno;
-      return -1;
+      error->number = errno;
+      error->text = std::strerror(error->number);
+      return kNoFile;
     }
   }
 }

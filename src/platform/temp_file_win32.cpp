@@ -29,23 +29,30 @@ bool ProcessIsGone(std::uint64_t process) {
 
 }  // namespace
 
-void* CreateTemporaryHandle(const std::string& folder, std::uint64_t& counter,
-                            std::string* path, std::string* error) {
+NativeFile CreateTemporaryFile(const std::string& folder,
+                               std::uint64_t& counter, std::string* path,
+                               SystemError* error) {
   for (int attempt = 0;; ++attempt) {
     *path = JoinPath(folder, TemporaryFileName(GetCurrentProcessId(),
                                                counter++));
     std::wstring wide;
-    if (!WidenPath(*path, &wide, error)) return nullptr;
+    if (!WidenPath(*path, &wide, &error->text)) {
+      error->number = 0;
+      return kNoFile;
+    }
     const HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (handle != INVALID_HANDLE_VALUE) {
+      return reinterpret_cast<NativeFile>(handle);
+    }
     const DWORD code = GetLastError();
     if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ||
         attempt > 100) {
-      *error = Win32ErrorText(code);
-      return nullptr;
+      error->number = static_cast<int>(code);
+      error->text = Win32ErrorText(code);
+      return kNoFile;
     }
   }
 }

@@ -31,4 +31,15 @@ std::string_view TrimControl(std::string_view text) {
   return text;
 }
 
+bool LooksLikeText(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f') {
+      return false;
+    }
+    if (u == 127) return false;
+  }
+  return true;
+}
+
 }  // namespace qv

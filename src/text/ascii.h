@@ -16,4 +16,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Removes characters with codes up to and including 32 from both ends.
 std::string_view TrimControl(std::string_view text);
 
+// True when `bytes` can be text at all: no NUL bytes, no DEL, and no control
+// characters other than tab, CR, LF and form feed.
+bool LooksLikeText(std::string_view bytes);
+
 }  // namespace qv

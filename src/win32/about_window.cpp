@@ -9,6 +9,7 @@
 #include "win32/form_pictures.h"
 #include "win32/resource_ids.h"
 #include "win32/system_colours.h"
+#include "win32/window_text.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <span>
-#include <string>
 #include <vector>
 
 #include "form/form_table.h"
@@ -42,15 +41,6 @@ void StopInputWhile(HWND control, const bool* stopped);
 
 // Whether a control of this row takes the focus by the keyboard.
 bool TakesFocus(const ControlRow& row);
-
-// Texts at the edge: the program's own text is UTF-8; bytes that the
-// listing gives (and list items) are shown one character each.
-std::wstring WideFromText(const std::string& text);
-std::string TextFromWide(const std::wstring& wide);
-std::wstring WideFromBytes(const std::string& bytes);
-std::string BytesFromWide(const std::wstring& wide);
-
-std::wstring WindowText(HWND window);
 
 // The rectangle of a window whose outside is `width` x `height`, centred
 // in the desktop's work area.

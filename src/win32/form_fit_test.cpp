@@ -11,6 +11,7 @@
 #include "form/about_form.h"
 #include "form/main_form.h"
 #include "win32/form_controls.h"
+#include "win32/window_text.h"
 
 namespace qv {
 namespace {

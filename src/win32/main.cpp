@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "win32/form_controls.h"
 #include "win32/main_window.h"
+#include "win32/window_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "win32/form_controls.h"
+#include "win32/window_text.h"
 
 namespace qv {
 namespace {

@@ -5,23 +5,18 @@
 
 #include <memory>
 
-#include "platform/held_retry.h"
+#include "platform/group_commit.h"
 
 namespace qv {
 
-class Disk;
-
 class FileFlushes {
  public:
-  enum class WriteOut {
-    kDone,     // the file's data went to the disk, past the system's cache
-    kRefused,  // no such flush here (an old system, a file system without it)
-    kFailed,   // the flush failed: `failure` holds the error code
-  };
   virtual ~FileFlushes() = default;
   // The cheap flush of a file open for writing (a HANDLE): its data is
-  // written out to the disk, whose own cache is not flushed.
-  virtual WriteOut FlushWriteOut(void* handle, unsigned long* failure) = 0;
+  // written out to the disk, past the system's cache, and the disk's own
+  // cache is not flushed. kRefused where the system or the file system has
+  // no such flush; kFailed with the error code in `failure`.
+  virtual Flushed FlushWriteOut(void* handle, unsigned long* failure) = 0;
   // The full flush of a file or folder (a HANDLE): data, metadata and the
   // disk's own cache, so that whatever was written out before survives a
   // power cut. On failure returns false and sets `failure` to the error
@@ -32,12 +27,5 @@ class FileFlushes {
 // The system's flushes: the write-out flush is looked up in the system at
 // run time (systems before Windows 8 lack it).
 std::unique_ptr<FileFlushes> MakeSystemFlushes();
-
-// The Windows disk, flushing through `flushes`, and waiting for what
-// another program holds for a moment on `waiter` (the system's clock and
-// sleep when null).
-std::unique_ptr<Disk> MakeWin32Disk(
-    std::unique_ptr<FileFlushes> flushes,
-    std::unique_ptr<HeldRetry::Waiter> waiter = nullptr);
 
 }  // namespace qv
