@@ -50,14 +50,16 @@ void WriteListing(const fs::path& path, int games) {
         << "\tyear 19" << (70 + i % 30) << "\n"
         << "\tmanufacturer \"Bench\"\n"
         << "\trom ( name " << name << ".1a size 16384 crc 0badf00d sha1 "
-        << "0123456789abcdef0123456789abcdef01234567 region maincpu offset 0 )\n"
+        << "0123456789abcdef0123456789abcdef01234567 region maincpu offset 0 "
+           ")\n"
         << "\trom ( name " << name << ".2a size 16384 crc 0ddba115 sha1 "
-        << "76543210fedcba9876543210fedcba9876543210 region maincpu offset 4000 )\n"
+        << "76543210fedcba9876543210fedcba9876543210 region maincpu offset "
+           "4000 )\n"
         << "\tchip ( type cpu name Z80 clock 3072000 )\n"
         << "\tchip ( type audio name AY8910 clock 1536000 )\n"
         << "\tvideo ( screen raster orientation "
-        << (s.vertical ? "vertical" : "horizontal") << " x " << s.width
-        << " y " << s.height << " aspectx 4 aspecty 3 freq 60.000000 )\n"
+        << (s.vertical ? "vertical" : "horizontal") << " x " << s.width << " y "
+        << s.height << " aspectx 4 aspecty 3 freq 60.000000 )\n"
         << "\tsound ( channels 1 )\n"
         << "\tinput ( players 2 control joy8way buttons 2 coins 2 )\n"
         << ")\n\n";
@@ -152,8 +154,8 @@ void FreshFolder(const fs::path& path) {
 int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 40000;
   constexpr int kRounds = 5;
-  const fs::path work = fs::temp_directory_path() /
-                        ("qv-bench-" + std::to_string(getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("qv-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
   const fs::path listing = work / "listinfo2.txt";
   WriteListing(listing, games);
@@ -257,13 +259,15 @@ int main(int argc, char** argv) {
   std::printf("baseline (write the same files, flush):  %.3f s\n",
               baseline.total);
   std::printf("ratio: %.3f\n", generation.total / baseline.total);
-  std::printf("without the flush: generation %.3f s, baseline %.3f s, "
-              "ratio %.3f\n",
-              generation_unflushed, baseline_unflushed,
-              generation_unflushed / baseline_unflushed);
-  std::printf("the flush of the ini folder: %.3f s in the generation, "
-              "%.3f s in the baseline (best of %d)\n",
-              generation_flush, baseline_flush, kRounds);
+  std::printf(
+      "without the flush: generation %.3f s, baseline %.3f s, "
+      "ratio %.3f\n",
+      generation_unflushed, baseline_unflushed,
+      generation_unflushed / baseline_unflushed);
+  std::printf(
+      "the flush of the ini folder: %.3f s in the generation, "
+      "%.3f s in the baseline (best of %d)\n",
+      generation_flush, baseline_flush, kRounds);
   std::printf("peak memory: %.1f MB before the first run, %.1f MB after it\n",
               before / 1024.0, peak / 1024.0);
   return 0;

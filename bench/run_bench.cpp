@@ -83,25 +83,27 @@ Timed RunChild(const std::vector<std::string>& argv, const std::string& out) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(
-      &actions, STDOUT_FILENO, out.empty() ? "/dev/null" : out.c_str(),
-      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                   out.empty() ? "/dev/null" : out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   Timed timed;
   const double busy_before = MachineBusySeconds();
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) !=
+      0) {
     std::fprintf(stderr, "cannot start %s\n", args[0]);
     std::exit(1);
   }
   rusage usage{};
   wait4(pid, &timed.status, 0, &usage);
-  timed.seconds = std::chrono::duration<double>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
+  timed.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   timed.peak_kb = usage.ru_maxrss;
   const double own = static_cast<double>(usage.ru_utime.tv_sec) +
                      static_cast<double>(usage.ru_stime.tv_sec) +
@@ -147,10 +149,11 @@ void PrintTime(const char* what, const Series& s) {
   const auto [fast, slow] =
       std::minmax_element(s.seconds.begin(), s.seconds.end());
   const auto [low, high] = std::minmax_element(s.load.begin(), s.load.end());
-  std::printf("%-46s %6.2f s (median of %zu, %.2f-%.2f s; load %.2f-%.2f, "
-              "others at most %.2f)\n",
-              what, Median(s.seconds), s.seconds.size(), *fast, *slow, *low,
-              *high, s.others);
+  std::printf(
+      "%-46s %6.2f s (median of %zu, %.2f-%.2f s; load %.2f-%.2f, "
+      "others at most %.2f)\n",
+      what, Median(s.seconds), s.seconds.size(), *fast, *slow, *low, *high,
+      s.others);
 }
 
 // The ratio of each round's run to the same round's reference: the median
@@ -182,12 +185,13 @@ void EmptyFolder(const fs::path& folder) {
 void WriteMadeUpListing(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\"?>\n<mame build=\"bench\">\n";
-  const int sizes[][3] = {{256, 224, 0}, {320, 240, 0}, {224, 288, 90},
-                          {384, 224, 0}, {640, 480, 0}, {256, 264, 0},
+  const int sizes[][3] = {{256, 224, 0},   {320, 240, 0}, {224, 288, 90},
+                          {384, 224, 0},   {640, 480, 0}, {256, 264, 0},
                           {304, 224, 270}, {512, 448, 0}};
   for (int i = 0; i < 20000; ++i) {
     const auto& s = sizes[i % 8];
-    out << "\t<machine name=\"m" << 100000 + i << "\" sourcefile=\"bench.cpp\">\n"
+    out << "\t<machine name=\"m" << 100000 + i
+        << "\" sourcefile=\"bench.cpp\">\n"
         << "\t\t<description>Machine " << i << "</description>\n"
         << "\t\t<year>1985</year>\n";
     for (int r = 0; r < 40; ++r) {
@@ -196,11 +200,13 @@ void WriteMadeUpListing(const fs::path& path) {
              "sha1=\"0123456789abcdef0123456789abcdef01234567\" "
              "region=\"maincpu\" offset=\"0\"/>\n";
     }
-    out << "\t\t<chip type=\"cpu\" tag=\"maincpu\" name=\"Z80\" clock=\"3072000\"/>\n"
+    out << "\t\t<chip type=\"cpu\" tag=\"maincpu\" name=\"Z80\" "
+           "clock=\"3072000\"/>\n"
         << "\t\t<display tag=\"screen\" type=\"raster\" rotate=\"" << s[2]
         << "\" width=\"" << s[0] << "\" height=\"" << s[1]
         << "\" refresh=\"60.000000\" />\n"
-        << "\t\t<driver status=\"good\" emulation=\"good\" savestate=\"supported\"/>\n"
+        << "\t\t<driver status=\"good\" emulation=\"good\" "
+           "savestate=\"supported\"/>\n"
         << "\t</machine>\n";
   }
   out << "</mame>\n";
@@ -223,8 +229,7 @@ int Floor(const fs::path& reference, const fs::path& ini, bool reading) {
   }
   std::sort(files.begin(), files.end());
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
-  const auto start =
-      reading ? read_start : std::chrono::steady_clock::now();
+  const auto start = reading ? read_start : std::chrono::steady_clock::now();
   for (const auto& [path, bytes] : files) {
     std::string error;
     if (!disk->WriteFileAtomically(path, bytes, &error)) {
@@ -281,8 +286,8 @@ int main(int argc, char** argv) {
     const fs::path other = emulator_folder("other");
     const fs::path empty = emulator_folder("empty");
     auto saved = [&](const fs::path& folder) {
-      return std::vector<std::string>{tool, "--mame", (folder / "mame").string(),
-                                      "-q"};
+      return std::vector<std::string>{tool, "--mame",
+                                      (folder / "mame").string(), "-q"};
     };
     auto run = [&](const fs::path& folder) {
       std::vector<std::string> args = saved(folder);
@@ -330,10 +335,10 @@ int main(int argc, char** argv) {
       // The floor puts the other options' files into place; the run then
       // changes every one of them back.
       load = Load();
-      Timed f = RunChild({qv::JoinPath(qv::ProgramFolder(), "run_bench"),
-                          "--floor-reading", other_files.string(),
-                          (other / "ini").string()},
-                         floor_seconds.string());
+      Timed f = RunChild(
+          {qv::JoinPath(qv::ProgramFolder(), "run_bench"), "--floor-reading",
+           other_files.string(), (other / "ini").string()},
+          floor_seconds.string());
       Check(f, "the floor");
       std::ifstream(floor_seconds) >> f.seconds;
       saved_floor.Add(f, load);
@@ -350,24 +355,25 @@ int main(int argc, char** argv) {
     PrintTime("quorvane-ini --mame, empty ini folder:", into_empty);
     std::printf("%-46s %6.3f\n", "  ratio",
                 Median(into_empty.seconds) / Median(pipe.seconds));
-    std::printf("peak memory of the tool or its emulator: %.1f MB\n",
-                std::max({up_to_date.peak_kb, all_change.peak_kb,
-                          into_empty.peak_kb}) /
-                    1024.0);
+    std::printf(
+        "peak memory of the tool or its emulator: %.1f MB\n",
+        std::max({up_to_date.peak_kb, all_change.peak_kb, into_empty.peak_kb}) /
+            1024.0);
     PrintTime("saved listing, files up to date:", saved_up_to_date);
     PrintRatio(saved_up_to_date, pipe, 0.10);
     PrintTime("floor (reading the same files, writing them):", saved_floor);
     PrintTime("saved listing, every file changes:", saved_all_change);
     PrintRatio(saved_all_change, saved_floor, 1.0);
-    std::printf("peak memory of the tool or its -version: %.1f MB\n",
-                std::max(saved_up_to_date.peak_kb, saved_all_change.peak_kb) /
-                    1024.0);
+    std::printf(
+        "peak memory of the tool or its -version: %.1f MB\n",
+        std::max(saved_up_to_date.peak_kb, saved_all_change.peak_kb) / 1024.0);
     Check(RunChild({kEmulator, "-listxml"}, listing.string()),
           "saving the emulator's listing");
   } else {
-    std::printf("no emulator at %s: the runs against it are not timed; a "
-                "made-up listing stands in for its own\n",
-                kEmulator);
+    std::printf(
+        "no emulator at %s: the runs against it are not timed; a "
+        "made-up listing stands in for its own\n",
+        kEmulator);
     WriteMadeUpListing(listing);
   }
 
@@ -392,8 +398,7 @@ int main(int argc, char** argv) {
   const fs::path floor_time = work / "floor.txt";
   auto floor = [&]() -> Timed {
     Timed timed = RunChild({qv::JoinPath(qv::ProgramFolder(), "run_bench"),
-                            "--floor", reference.string(),
-                            ini.string()},
+                            "--floor", reference.string(), ini.string()},
                            floor_time.string());
     Check(timed, "the floor");
     std::ifstream in(floor_time);

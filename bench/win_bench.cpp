@@ -48,8 +48,8 @@ void WriteListing(const std::string& path, int games) {
     const auto& s = sizes[i % 8];
     out << "game (\n\tname " << GameName(i) << "\n\tdescription \"Game " << i
         << "\"\n\tyear 1985\n\tvideo ( screen raster orientation "
-        << (s[2] ? "vertical" : "horizontal") << " x " << s[0] << " y "
-        << s[1] << " freq 60 )\n)\n\n";
+        << (s[2] ? "vertical" : "horizontal") << " x " << s[0] << " y " << s[1]
+        << " freq 60 )\n)\n\n";
   }
 }
 
@@ -112,9 +112,9 @@ int Baseline(const std::string& folder, int games, int variant) {
     std::wstring path;
     qv::Widen(qv::JoinPath(folder, ".base-" + name + ".tmp"), &temp);
     qv::Widen(qv::JoinPath(folder, name + ".ini"), &path);
-    const HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    const HANDLE handle =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD n = 0;
     if (handle == INVALID_HANDLE_VALUE ||
         !WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n,
@@ -190,11 +190,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int games = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
   const std::string self = qv::RunningExecutablePath();
-  const std::string tool = qv::JoinPath(qv::ProgramFolder(), "quorvane-ini.exe");
+  const std::string tool =
+      qv::JoinPath(qv::ProgramFolder(), "quorvane-ini.exe");
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string root =
-      qv::JoinPath(temp, "qv-win-bench-" + std::to_string(GetCurrentProcessId()));
+  const std::string root = qv::JoinPath(
+      temp, "qv-win-bench-" + std::to_string(GetCurrentProcessId()));
   const std::string listing = qv::JoinPath(root, "listing.txt");
   const std::string tool_ini = qv::JoinPath(root, "ini");
   const std::string base_ini = qv::JoinPath(root, "base");
@@ -225,9 +226,9 @@ int main(int argc, char** argv) {
     // Alternating which goes first, so that both meet the same machine.
     for (int side = 0; side < 2; ++side) {
       const bool tool_side = (side + round) % 2 == 0;
-      const double seconds =
-          tool_side ? TimeProcess(tool, tool_arguments(round))
-                    : TimeProcess(self, base_arguments(round));
+      const double seconds = tool_side
+                                 ? TimeProcess(tool, tool_arguments(round))
+                                 : TimeProcess(self, base_arguments(round));
       if (seconds < 0) {
         std::fprintf(stderr, "round %d: the %s failed\n", round,
                      tool_side ? "tool" : "baseline");
@@ -239,12 +240,14 @@ int main(int argc, char** argv) {
   const double base = Median(base_times);
   const double tool_median = Median(tool_times);
   std::printf("games: %d\n", games);
-  std::printf("baseline (temporary file, WriteFile, CloseHandle, MoveFileExW, "
-              "no flush, one thread): %.2f s (median of %d)\n",
-              base, rounds);
-  std::printf("quorvane-ini --listing (every file rewritten, durable): "
-              "%.2f s (median of %d)\n",
-              tool_median, rounds);
+  std::printf(
+      "baseline (temporary file, WriteFile, CloseHandle, MoveFileExW, "
+      "no flush, one thread): %.2f s (median of %d)\n",
+      base, rounds);
+  std::printf(
+      "quorvane-ini --listing (every file rewritten, durable): "
+      "%.2f s (median of %d)\n",
+      tool_median, rounds);
   std::printf("ratio: %.3f (target: at most 1.0)\n", tool_median / base);
   // Once with the system's own flushes, once with the write-out flush taken
   // as there (where the system lacks it, as wine does, the disk falls back
@@ -253,11 +256,10 @@ int main(int argc, char** argv) {
     const std::string folder = qv::JoinPath(count_ini, stand_in ? "b" : "a");
     CreateDirectoryA(folder.c_str(), nullptr);
     const int fulls = CountFullFlushes(folder, games, stand_in);
-    std::printf("full flushes for %d files%s: %d (target: at most %d)\n",
-                games,
-                stand_in ? ", with a write-out flush"
-                         : ", with this system's flushes",
-                fulls, games / 100 + 2);
+    std::printf(
+        "full flushes for %d files%s: %d (target: at most %d)\n", games,
+        stand_in ? ", with a write-out flush" : ", with this system's flushes",
+        fulls, games / 100 + 2);
   }
   std::string command = "rmdir /s /q \"" + root + "\"";
   std::system(command.c_str());

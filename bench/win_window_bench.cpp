@@ -55,10 +55,10 @@ void WriteListing(const std::wstring& path, int games) {
                           {512, 448, 0}};
   for (int i = 0; i < games; ++i) {
     const auto& s = sizes[i % 7];
-    out << "game (\n\tname g" << 100000 + i << "\n\tdescription \"Game "
-        << i << "\"\n\tvideo ( screen raster orientation "
-        << (s[2] ? "vertical" : "horizontal") << " x " << s[0] << " y "
-        << s[1] << " freq 60 )\n)\n\n";
+    out << "game (\n\tname g" << 100000 + i << "\n\tdescription \"Game " << i
+        << "\"\n\tvideo ( screen raster orientation "
+        << (s[2] ? "vertical" : "horizontal") << " x " << s[0] << " y " << s[1]
+        << " freq 60 )\n)\n\n";
   }
 }
 
@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
   const std::wstring bin = Folder(self);
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
-  const std::wstring work =
-      std::wstring(temp) + L"win_window_bench-" +
-      std::to_wstring(GetCurrentProcessId());
+  const std::wstring work = std::wstring(temp) + L"win_window_bench-" +
+                            std::to_wstring(GetCurrentProcessId());
   const std::wstring emulator = work + L"\\mame.exe";
   CreateDirectoryW(work.c_str(), nullptr);
   CreateDirectoryW((work + L"\\ini").c_str(), nullptr);
@@ -103,10 +102,10 @@ int main(int argc, char** argv) {
     script << "-listinfo out " << qv::Narrow(work + L"\\listing.txt") << "\n";
   }
   for (int i = 0; i < games; ++i) {
-    std::ofstream old(std::filesystem::path(work + L"\\ini\\g" +
-                                            std::to_wstring(100000 + i) +
-                                            L".ini"),
-                      std::ios::binary);
+    std::ofstream old(
+        std::filesystem::path(work + L"\\ini\\g" + std::to_wstring(100000 + i) +
+                              L".ini"),
+        std::ios::binary);
     old << "old\r\n";
   }
 
@@ -173,12 +172,12 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("games: %d, every file changes\n", games);
-  std::printf("run %.2f s; %zu answers; longest wait for the window: %.3f s "
-              "(at %.2f s), %.3f s in the last %.0f s before the box\n",
-              boxed, waits.size(), longest, longest_at, end_longest,
-              kEndSeconds);
-  std::printf("box: %s\n", qv::Narrow(box.substr(0, box.find(L'\n', 13)))
-                               .c_str());
+  std::printf(
+      "run %.2f s; %zu answers; longest wait for the window: %.3f s "
+      "(at %.2f s), %.3f s in the last %.0f s before the box\n",
+      boxed, waits.size(), longest, longest_at, end_longest, kEndSeconds);
+  std::printf("box: %s\n",
+              qv::Narrow(box.substr(0, box.find(L'\n', 13))).c_str());
   std::printf("waits over 50 ms in the last %.0f s:", kEndSeconds);
   for (const Wait& wait : waits) {
     if (wait.at >= boxed - kEndSeconds && wait.seconds > 0.05) {
@@ -202,8 +201,8 @@ int main(int argc, char** argv) {
   // The stand-in's folder goes; its saved listing stays in the program's
   // cache folder, as any run's does.
   for (int i = 0; i < games; ++i) {
-    DeleteFileW((work + L"\\ini\\g" + std::to_wstring(100000 + i) + L".ini")
-                    .c_str());
+    DeleteFileW(
+        (work + L"\\ini\\g" + std::to_wstring(100000 + i) + L".ini").c_str());
   }
   for (const wchar_t* name : {L"\\mame.exe", L"\\mame.exe.script",
                               L"\\listing.txt", L"\\listinfo2.txt"}) {

@@ -159,12 +159,11 @@ QByteArray Listing(int games) {
     bool vertical;
   };
   // No 256 x 264 game: its box would hold the run up.
-  const Screen screens[] = {{224, 288, true},  {256, 224, false},
-                            {320, 240, false}, {384, 224, false},
-                            {240, 320, true},  {640, 480, false},
-                            {512, 448, false}, {304, 224, false},
-                            {400, 256, false}, {288, 224, true},
-                            {800, 600, false}};
+  const Screen screens[] = {
+      {224, 288, true},  {256, 224, false}, {320, 240, false},
+      {384, 224, false}, {240, 320, true},  {640, 480, false},
+      {512, 448, false}, {304, 224, false}, {400, 256, false},
+      {288, 224, true},  {800, 600, false}};
   QByteArray listing;
   for (int i = 0; i < games; ++i) {
     const Screen& s = screens[i % std::size(screens)];
@@ -229,9 +228,9 @@ int main(int argc, char* argv[]) {
   for (int round = 1; round <= rounds; ++round) {
     // Files that the run replaces, all of them on disk before it starts.
     for (int i = 0; i < games; ++i) {
-      WriteText(folder.filePath("emu/ini/g" + QString::number(100000 + i) +
-                                ".ini"),
-                "old " + QByteArray::number(round) + "\r\n");
+      WriteText(
+          folder.filePath("emu/ini/g" + QString::number(100000 + i) + ".ini"),
+          "old " + QByteArray::number(round) + "\r\n");
     }
     sync();
 

@@ -57,7 +57,8 @@ class RepeatedSource : public qv::ByteSource {
     head_ = fixture.substr(0, body);
     body_ = fixture.substr(body, tail - body);
     tail_ = fixture.substr(tail);
-    repeats_ = std::max<std::int64_t>(1, bytes / static_cast<std::int64_t>(body_.size()));
+    repeats_ = std::max<std::int64_t>(
+        1, bytes / static_cast<std::int64_t>(body_.size()));
   }
 
   std::ptrdiff_t Read(char* buffer, std::size_t size, std::string*) override {
@@ -103,12 +104,14 @@ class FileSource : public qv::ByteSource {
   explicit FileSource(const std::string& path)
       : fd_(::open(path.c_str(), O_RDONLY)) {
     if (fd_ < 0) {
-      std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(),
+                   std::strerror(errno));
       std::exit(1);
     }
   }
   ~FileSource() override { ::close(fd_); }
-  std::ptrdiff_t Read(char* buffer, std::size_t size, std::string* error) override {
+  std::ptrdiff_t Read(char* buffer, std::size_t size,
+                      std::string* error) override {
     const ssize_t count = ::read(fd_, buffer, size);
     if (count < 0) *error = std::strerror(errno);
     return count;
@@ -128,7 +131,10 @@ class HugeTokenSource : public qv::ByteSource {
  public:
   HugeTokenSource(std::string head, char fill, std::int64_t bytes,
                   std::string tail)
-      : head_(std::move(head)), fill_(fill), bytes_(bytes), tail_(std::move(tail)) {}
+      : head_(std::move(head)),
+        fill_(fill),
+        bytes_(bytes),
+        tail_(std::move(tail)) {}
 
   std::ptrdiff_t Read(char* buffer, std::size_t size, std::string*) override {
     std::size_t done = 0;
@@ -139,7 +145,8 @@ class HugeTokenSource : public qv::ByteSource {
         count = std::min(size - done, static_cast<std::size_t>(head - at_));
         std::memcpy(buffer + done, head_.data() + at_, count);
       } else if (at_ < head + bytes_) {
-        count = std::min(size - done, static_cast<std::size_t>(head + bytes_ - at_));
+        count = std::min(size - done,
+                         static_cast<std::size_t>(head + bytes_ - at_));
         std::memset(buffer + done, fill_, count);
       } else {
         const std::size_t from = static_cast<std::size_t>(at_ - head - bytes_);
@@ -194,15 +201,17 @@ void Measure(const char* what, qv::ByteSource& source) {
     if (game.vertical) ++vertical;
   }
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   const double cpu_seconds = CpuSeconds() - cpu_start;
   const double mb = static_cast<double>(reader.Position()) / 1e6;
-  std::printf("%s: %.1f MB, %ld games (%ld vertical) in %.2f s = %.0f MB/s "
-              "(%.0f MB per processor second); "
-              "peak memory %.1f MB before, %.1f MB after\n",
-              what, mb, games, vertical, seconds, mb / seconds, mb / cpu_seconds,
-              static_cast<double>(peak_before) / 1024.0,
-              static_cast<double>(PeakKilobytes()) / 1024.0);
+  std::printf(
+      "%s: %.1f MB, %ld games (%ld vertical) in %.2f s = %.0f MB/s "
+      "(%.0f MB per processor second); "
+      "peak memory %.1f MB before, %.1f MB after\n",
+      what, mb, games, vertical, seconds, mb / seconds, mb / cpu_seconds,
+      static_cast<double>(peak_before) / 1024.0,
+      static_cast<double>(PeakKilobytes()) / 1024.0);
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -236,12 +245,12 @@ int main(int argc, char** argv) {
       const std::string machine =
           "\t<display type=\"raster\" width=\"320\" height=\"240\"/>\n"
           "</machine>\n</mame>\n";
-      HugeTokenSource attribute(head + "<machine name=\"huge\" sourcefile=\"", 'x',
-                                bytes, "\">\n" + machine);
+      HugeTokenSource attribute(head + "<machine name=\"huge\" sourcefile=\"",
+                                'x', bytes, "\">\n" + machine);
       const std::string what = std::to_string(token_megabytes) + " MB ";
       Measure((what + "attribute value").c_str(), attribute);
-      HugeTokenSource comment(head + "<machine name=\"huge\">\n<!--", 'x', bytes,
-                              "-->\n" + machine);
+      HugeTokenSource comment(head + "<machine name=\"huge\">\n<!--", 'x',
+                              bytes, "-->\n" + machine);
       Measure((what + "comment").c_str(), comment);
       return 0;
     }
@@ -251,14 +260,15 @@ int main(int argc, char** argv) {
       return 0;
     }
 
-    const std::string fixture =
-        ReadWhole(std::string(QV_SOURCE_DIR) + "/tests/fixtures/listxml_small.xml");
+    const std::string fixture = ReadWhole(std::string(QV_SOURCE_DIR) +
+                                          "/tests/fixtures/listxml_small.xml");
     RepeatedSource repeated(fixture, megabytes * 1000 * 1000);
     Measure("fixture repeated", repeated);
 
     if (fs::exists(kEmulator)) {
-      const fs::path listing = fs::temp_directory_path() /
-                               ("xml_bench_" + std::to_string(::getpid()) + ".xml");
+      const fs::path listing =
+          fs::temp_directory_path() /
+          ("xml_bench_" + std::to_string(::getpid()) + ".xml");
       const std::string command =
           std::string(kEmulator) + " -listxml > '" + listing.string() + "'";
       if (std::system(command.c_str()) == 0) {
@@ -267,7 +277,8 @@ int main(int argc, char** argv) {
           Measure("emulator -listxml", source);
         }
       } else {
-        std::printf("%s -listxml failed; its listing is not measured\n", kEmulator);
+        std::printf("%s -listxml failed; its listing is not measured\n",
+                    kEmulator);
       }
       fs::remove(listing);
     }

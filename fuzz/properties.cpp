@@ -90,9 +90,8 @@ class PieceSource : public ByteSource {
   std::size_t left_;
 };
 
-std::unique_ptr<ByteSource> Pieces(std::string_view text,
-                                          std::size_t piece,
-                                          std::size_t repeat = 1) {
+std::unique_ptr<ByteSource> Pieces(std::string_view text, std::size_t piece,
+                                   std::size_t repeat = 1) {
   return std::make_unique<PieceSource>(text, piece, repeat);
 }
 
@@ -228,9 +227,8 @@ std::string CheckSplitFields(std::string_view text,
 // is the text. A seed "1 a b" splits "a b" at " ".
 std::string CheckSplitFieldsInput(std::string_view data) {
   if (data.empty()) return CheckSplitFields("", " ");
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<unsigned char>(data[0]) & 3,
-                            data.size() - 1);
+  const std::size_t length = std::min<std::size_t>(
+      static_cast<unsigned char>(data[0]) & 3, data.size() - 1);
   return CheckSplitFields(data.substr(1 + length), data.substr(1, length));
 }
 
@@ -253,7 +251,8 @@ LoadedCatalogue LoadFrom(std::unique_ptr<ByteSource> source) {
 }
 
 bool SameCatalogue(const LoadedCatalogue& a, const LoadedCatalogue& b) {
-  if (a.error != b.error || a.catalogue.entries.size() != b.catalogue.entries.size())
+  if (a.error != b.error ||
+      a.catalogue.entries.size() != b.catalogue.entries.size())
     return false;
   for (std::size_t i = 0; i < a.catalogue.entries.size(); ++i) {
     const CatalogueEntry& x = a.catalogue.entries[i];
@@ -264,7 +263,8 @@ bool SameCatalogue(const LoadedCatalogue& a, const LoadedCatalogue& b) {
   }
   return a.catalogue.non_interlace == b.catalogue.non_interlace &&
          a.catalogue.interlace == b.catalogue.interlace &&
-         a.catalogue.non_interlace_default == b.catalogue.non_interlace_default &&
+         a.catalogue.non_interlace_default ==
+             b.catalogue.non_interlace_default &&
          a.catalogue.interlace_default == b.catalogue.interlace_default;
 }
 
@@ -301,8 +301,8 @@ std::string CheckCatalogue(std::string_view data) {
     }
     for (const std::string* field : {&e.width, &e.height, &e.orientation}) {
       // Only a quoted field may hold the separator.
-      const bool quoted = field->size() >= 2 && field->front() == '"' &&
-                          field->back() == '"';
+      const bool quoted =
+          field->size() >= 2 && field->front() == '"' && field->back() == '"';
       if ((Contains(*field, " ") && !quoted) || Contains(*field, "\n")) {
         return what + "a field holds a space or a line feed";
       }
@@ -312,7 +312,8 @@ std::string CheckCatalogue(std::string_view data) {
     }
     const std::string item = e.width + "x" + e.height;
     const bool is_low = TextToInt(e.height) <= kMaxNonInterlaceHeight;
-    const std::vector<std::string>& list = is_low ? c.non_interlace : c.interlace;
+    const std::vector<std::string>& list =
+        is_low ? c.non_interlace : c.interlace;
     std::size_t& next = is_low ? low : tall;
     if (next >= list.size() || list[next] != item) {
       return what + "entry " + Quote(item) + " is not next in its list";
@@ -353,7 +354,7 @@ std::string CheckCatalogue(std::string_view data) {
   };
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  const Size sizes[] = {{0, 0},       {256, 224},  {224, 288},  {320, 240},
+  const Size sizes[] = {{0, 0},       {256, 224},  {224, 288},   {320, 240},
                         {640, 480},   {1234, 999}, {kMax, kMax}, {kMin, kMin},
                         {kMax, kMin}, {-1, 300}};
   StretchOptions stretch;
@@ -435,7 +436,7 @@ struct ListingRun {
 // most once per line it consumed), that every game comes from one block, and
 // that a name that passes the file-name test stays inside the ini folder.
 ListingRun ReadListing(std::string_view data, std::size_t piece,
-                              CountingHost& host, bool check_blocks) {
+                       CountingHost& host, bool check_blocks) {
   ListingRun run;
   LineReader reader(Pieces(data, piece));
   const std::size_t max_calls =
@@ -450,8 +451,9 @@ ListingRun ReadListing(std::string_view data, std::size_t piece,
     Game game;
     const NextResult result = NextGame(reader, host, game);
     const std::int64_t after = reader.Position();
-    const std::string_view span = data.substr(
-        static_cast<std::size_t>(before), static_cast<std::size_t>(after - before));
+    const std::string_view span =
+        data.substr(static_cast<std::size_t>(before),
+                    static_cast<std::size_t>(after - before));
     const auto lines = static_cast<std::int64_t>(
         std::count(span.begin(), span.end(), '\n') + 1);
     if (host.pumps - pumps_before > lines) {
@@ -475,9 +477,12 @@ ListingRun ReadListing(std::string_view data, std::size_t piece,
     }
     if (IsSafeGameName(game.name)) {
       const std::filesystem::path file =
-          (std::filesystem::path("ini") / (game.name + ".ini")).lexically_normal();
-      if (file.parent_path() != "ini" || file.filename() != game.name + ".ini") {
-        run.broken = "name " + Quote(game.name) + " leads out of the ini folder";
+          (std::filesystem::path("ini") / (game.name + ".ini"))
+              .lexically_normal();
+      if (file.parent_path() != "ini" ||
+          file.filename() != game.name + ".ini") {
+        run.broken =
+            "name " + Quote(game.name) + " leads out of the ini folder";
         return run;
       }
     }
@@ -508,7 +513,8 @@ std::string CheckListing(std::string_view data) {
 
   CountingHost byte_host;
   const ListingRun bytes = ReadListing(data, 1, byte_host, false);
-  if (!bytes.broken.empty()) return what + "read a byte at a time: " + bytes.broken;
+  if (!bytes.broken.empty())
+    return what + "read a byte at a time: " + bytes.broken;
   if (!SameGames(whole.games, bytes.games)) {
     return what + "other games when read a byte at a time";
   }
@@ -517,11 +523,12 @@ std::string CheckListing(std::string_view data) {
   // most the game of that very line, then stopped.
   if (host.pumps > 0) {
     CountingHost stopping;
-    stopping.stop_after_pumps = 1 + static_cast<std::int64_t>(data.size() % 5) %
-                                        host.pumps;
+    stopping.stop_after_pumps =
+        1 + static_cast<std::int64_t>(data.size() % 5) % host.pumps;
     const ListingRun stopped = ReadListing(data, 4096, stopping, false);
     if (!stopped.broken.empty()) return what + "with a stop: " + stopped.broken;
-    if (stopped.last != NextResult::kStopped && stopped.last != NextResult::kEnd) {
+    if (stopped.last != NextResult::kStopped &&
+        stopped.last != NextResult::kEnd) {
       return what + "did not stop";
     }
     if (stopping.pumps_after_stop != 0) {
@@ -553,7 +560,8 @@ std::string CheckListing(std::string_view data) {
       }
       if (r != NextResult::kGame) break;
     }
-    const std::size_t peak = watch.peak_heap > base ? watch.peak_heap - base : 0;
+    const std::size_t peak =
+        watch.peak_heap > base ? watch.peak_heap - base : 0;
     // A line costs its bytes a few times over (the line as its buffer grows,
     // the game name taken from it), whatever it holds; the reader a fixed
     // buffer.
@@ -616,7 +624,8 @@ std::string CheckXmlListing(std::string_view data) {
               (std::filesystem::path("ini") / (game.name + ".ini"))
                   .lexically_normal();
           if (file.parent_path() != "ini") {
-            run.broken = "name " + Quote(game.name) + " leads out of the ini folder";
+            run.broken =
+                "name " + Quote(game.name) + " leads out of the ini folder";
             return run;
           }
         }
@@ -625,16 +634,18 @@ std::string CheckXmlListing(std::string_view data) {
     } catch (const ReadError& e) {
       run.error = e.what();
     } catch (const std::exception& e) {
-      run.broken = std::string("raised something other than a read error: ") +
-                   e.what();
+      run.broken =
+          std::string("raised something other than a read error: ") + e.what();
     }
     return run;
   };
   const XmlRun whole = read(data.size() + 1);
   if (!whole.broken.empty()) return what + whole.broken;
   const XmlRun bytes = read(3);
-  if (!bytes.broken.empty()) return what + "read 3 bytes at a time: " + bytes.broken;
-  if (!SameGames(whole.games, bytes.games) || whole.error.empty() != bytes.error.empty()) {
+  if (!bytes.broken.empty())
+    return what + "read 3 bytes at a time: " + bytes.broken;
+  if (!SameGames(whole.games, bytes.games) ||
+      whole.error.empty() != bytes.error.empty()) {
     return what + "other games or outcome when read 3 bytes at a time";
   }
   return {};
@@ -675,8 +686,9 @@ SavedRead ReadSaved(std::string_view bytes) {
       break;
     }
     if (games.Position() <= before || games.Position() > games.SizeHint()) {
-      read.broken = "a game did not move the position forward within the "
-                    "records";
+      read.broken =
+          "a game did not move the position forward within the "
+          "records";
       return read;
     }
     if (static_cast<std::int64_t>(read.games.size()) >= count) {
@@ -711,8 +723,7 @@ std::string CheckSavedListingBytes(std::string_view data) {
   const SavedRead back = ReadSaved(again);
   if (!back.broken.empty()) return "written again: " + back.broken;
   if (back.fault != SavedListingFault::kNone) {
-    return std::string("written again, it is ") +
-           DescribeFault(back.fault);
+    return std::string("written again, it is ") + DescribeFault(back.fault);
   }
   if (!SameHead(read.head, back.head) || !SameGames(read.games, back.games)) {
     return "written again, it reads back to another head or other games";

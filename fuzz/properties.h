@@ -19,8 +19,7 @@ namespace qv::fuzz {
 // double quote of the text left) by exactly one other character. Without a
 // double quote in the text, joining the fields with the separator gives the
 // text back.
-std::string CheckSplitFields(std::string_view text,
-                             std::string_view separator);
+std::string CheckSplitFields(std::string_view text, std::string_view separator);
 
 // A fuzz input for the splitter: the low two bits of the first byte give the
 // separator's length (0 to 3), the next bytes are the separator and the rest

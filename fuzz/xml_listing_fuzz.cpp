@@ -10,7 +10,8 @@
 
 #include "properties.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string broken = qv::fuzz::CheckXmlListing(
       std::string_view(reinterpret_cast<const char*>(data), size));
   if (!broken.empty()) {

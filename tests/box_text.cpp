@@ -17,8 +17,8 @@ int wmain(int argc, wchar_t** argv) {
   if (text == nullptr) return 1;
   const int length = GetWindowTextLengthW(text);
   std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
-  wide.resize(static_cast<std::size_t>(
-      GetWindowTextW(text, wide.data(), length + 1)));
+  wide.resize(
+      static_cast<std::size_t>(GetWindowTextW(text, wide.data(), length + 1)));
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(),
                                         static_cast<int>(wide.size()), nullptr,
                                         0, nullptr, nullptr);

@@ -57,7 +57,8 @@ CliRun RunProgram(const std::string& program,
 // input empty, its output and errors thrown away.
 class ProgramAside {
  public:
-  ProgramAside(const std::string& program, const std::vector<std::string>& args);
+  ProgramAside(const std::string& program,
+               const std::vector<std::string>& args);
   // Ends it outright if it still runs, and waits for it.
   ~ProgramAside();
   ProgramAside(const ProgramAside&) = delete;

@@ -102,9 +102,9 @@ CliRun RunProgram(const std::string& program,
     full.push_back("/usr/bin/env");
     full.insert(full.end(), place.environment.begin(), place.environment.end());
   }
-  for (std::string word : {std::string("/usr/bin/timeout"), std::string("-s"),
-                           std::string("KILL"), std::to_string(timeout_seconds),
-                           program}) {
+  for (std::string word :
+       {std::string("/usr/bin/timeout"), std::string("-s"), std::string("KILL"),
+        std::to_string(timeout_seconds), program}) {
     full.push_back(std::move(word));
   }
   full.insert(full.end(), args.begin(), args.end());
@@ -124,10 +124,11 @@ CliRun RunProgram(const std::string& program,
   if (place.closed_pipe_for_stdout) {
     posix_spawn_file_actions_adddup2(&actions, closed_pipe[1], 1);
   } else {
-    posix_spawn_file_actions_addopen(
-        &actions, 1,
-        place.stdout_path.empty() ? out_path.c_str() : place.stdout_path.c_str(),
-        O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1,
+                                     place.stdout_path.empty()
+                                         ? out_path.c_str()
+                                         : place.stdout_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   if (place.closed_pipe_for_stderr) {
     posix_spawn_file_actions_adddup2(&actions, closed_pipe[1], 2);
@@ -139,8 +140,8 @@ CliRun RunProgram(const std::string& program,
     posix_spawn_file_actions_addchdir_np(&actions, place.folder.c_str());
   }
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
-                             environ);
+  const int rc =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   CliRun run;
@@ -162,7 +163,6 @@ CliRun RunProgram(const std::string& program,
   run.err = ReadFile(err_path);
   return run;
 }
-
 
 ProgramAside::ProgramAside(const std::string& program,
                            const std::vector<std::string>& args)

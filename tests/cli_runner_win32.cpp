@@ -56,8 +56,7 @@ CacheFolderForPrograms::~CacheFolderForPrograms() {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(FromUtf8(path),
-                    std::ios::binary | std::ios::trunc);
+  std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
@@ -84,8 +83,8 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   // Read-only files go too.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           FromUtf8(path_), ignored);
+  for (auto it = std::filesystem::recursive_directory_iterator(FromUtf8(path_),
+                                                               ignored);
        it != std::filesystem::recursive_directory_iterator();
        it.increment(ignored)) {
     SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -139,11 +138,9 @@ CliRun RunProgram(const std::string& program,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
-  const BOOL started =
-      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
-                     TRUE, 0, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &startup,
-                     &info);
+  const BOOL started = CreateProcessW(
+      application.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      folder.empty() ? nullptr : folder.c_str(), &startup, &info);
   CloseHandle(input);
   CloseHandle(out);
   CloseHandle(err);

@@ -22,8 +22,8 @@ std::string ProgramFileName(const std::string& base) {
 
 std::string InstallFakeEmulator(const std::string& path,
                                 const std::string& script) {
-  const fs::path built =
-      FromUtf8(std::string(QV_BIN_DIR) + "/" + ProgramFileName("fake_emulator"));
+  const fs::path built = FromUtf8(std::string(QV_BIN_DIR) + "/" +
+                                  ProgramFileName("fake_emulator"));
   fs::copy_file(built, FromUtf8(path), fs::copy_options::overwrite_existing);
   std::ofstream out(FromUtf8(path + ".script"),
                     std::ios::binary | std::ios::trunc);

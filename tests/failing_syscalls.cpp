@@ -43,15 +43,15 @@ namespace {
 // `error_number`, everything else goes through.
 bool FailCalls(const std::vector<long>& calls, int error_number) {
   std::vector<sock_filter> program;
-  program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                             offsetof(struct seccomp_data, nr)));
+  program.push_back(
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
   for (const long call : calls) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                               static_cast<unsigned>(call), 0, 1));
-    program.push_back(BPF_STMT(
-        BPF_RET | BPF_K,
-        SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) &
-                             SECCOMP_RET_DATA)));
+    program.push_back(
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
+    program.push_back(
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO |
+                     (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)));
   }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   sock_fprog filter{};

@@ -85,8 +85,8 @@ std::string Joined(const std::vector<std::string>& args) {
 void Append(const std::string& path, const std::string& text) {
   const std::filesystem::path lock = FromUtf8(path + ".lock");
   std::error_code error;
-  for (int tries = 0; !std::filesystem::create_directory(lock, error) &&
-                      tries < 5000;
+  for (int tries = 0;
+       !std::filesystem::create_directory(lock, error) && tries < 5000;
        ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

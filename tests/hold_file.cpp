@@ -38,16 +38,17 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const DWORD hold_ms = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
-  const HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "%lu\n", GetLastError());
     return 1;
   }
   std::fputs("held\n", stdout);
   std::fflush(stdout);
-  const HANDLE reader = CreateThread(nullptr, 0, ReadToEnd,
-                                     GetStdHandle(STD_INPUT_HANDLE), 0, nullptr);
+  const HANDLE reader = CreateThread(
+      nullptr, 0, ReadToEnd, GetStdHandle(STD_INPUT_HANDLE), 0, nullptr);
   if (reader != nullptr) WaitForSingleObject(reader, hold_ms);
   CloseHandle(file);
   return 0;

@@ -13,13 +13,16 @@ namespace qv::test {
 inline std::string GameBlock(const std::string& name,
                              const std::string& video_line) {
   return "game (\n"
-         "\tname " + name + "\n"
+         "\tname " +
+         name +
+         "\n"
          "\tdescription \"Some Game\"\n"
          "\tyear 1981\n"
          "\tmanufacturer \"Maker\"\n"
          "\trom ( name a.bin size 4096 crc 0123abcd )\n"
          "\tchip ( type cpu name Z80 clock 3072000 )\n" +
-         video_line + "\n"
+         video_line +
+         "\n"
          "\tsound ( channels 1 )\n"
          "\tdriver ( status good )\n"
          ")\n\n";

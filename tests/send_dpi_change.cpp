@@ -20,15 +20,14 @@ int wmain(int argc, wchar_t** argv) {
   GetWindowRect(window, &suggested);
   DWORD id = 0;
   GetWindowThreadProcessId(window, &id);
-  const HANDLE process = OpenProcess(
-      PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
+  const HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, id);
   if (process == nullptr) return 1;
   void* there = VirtualAllocEx(process, nullptr, sizeof suggested,
                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   SIZE_T written = 0;
-  if (there == nullptr ||
-      !WriteProcessMemory(process, there, &suggested, sizeof suggested,
-                          &written)) {
+  if (there == nullptr || !WriteProcessMemory(process, there, &suggested,
+                                              sizeof suggested, &written)) {
     CloseHandle(process);
     return 1;
   }

@@ -32,8 +32,7 @@ bool operator==(const ModeMatch& a, const ModeMatch& b) {
          a.target_height == b.target_height &&
          a.chosen_width == b.chosen_width &&
          a.chosen_height == b.chosen_height &&
-         a.height_capped == b.height_capped &&
-         a.no_mode_fits == b.no_mode_fits;
+         a.height_capped == b.height_capped && a.no_mode_fits == b.no_mode_fits;
 }
 
 void PrintTo(const ModeMatch& m, std::ostream* os) {
@@ -51,7 +50,8 @@ namespace {
 class FailingSource : public ByteSource {
  public:
   FailingSource(std::string text, std::string error, std::size_t chunk)
-      : text_(std::move(text)), error_(std::move(error)),
+      : text_(std::move(text)),
+        error_(std::move(error)),
         chunk_(chunk == 0 ? 1 : chunk) {}
 
   std::ptrdiff_t Read(char* buffer, std::size_t size,
@@ -60,8 +60,7 @@ class FailingSource : public ByteSource {
       if (error != nullptr) *error = error_;
       return -1;
     }
-    const std::size_t count =
-        std::min({size, chunk_, text_.size() - offset_});
+    const std::size_t count = std::min({size, chunk_, text_.size() - offset_});
     std::memcpy(buffer, text_.data() + offset_, count);
     offset_ += count;
     return static_cast<std::ptrdiff_t>(count);
@@ -499,7 +498,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Give back write permission first, so that read-only test files go too.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+       it != std::filesystem::recursive_directory_iterator();
+       it.increment(ignored)) {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }

@@ -194,7 +194,8 @@ class FakeProcessRunner : public ProcessRunner {
       std::size_t max_bytes, int max_ms) override;
 
  private:
-  std::optional<std::string> ListingOf(const std::vector<std::string>& args) const;
+  std::optional<std::string> ListingOf(
+      const std::vector<std::string>& args) const;
   ProcessOutcome OutcomeOf(const std::vector<std::string>& args) const;
 
   FakeDisk& disk_;

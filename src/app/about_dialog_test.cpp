@@ -62,10 +62,9 @@ void AboutDialogTest::form() {
   // Each line whole in its label, in the label's font.
   for (const QLabel* label : {credit, contact}) {
     const QRect room = label->contentsRect();
-    const QRect needs =
-        QFontMetrics(label->font())
-            .boundingRect(QRect(0, 0, room.width(), 0), Qt::TextWordWrap,
-                          label->text());
+    const QRect needs = QFontMetrics(label->font())
+                            .boundingRect(QRect(0, 0, room.width(), 0),
+                                          Qt::TextWordWrap, label->text());
     QVERIFY2(needs.width() <= room.width() && needs.height() <= room.height(),
              qPrintable(QString("%1: \"%2\" needs %3 x %4")
                             .arg(label->objectName(), label->text())
@@ -113,8 +112,9 @@ void AboutDialogTest::escapeClosesIt() {
   TAbout about;
   about.show();
   QVERIFY(QTest::qWaitForWindowActive(&about));
-  const QPoint moved = QGuiApplication::primaryScreen()->availableGeometry()
-                           .topLeft() + QPoint(23, 31);
+  const QPoint moved =
+      QGuiApplication::primaryScreen()->availableGeometry().topLeft() +
+      QPoint(23, 31);
   about.windowHandle()->setFramePosition(moved);
   QTRY_COMPARE(about.pos(), moved);
   QTest::keyClick(about.findChild<QPushButton*>("Button1"), Qt::Key_Escape);
@@ -151,7 +151,9 @@ void AboutDialogTest::firstShownCentredThenWhereLastClosed() {
   about.show();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
-  QVERIFY((about.frameGeometry().center() - desktop.center()).manhattanLength() <= 2);
+  QVERIFY(
+      (about.frameGeometry().center() - desktop.center()).manhattanLength() <=
+      2);
 
   // Moved by the user: through the window system, not by the program.
   const QPoint moved = desktop.topLeft() + QPoint(37, 41);
@@ -182,7 +184,8 @@ void AboutDialogTest::comesBackWhereAndAsLargeAsLastClosed() {
   // Moved and resized by the user, through the window system, twice: each
   // show brings back the last place and size, not the first.
   const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
-  for (const QSize grown : {first_size + QSize(83, 61), first_size + QSize(20, 9)}) {
+  for (const QSize grown :
+       {first_size + QSize(83, 61), first_size + QSize(20, 9)}) {
     const QPoint moved = desktop.topLeft() + QPoint(grown.width() / 3, 29);
     about.windowHandle()->setFramePosition(moved);
     about.windowHandle()->resize(grown);
@@ -269,7 +272,8 @@ void AboutDialogTest::aboutButtonShowsTheSameDialogModally() {
   for (int i = 0; i < 2; ++i) {
     ModalAnswerer answerer([&](QWidget* modal) {
       opened.push_back(modal);
-      QTest::mouseClick(modal->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+      QTest::mouseClick(modal->findChild<QPushButton*>("Button1"),
+                        Qt::LeftButton);
     });
     QTest::mouseClick(fixture.control<QPushButton>("Command6"), Qt::LeftButton);
     QVERIFY(answerer.answered_in_time());

@@ -45,7 +45,8 @@ WindowFixture::WindowFixture(std::optional<QByteArray> catalogue,
   const QString data_folder =
       at == CatalogueAt::kBesideProgram
           ? ProgramFolder()
-          : QDir(folder_.path()).filePath(QStringLiteral("share/quorvane-tool"));
+          : QDir(folder_.path())
+                .filePath(QStringLiteral("share/quorvane-tool"));
   if (!QDir().mkpath(ProgramFolder()) || !QDir().mkpath(data_folder)) {
     qFatal("cannot make the program folder");
   }
@@ -79,9 +80,10 @@ QString WindowFixture::ProgramFolder() const {
 void WriteEmulator(const QString& path, const QByteArray& listing) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the emulator");
-  file.write("#!/bin/sh\n"
-             "[ \"$1\" = \"-listinfo\" ] || exit 6\n"
-             "cat <<'LISTING'\n");
+  file.write(
+      "#!/bin/sh\n"
+      "[ \"$1\" = \"-listinfo\" ] || exit 6\n"
+      "cat <<'LISTING'\n");
   file.write(listing);
   if (!listing.isEmpty() && !listing.endsWith('\n')) file.write("\n");
   file.write("LISTING\n");

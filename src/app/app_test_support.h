@@ -42,7 +42,7 @@ class ScriptedPicker : public FilePicker {
  public:
   void Run(QWidget* parent, FilePickerRequest& request) override;
 
-  std::optional<QString> answer;  // none: the user cancels
+  std::optional<QString> answer;            // none: the user cancels
   std::vector<FilePickerRequest> requests;  // as each use set them up
 };
 

@@ -22,11 +22,11 @@ QList<QRgb> SixteenColours() {
   for (int bright = 0; bright < 2; ++bright) {
     const int on = bright ? 0xff : 0x80;
     for (int i = 0; i < 8; ++i) {
-      colours.push_back(qRgb((i & 4) ? on : 0, (i & 2) ? on : 0,
-                             (i & 1) ? on : 0));
+      colours.push_back(
+          qRgb((i & 4) ? on : 0, (i & 2) ? on : 0, (i & 1) ? on : 0));
     }
   }
-  colours[8] = qRgb(0xc0, 0xc0, 0xc0);  // light grey instead of a 2nd black
+  colours[8] = qRgb(0xc0, 0xc0, 0xc0);   // light grey instead of a 2nd black
   colours.push_back(qRgba(0, 0, 0, 0));  // and the see-through mask
   return colours;
 }
@@ -109,7 +109,8 @@ QImage BannerPicture(qreal scale) {
 
   // Faint scan lines over the whole banner.
   painter.setPen(QColor(0x9f, 0xb4, 0xcc, 46));
-  for (int y = 1; y < kBannerHeight; y += 3) painter.drawLine(0, y, kBannerWidth, y);
+  for (int y = 1; y < kBannerHeight; y += 3)
+    painter.drawLine(0, y, kBannerWidth, y);
 
   // Two sweeping beams behind the emblem.
   for (int i = 0; i < 2; ++i) {
@@ -120,8 +121,8 @@ QImage BannerPicture(qreal scale) {
     beam.lineTo(kBannerWidth, 30 - lift);
     beam.cubicTo(360, 42 - lift, 320, 56 - lift, 290, 61);
     beam.closeSubpath();
-    painter.fillPath(beam, QColor(i ? 0xe0 : 0x2b, i ? 0x8a : 0x8f,
-                                  i ? 0x2a : 0x9e, 60));
+    painter.fillPath(
+        beam, QColor(i ? 0xe0 : 0x2b, i ? 0x8a : 0x8f, i ? 0x2a : 0x9e, 60));
   }
 
   PaintMonitor(painter, QRectF(392, 6, 90, 46), true);

@@ -43,9 +43,10 @@ QByteArray Emulator(const QByteArray& listing, const QByteArray& then = "") {
 // Every path under `folder`, leaving out what lies inside `skip`.
 QSet<QString> PathsUnder(const QString& folder, const QString& skip) {
   QSet<QString> paths;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                              QDir::System,
-                  QDirIterator::Subdirectories);
+  QDirIterator it(
+      folder,
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+      QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     if (path.startsWith(skip + "/")) continue;
@@ -89,26 +90,27 @@ void BadInputWindowTest::badInput_data() {
       << QByteArray() << two << "no catalogue"
       << "File not found (looked for {root}/bin/DaviriRUR.txt and "
          "{root}/share/quorvane-tool/DaviriRUR.txt)"
-      << true
-      << "List index out of bounds (1)" << QStringList{};
-  QTest::newRow("catalogue empty: every game needs a stretch mode")
-      << QByteArray("") << two << "" << "" << true
-      << "List index out of bounds (1)" << QStringList{};
-  QTest::newRow("catalogue with a single-field line")
-      << QByteArray("640 480\n320\n320 240\n") << two << "" << "List index out of bounds (1)"
       << true << "List index out of bounds (1)" << QStringList{};
+  QTest::newRow("catalogue empty: every game needs a stretch mode")
+      << QByteArray("") << two << ""
+      << "" << true << "List index out of bounds (1)" << QStringList{};
+  QTest::newRow("catalogue with a single-field line")
+      << QByteArray("640 480\n320\n320 240\n") << two << ""
+      << "List index out of bounds (1)" << true
+      << "List index out of bounds (1)" << QStringList{};
   QTest::newRow("catalogue with tabs")
       << QByteArray("640\t480\n320\t240\n") << two << ""
-      << "List index out of bounds (1)" << true << "List index out of bounds (1)"
-      << QStringList{};
+      << "List index out of bounds (1)" << true
+      << "List index out of bounds (1)" << QStringList{};
   QTest::newRow("catalogue widths beyond 32 bits")
-      << QByteArray("99999999999 480\n320 240\n") << two << "" << "" << false
-      << "Completed!!" << QStringList{"gridrun", "tallquest"};
+      << QByteArray("99999999999 480\n320 240\n") << two << ""
+      << "" << false << "Completed!!" << QStringList{"gridrun", "tallquest"};
 
   // The listing: names that cannot be file names are passed over silently.
   QTest::newRow("names with separators, dot-dot, NUL, quotes")
       << QByteArray(kCatalogue)
-      << Emulator(Block("../escape", "x 256 y 224") + Block("..", "x 256 y 224") +
+      << Emulator(Block("../escape", "x 256 y 224") +
+                      Block("..", "x 256 y 224") +
                       Block("sub/dir", "x 256 y 224") +
                       Block("\"Two Words\"", "x 256 y 224") +
                       Block("gridrun", "x 256 y 224"),
@@ -116,46 +118,52 @@ void BadInputWindowTest::badInput_data() {
                   // makes one.
                   "printf 'game (\\n\\tname a\\000b\\n\\tvideo ( x 256 y 224 )"
                   "\\n)\\n'\n")
-      << "" << "" << false << "Completed!!" << QStringList{"gridrun"};
+      << ""
+      << "" << false << "Completed!!" << QStringList{"gridrun"};
   // An emulator that lists nothing is not one.
   QTest::newRow("empty listing")
-      << QByteArray(kCatalogue) << Emulator("") << "" << "" << true
-      << "listed no game" << QStringList{};
+      << QByteArray(kCatalogue) << Emulator("") << ""
+      << "" << true << "listed no game" << QStringList{};
   QTest::newRow("block without video does not lend its name")
       << QByteArray(kCatalogue)
-      << Emulator("game (\n\tname gridrun\n)\n" + Block("tallquest", "x 512 y 448"))
-      << "keep gridrun" << "" << false << "Completed!!" << QStringList{"tallquest"};
+      << Emulator("game (\n\tname gridrun\n)\n" +
+                  Block("tallquest", "x 512 y 448"))
+      << "keep gridrun"
+      << "" << false << "Completed!!" << QStringList{"tallquest"};
 
   // The run.
   QTest::newRow("ini folder read-only")
-      << QByteArray(kCatalogue) << two << "read-only ini folder" << "" << true
-      << "/ini/gridrun.ini: Read-only file system" << QStringList{};
+      << QByteArray(kCatalogue) << two << "read-only ini folder"
+      << "" << true << "/ini/gridrun.ini: Read-only file system"
+      << QStringList{};
   // The owner's "leave this one alone": kept, named, and the run goes on.
   QTest::newRow("read-only game INI file with overwrite")
-      << QByteArray(kCatalogue) << two << "read-only tallquest" << "" << false
+      << QByteArray(kCatalogue) << two << "read-only tallquest"
+      << "" << false
       << "1 file is read-only and was left alone:" << QStringList{"gridrun"};
   QTest::newRow("ini folder removed while the emulator runs")
       << QByteArray(kCatalogue)
       << Emulator(TwoGames(),
                   "if [ \"$1\" = -listinfo ]; then\n"
                   "  rm -rf \"$(dirname \"$0\")/ini\"\nfi\n")
-      << "" << ""
-      << true << "/ini/gridrun.ini: File not found" << QStringList{};
-  QTest::newRow("disk full")
-      << QByteArray(kCatalogue) << Emulator([] {
-           QByteArray listing;
-           for (int i = 100; i < 300; ++i) {
-             listing += Block("g" + QByteArray::number(i), "x 256 y 224");
-           }
-           return listing;
-         }())
-      << "full disk" << "" << true << "No space left on device"
-      << QStringList{"g100"};
+      << ""
+      << "" << true << "/ini/gridrun.ini: File not found" << QStringList{};
+  QTest::newRow("disk full") << QByteArray(kCatalogue) << Emulator([] {
+    QByteArray listing;
+    for (int i = 100; i < 300; ++i) {
+      listing += Block("g" + QByteArray::number(i), "x 256 y 224");
+    }
+    return listing;
+  }()) << "full disk"
+                             << "" << true << "No space left on device"
+                             << QStringList{"g100"};
   QTest::newRow("emulator killed in the middle of its output")
       << QByteArray(kCatalogue)
-      << QByteArray("#!/bin/sh\nprintf 'game (\\n\\tname gridrun\\n\\tvideo ( x 256 "
-                    "y 224 )\\n)\\ngame (\\n\\tname tall'\nkill -9 $$\n")
-      << "" << "" << false << "Completed!!" << QStringList{"gridrun"};
+      << QByteArray(
+             "#!/bin/sh\nprintf 'game (\\n\\tname gridrun\\n\\tvideo ( x 256 "
+             "y 224 )\\n)\\ngame (\\n\\tname tall'\nkill -9 $$\n")
+      << ""
+      << "" << false << "Completed!!" << QStringList{"gridrun"};
   QTest::newRow("emulator fails with error output")
       << QByteArray(kCatalogue)
       << QByteArray("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n") << ""
@@ -163,10 +171,11 @@ void BadInputWindowTest::badInput_data() {
   // Its last message, not the first, says why; it reaches the error box.
   QTest::newRow("emulator fails saying why")
       << QByteArray(kCatalogue)
-      << QByteArray("#!/bin/sh\necho 'reading the driver list' >&2\n"
-                    "echo \"fatal: no rom path for $1\" >&2\nexit 3\n")
-      << "" << "" << true << "\"fatal: no rom path for -listxml\""
-      << QStringList{};
+      << QByteArray(
+             "#!/bin/sh\necho 'reading the driver list' >&2\n"
+             "echo \"fatal: no rom path for $1\" >&2\nexit 3\n")
+      << ""
+      << "" << true << "\"fatal: no rom path for -listxml\"" << QStringList{};
 }
 
 void BadInputWindowTest::badInput() {
@@ -201,13 +210,14 @@ void BadInputWindowTest::badInput() {
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(emulator);
   }
-  QFile::setPermissions(mame, QFile::ReadOwner | QFile::WriteOwner |
-                                  QFile::ExeOwner);
+  QFile::setPermissions(mame,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   fixture.control<QLineEdit>("Txt_Mame")->setText(mame);
 
   std::vector<QString> mounts;
   auto unmount = qScopeGuard([&] {
-    for (const QString& m : mounts) umount2(QFile::encodeName(m).constData(), MNT_DETACH);
+    for (const QString& m : mounts)
+      umount2(QFile::encodeName(m).constData(), MNT_DETACH);
   });
   QMap<QString, QByteArray> existing;  // by game
   auto keep = [&](const QString& game, const QByteArray& bytes) {
@@ -268,7 +278,8 @@ void BadInputWindowTest::badInput() {
     const QString game = file.chopped(4);
     const QByteArray bytes = ReadFile(folder.filePath(file));
     if (existing.value(game) == bytes) continue;
-    if (fault != "full disk") QVERIFY2(written.contains(game), qPrintable(file));
+    if (fault != "full disk")
+      QVERIFY2(written.contains(game), qPrintable(file));
     QVERIFY2(IsWholeIni(game, bytes), qPrintable(file));
   }
   for (const QString& game : written) {

@@ -23,7 +23,8 @@ void SystemFilePicker::Run(QWidget* parent, FilePickerRequest& request) {
   ArrowCursorWhileModal arrow;
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList chosen = dialog.selectedFiles();
-  if (!chosen.isEmpty()) request.file_name = QDir::toNativeSeparators(chosen.front());
+  if (!chosen.isEmpty())
+    request.file_name = QDir::toNativeSeparators(chosen.front());
 }
 
 }  // namespace qv

@@ -79,33 +79,40 @@ void FilePickerTest::answer() {
   QCOMPARE(filters, QStringList{"Programs (*)"} + request.filters);
   QCOMPARE(shown_name_filter, QString("Programs (*)"));
   QCOMPARE(mode, QFileDialog::AnyFile);
-  QCOMPARE(request.file_name,
-           typed.isEmpty() ? QString("*.exe") : QDir::toNativeSeparators(chosen));
+  QCOMPARE(request.file_name, typed.isEmpty()
+                                  ? QString("*.exe")
+                                  : QDir::toNativeSeparators(chosen));
 }
 
 void FilePickerTest::wildcardNameIsAFilter_data() {
-  QTest::addColumn<QString>("typed");         // in the name box, then Open
-  QTest::addColumn<QString>("name_filter");   // the filter then in force
-  QTest::addColumn<QStringList>("listed");    // the files then listed
-  QTest::addColumn<QString>("then_choose");   // empty: cancel
-  QTest::addColumn<QString>("chosen");        // relative to the folder
-  QTest::addColumn<bool>("own_entry");        // the filter got its own entry
+  QTest::addColumn<QString>("typed");        // in the name box, then Open
+  QTest::addColumn<QString>("name_filter");  // the filter then in force
+  QTest::addColumn<QStringList>("listed");   // the files then listed
+  QTest::addColumn<QString>("then_choose");  // empty: cancel
+  QTest::addColumn<QString>("chosen");       // relative to the folder
+  QTest::addColumn<bool>("own_entry");       // the filter got its own entry
 
   QTest::newRow("the name it starts with, then cancel")
-      << "*.exe" << "EXE Files (*.exe)" << QStringList{"emulator.exe"} << ""
+      << "*.exe"
+      << "EXE Files (*.exe)" << QStringList{"emulator.exe"} << ""
       << "" << false;
   QTest::newRow("another pattern, then a choice")
-      << "*.txt" << "*.txt" << QStringList{"a.txt", "notes.txt"} << "notes.txt"
+      << "*.txt"
+      << "*.txt" << QStringList{"a.txt", "notes.txt"} << "notes.txt"
       << "notes.txt" << true;
-  QTest::newRow("a question mark")
-      << "?.txt" << "?.txt" << QStringList{"a.txt"} << "" << "" << true;
+  QTest::newRow("a question mark") << "?.txt"
+                                   << "?.txt" << QStringList{"a.txt"} << ""
+                                   << "" << true;
   QTest::newRow("every file, then one without an extension")
-      << "*" << "All Files (*)"
+      << "*"
+      << "All Files (*)"
       << QStringList{"a.txt", "emulator", "emulator.exe", "notes.txt"}
-      << "emulator" << "emulator" << false;
+      << "emulator"
+      << "emulator" << false;
   QTest::newRow("a pattern in another folder")
-      << "sub/*.exe" << "EXE Files (*.exe)" << QStringList{"other.exe"}
-      << "other.exe" << "sub/other.exe" << false;
+      << "sub/*.exe"
+      << "EXE Files (*.exe)" << QStringList{"other.exe"} << "other.exe"
+      << "sub/other.exe" << false;
 }
 
 void FilePickerTest::wildcardNameIsAFilter() {
@@ -179,9 +186,9 @@ void FilePickerTest::wildcardNameIsAFilter() {
   QCOMPARE(filters_after_pattern,
            own_entry ? shown + QStringList{name_filter} : shown);
   QCOMPARE(listed_after_pattern, listed);
-  QCOMPARE(request.file_name, chosen.isEmpty()
-                                  ? QString("*.exe")
-                                  : QDir::toNativeSeparators(dir.filePath(chosen)));
+  QCOMPARE(request.file_name,
+           chosen.isEmpty() ? QString("*.exe")
+                            : QDir::toNativeSeparators(dir.filePath(chosen)));
 }
 
 // It opens in the folder asked for, listing the files this user may run,
@@ -195,9 +202,9 @@ void FilePickerTest::opensOnTheProgramsOfTheFolderAsked() {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   for (const char* name : {"mame", "run.sh"}) {
-    QVERIFY(QFile::setPermissions(dir.filePath(name),
-                                  QFile::ReadOwner | QFile::WriteOwner |
-                                      QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(dir.filePath(name), QFile::ReadOwner |
+                                                          QFile::WriteOwner |
+                                                          QFile::ExeOwner));
   }
   QString opened_in;
   QStringList programs;
@@ -242,7 +249,8 @@ void FilePickerTest::opensOnTheProgramsOfTheFolderAsked() {
   QVERIFY(answerer.answered_in_time());
   QCOMPARE(opened_in, QDir(folder.path()).absolutePath());
   QCOMPARE(programs, (QStringList{"mame", "run.sh"}));
-  QCOMPARE(every_file, (QStringList{"mame", "notes.txt", "run.sh", "setup.exe"}));
+  QCOMPARE(every_file,
+           (QStringList{"mame", "notes.txt", "run.sh", "setup.exe"}));
   QCOMPARE(request.file_name, QString("*.exe"));
 }
 

@@ -72,9 +72,12 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     // Check boxes as the form was laid out for: a 13-pixel box with its
     // caption close beside it.
     case PM_IndicatorWidth:
-    case PM_IndicatorHeight: return 13;
-    case PM_CheckBoxLabelSpacing: return 3;
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    case PM_IndicatorHeight:
+      return 13;
+    case PM_CheckBoxLabelSpacing:
+      return 3;
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
   }
 }
 

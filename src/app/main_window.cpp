@@ -71,8 +71,8 @@ TMain::TMain(Application& application, const WindowServices& services,
 
   BuildForm(main_form::kControls, this);
   for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
-    widgets_[i] = findChild<QWidget*>(
-        QString::fromLatin1(main_form::kControls[i].name));
+    widgets_[i] =
+        findChild<QWidget*>(QString::fromLatin1(main_form::kControls[i].name));
     Q_ASSERT_X(widgets_[i] != nullptr, "TMain", main_form::kControls[i].name);
   }
   static_cast<QLabel*>(Widget(MainControl::Image1))
@@ -95,7 +95,8 @@ TMain::TMain(Application& application, const WindowServices& services,
 
   About = new TAbout(this);
   model_.Create(services_.program_folder());
-  if (services_.listing_cache) model_.UseListingCache(services_.listing_cache());
+  if (services_.listing_cache)
+    model_.UseListingCache(services_.listing_cache());
   if (services_.surroundings) model_.UseSurroundings(services_.surroundings());
 }
 
@@ -109,13 +110,13 @@ void TMain::ForwardUserInput() {
       connect(button, &QAbstractButton::clicked, this,
               [this, id] { model_.Click(id); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-      connect(edit, &QLineEdit::textChanged, this,
-              [this, id](const QString& text) { model_.Edit(id, Held(id, text)); });
+      connect(
+          edit, &QLineEdit::textChanged, this,
+          [this, id](const QString& text) { model_.Edit(id, Held(id, text)); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-      connect(combo, &QComboBox::editTextChanged, this,
-              [this, id](const QString& text) {
-                model_.Edit(id, Held(id, text));
-              });
+      connect(
+          combo, &QComboBox::editTextChanged, this,
+          [this, id](const QString& text) { model_.Edit(id, Held(id, text)); });
       connect(combo, &QComboBox::currentIndexChanged, this,
               [this, id](int index) { model_.Select(id, index); });
     }
@@ -142,11 +143,11 @@ void TMain::ControlChanged(MainControl id) {
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     const ControlText kind = model_.TextKind(id);
     const std::vector<std::string>& items = model_.Items(id);
-    const bool same = ListShows(
-        items, static_cast<std::size_t>(combo->count()),
-        [&](std::size_t i, const std::string& item) {
-          return combo->itemText(static_cast<int>(i)) == Shown(kind, item);
-        });
+    const bool same = ListShows(items, static_cast<std::size_t>(combo->count()),
+                                [&](std::size_t i, const std::string& item) {
+                                  return combo->itemText(static_cast<int>(i)) ==
+                                         Shown(kind, item);
+                                });
     if (!same) {
       combo->clear();
       for (const std::string& item : items) combo->addItem(Shown(kind, item));

@@ -65,8 +65,7 @@ class GoFixture : public WindowFixture {
   explicit GoFixture(QByteArray catalogue = kGoCatalogue,
                      std::unique_ptr<Disk> disk = nullptr,
                      const QString& folder = "emu")
-      : WindowFixture(catalogue, CatalogueAt::kBesideProgram,
-                      std::move(disk)) {
+      : WindowFixture(catalogue, CatalogueAt::kBesideProgram, std::move(disk)) {
     emulator_folder = QDir(FolderPath()).filePath(folder);
     QDir().mkpath(emulator_folder + "/ini");
     emulator = emulator_folder + "/mame";
@@ -277,38 +276,50 @@ void GoTest::wholeRun_data() {
   // 640x480, stretched: into the non-interlace entry 320x240, or, with
   // interlace and "Auto", staying 640x480.
   QTest::newRow("start state")
-      << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
-      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
-                    "resolution 320x240\r\n")
+      << ""
+      << QByteArray(
+             "## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << QByteArray(
+             "## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+             "resolution 320x240\r\n")
       << QByteArray() << "Completed!!\n\n2 files were written.";
   QTest::newRow("interlace, Direct3D and dashes")
       << "Chk_Interlace Chk_D3d Chk_AddDashes"
-      << QByteArray("## gridrun ##\r\n\r\n-hwstretch 0\r\n-resolution 320x240\r\n")
-      << QByteArray("## tallquest ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
-                    "-direct3d 1\r\n-d3dfilter none\r\n-d3deffect sharp\r\n"
-                    "-resolution 640x480\r\n")
+      << QByteArray(
+             "## gridrun ##\r\n\r\n-hwstretch 0\r\n-resolution 320x240\r\n")
+      << QByteArray(
+             "## tallquest ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
+             "-direct3d 1\r\n-d3dfilter none\r\n-d3deffect sharp\r\n"
+             "-resolution 640x480\r\n")
       << QByteArray() << "Completed!!\n\n2 files were written.";
   QTest::newRow("no overwrite keeps an existing file")
       << "Chk_Overwrite" << QByteArray("old file\r\n")
-      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
-                    "resolution 320x240\r\n")
+      << QByteArray(
+             "## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+             "resolution 320x240\r\n")
       << QByteArray("old file\r\n")
       << "Completed!!\n\n1 file was written.\n\n1 file existed and was left "
          "alone (\"Overwrite existing INI Files\" is not ticked).";
   QTest::newRow("overwrite keeps the owner's lines after the tool's")
       << ""
-      << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
-                    "old file\r\n")
-      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
-                    "resolution 320x240\r\n")
+      << QByteArray(
+             "## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
+             "old file\r\n")
+      << QByteArray(
+             "## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+             "resolution 320x240\r\n")
       << QByteArray("resolution 1x1\nold file\n")
       << "Completed!!\n\n2 files were written.\n\n1 file kept lines of its "
          "own after the tool's:\n<gridrun.ini>";
   QTest::newRow("overwrite leaves an up-to-date file as it is")
-      << "" << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
-      << QByteArray("## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
-                    "resolution 320x240\r\n")
-      << QByteArray("## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << ""
+      << QByteArray(
+             "## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
+      << QByteArray(
+             "## tallquest ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
+             "resolution 320x240\r\n")
+      << QByteArray(
+             "## gridrun ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n")
       << "Completed!!\n\n1 file was written.\n\n1 file was up to date and "
          "left as it was.";
 }
@@ -332,7 +343,8 @@ void GoTest::wholeRun() {
   for (const QString& name : clicks.split(' ', Qt::SkipEmptyParts)) {
     fixture.Click(name.toLatin1().constData());
   }
-  const bool list2_enabled = fixture.control<QComboBox>("ComboBox2")->isEnabled();
+  const bool list2_enabled =
+      fixture.control<QComboBox>("ComboBox2")->isEnabled();
   fixture.window().show();
   QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
   QSignalSpy ended(&fixture.application, &Application::terminationRequested);
@@ -353,8 +365,7 @@ void GoTest::wholeRun() {
   // Every box ends naming the folder the files are in.
   QCOMPARE(fixture.boxes.shown[0].text,
            box.replace("<gridrun.ini>", fixture.Ini("gridrun")) +
-               "\n\nThe INI files are in " + fixture.emulator_folder +
-               "/ini.");
+               "\n\nThe INI files are in " + fixture.emulator_folder + "/ini.");
   QVERIFY(fixture.boxes.parent_visible[0]);
   QCOMPARE(status_during_box, QString("Completed..."));
   // Locked while the run lasts; About stays live.
@@ -383,10 +394,9 @@ void GoTest::completionBox_data() {
   QTest::addColumn<QString>("text");     // "<warning>": the command line's
   QTest::addColumn<QStringList>("written");
 
-  QTest::newRow("a clean run")
-      << Game("gridrun") + Game("tallquest") << 0
-      << "Completed!!\n\n2 files were written."
-      << QStringList{"gridrun", "tallquest"};
+  QTest::newRow("a clean run") << Game("gridrun") + Game("tallquest") << 0
+                               << "Completed!!\n\n2 files were written."
+                               << QStringList{"gridrun", "tallquest"};
   QTest::newRow("the emulator ends badly after its games")
       << Game("gridrun") + Game("tallquest") << 3
       << "Completed!!\n\nWarning: <warning>\n\n2 files were written."
@@ -401,7 +411,8 @@ void GoTest::completionBox_data() {
              Game("bell\x07") + Game("what?")
       << 0
       << "Completed!!\n\n4 games were passed over: their names cannot be the "
-         "names of game INI files.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
+         "names of game INI "
+         "files.\n\"../escape\"\n\"sub\\x5cdir\"\n\"bell\\x07\"\n\"what?\""
          "\n\n1 file was written."
       << QStringList{"gridrun"};
   QByteArray seven;
@@ -409,20 +420,24 @@ void GoTest::completionBox_data() {
   QTest::newRow("more passed over than shown")
       << seven + Game("gridrun") << 0
       << "Completed!!\n\n7 games were passed over: their names cannot be the "
-         "names of game INI files.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
+         "names of game INI "
+         "files.\n\"a/1\"\n\"a/2\"\n\"a/3\"\n\"a/4\"\n\"a/5\"\nand 2 more."
          "\n\n1 file was written."
       << QStringList{"gridrun"};
   const QByteArray long_name = "x/" + QByteArray(200, 'y');
   QTest::newRow("a long name is cut")
       << Game(long_name) << 0
       << "Completed!!\n\n1 game was passed over: its name cannot be the name "
-         "of a game INI file.\n\"x/" + QString(62, 'y') + "...\" (202 bytes)\n\n0 files were "
-         "written."
+         "of a game INI file.\n\"x/" +
+             QString(62, 'y') +
+             "...\" (202 bytes)\n\n0 files were "
+             "written."
       << QStringList{};
   QTest::newRow("a warning and a name passed over")
       << Game("gridrun") + Game("a:b") << 3
       << "Completed!!\n\nWarning: <warning>\n\n1 game was passed over: its "
-         "name cannot be the name of a game INI file.\n\"a:b\"\n\n1 file was written."
+         "name cannot be the name of a game INI file.\n\"a:b\"\n\n1 file was "
+         "written."
       << QStringList{"gridrun"};
 }
 
@@ -435,9 +450,10 @@ void GoTest::completionBox() {
   {
     QFile script(fixture.emulator);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n[ \"$1\" = \"-listinfo\" ] || exit 6\n"
-                 "cat <<'LISTING'\n" + listing + "LISTING\nexit " +
-                 QByteArray::number(exit_status) + "\n");
+    script.write(
+        "#!/bin/sh\n[ \"$1\" = \"-listinfo\" ] || exit 6\n"
+        "cat <<'LISTING'\n" +
+        listing + "LISTING\nexit " + QByteArray::number(exit_status) + "\n");
   }
   QFile::setPermissions(fixture.emulator,
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -453,11 +469,11 @@ void GoTest::completionBox() {
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, QString("Quorvane Tool"));
-  QCOMPARE(fixture.boxes.shown[0].text,
-           text + "\n\nThe INI files are in " + fixture.emulator_folder +
-               "/ini.");
+  QCOMPARE(fixture.boxes.shown[0].text, text + "\n\nThe INI files are in " +
+                                            fixture.emulator_folder + "/ini.");
   QCOMPARE(fixture.Status(), QString("Completed..."));
-  QStringList files = QDir(fixture.emulator_folder + "/ini").entryList(QDir::Files);
+  QStringList files =
+      QDir(fixture.emulator_folder + "/ini").entryList(QDir::Files);
   files.sort();
   QStringList expected_files;
   for (const QString& game : written) expected_files << game + ".ini";
@@ -478,19 +494,23 @@ void GoTest::checkFailures_data() {
 
   QTest::newRow("no such executable")
       << "nothing-here" << false << true << "File not found"
-      << "Error: Can't find Mame executable." << "nothing-here"
+      << "Error: Can't find Mame executable."
+      << "nothing-here"
       << "does not exist";
   QTest::newRow("the path names a folder")
       << "ini" << false << true << "File not found"
-      << "Error: Can't find Mame executable." << "ini"
+      << "Error: Can't find Mame executable."
+      << "ini"
       << "is a folder, not the emulator's program";
   QTest::newRow("a file that may not be run")
       << "not-a-program" << false << true << "File not found"
-      << "Error: Can't find Mame executable." << "not-a-program"
+      << "Error: Can't find Mame executable."
+      << "not-a-program"
       << "is a file that cannot be run (it may not be executed)";
-  QTest::newRow("empty path box")
-      << "" << false << true << "File not found"
-      << "Error: Can't find Mame executable." << "" << "no emulator named";
+  QTest::newRow("empty path box") << "" << false << true << "File not found"
+                                  << "Error: Can't find Mame executable."
+                                  << ""
+                                  << "no emulator named";
   QTest::newRow("no ini folder beside the emulator")
       << "mame" << true << false << "Folder not found"
       << QString::fromStdString(MissingIniFolderText()) << "ini"
@@ -513,22 +533,25 @@ void GoTest::checkFailures() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\n");
   }
-  fixture.control<QLineEdit>("Txt_Mame")->setText(
-      path.isEmpty() ? QString() : fixture.emulator_folder + "/" + path);
+  fixture.control<QLineEdit>("Txt_Mame")
+      ->setText(path.isEmpty() ? QString()
+                               : fixture.emulator_folder + "/" + path);
   Look during_box;
-  fixture.boxes.on_show = [&](const BoxRequest&) { during_box = fixture.LookNow(); };
+  fixture.boxes.on_show = [&](const BoxRequest&) {
+    during_box = fixture.LookNow();
+  };
 
   fixture.Go();
 
   QCOMPARE(fixture.boxes.shown.size(), std::size_t{1});
   QCOMPARE(fixture.boxes.shown[0].icon, BoxIcon::kNone);
   QCOMPARE(fixture.boxes.shown[0].caption, caption);
-  QCOMPARE(fixture.boxes.shown[0].text,
-           text + "\n\n" +
-               (checked.isEmpty() ? QString()
-                                  : fixture.emulator_folder + "/" + checked +
-                                        ": ") +
-               reason);
+  QCOMPARE(
+      fixture.boxes.shown[0].text,
+      text + "\n\n" +
+          (checked.isEmpty() ? QString()
+                             : fixture.emulator_folder + "/" + checked + ": ") +
+          reason);
   QVERIFY(!during_box.go);
   VerifyUnlocked(fixture);
   // The status line tells of the failed check; no command was started.
@@ -599,7 +622,8 @@ void GoTest::pathsInTheBoxAsTheSystemShowsThem() {
   QVERIFY(path.contains(folder));
   QCOMPARE(fixture.boxes.shown[0].text,
            "Completed!!\n\n2 files were written.\n\n1 file kept lines of "
-           "its own after the tool's:\n" + path + "\n\nThe INI files are in " +
+           "its own after the tool's:\n" +
+               path + "\n\nThe INI files are in " +
                QFileInfo(path).absolutePath() + ".");
   QVERIFY(ReadFile(path).endsWith("my own line\r\n"));
 }
@@ -655,7 +679,9 @@ void GoTest::errorInTheRunUnlocksTheWindow() {
   QVERIFY(QDir().mkpath(fixture.Ini("gridrun")));
   QSignalSpy ended(&fixture.application, &Application::terminationRequested);
   Look during_box;
-  fixture.boxes.on_show = [&](const BoxRequest&) { during_box = fixture.LookNow(); };
+  fixture.boxes.on_show = [&](const BoxRequest&) {
+    during_box = fixture.LookNow();
+  };
 
   fixture.Go();
 
@@ -673,8 +699,9 @@ void GoTest::errorInTheRunUnlocksTheWindow() {
 
 void GoTest::gameOf256x264ShowsItsName() {
   GoFixture fixture("256 264\n");
-  WriteEmulator(fixture.emulator,
-                "game (\n\tname boxed\n\tvideo ( screen raster x 256 y 224 )\n)\n");
+  WriteEmulator(
+      fixture.emulator,
+      "game (\n\tname boxed\n\tvideo ( screen raster x 256 y 224 )\n)\n");
   Look during_notice;
   fixture.boxes.on_show = [&](const BoxRequest& box) {
     if (box.text == "boxed") during_notice = fixture.LookNow();
@@ -784,15 +811,19 @@ void GoTest::closingAsTheEmulatorEnds() {
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(
         "#!/bin/sh\n"
-        "if [ \"$1\" != -listxml ]; then echo \"unknown option: $1\" >&2; exit 6; fi\n"
+        "if [ \"$1\" != -listxml ]; then echo \"unknown option: $1\" >&2; exit "
+        "6; fi\n"
         "echo '<?xml version=\"1.0\"?>'\n"
         "echo '<mame build=\"t\">'\n"
         "echo '<machine name=\"gridrun\"><display type=\"raster\" rotate=\"0\" "
         "width=\"256\" height=\"224\"/></machine>'\n"
         "i=0\n"
-        "while [ ! -e '" + QFile::encodeName(closed_mark) + "' ] && [ $i -lt 600 ]; do\n"
+        "while [ ! -e '" +
+        QFile::encodeName(closed_mark) +
+        "' ] && [ $i -lt 600 ]; do\n"
         "  sleep 0.05; i=$((i+1))\n"
-        "done\n" + end);
+        "done\n" +
+        end);
   }
   QFile::setPermissions(fixture.emulator,
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -808,8 +839,8 @@ void GoTest::closingAsTheEmulatorEnds() {
     for (int i = 0; i < 6000 && !QFile::exists(gridrun); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    QMetaObject::invokeMethod(&window, [&window] { window.close(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window, [&window] { window.close(); }, Qt::QueuedConnection);
     QFile mark(closed_mark);
     mark.open(QIODevice::WriteOnly);
   });
@@ -857,11 +888,17 @@ void GoTest::liveDuringTheListingAndThePause() {
   {
     QFile script(fixture.emulator);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n"
-                 "[ \"$1\" = -listinfo ] || exit 6\n"
-                 "sleep " + QByteArray::number(held) + "\n"
-                 "printf '%s' '" + QByteArray(kTwoGames) + "'\n"
-                 ": >'" + QFile::encodeName(listed) + "'\n");
+    script.write(
+        "#!/bin/sh\n"
+        "[ \"$1\" = -listinfo ] || exit 6\n"
+        "sleep " +
+        QByteArray::number(held) +
+        "\n"
+        "printf '%s' '" +
+        QByteArray(kTwoGames) +
+        "'\n"
+        ": >'" +
+        QFile::encodeName(listed) + "'\n");
   }
   QFile::setPermissions(fixture.emulator,
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -883,8 +920,8 @@ void GoTest::liveDuringTheListingAndThePause() {
   ModalAnswerer answerer([&](QWidget* modal) {
     about_after_ms = since_click.elapsed();
     about_seen = modal->objectName() == "About";
-    in_phase_at_about = fixture.Status() == creating &&
-                        QFile::exists(listed) == (held == 0);
+    in_phase_at_about =
+        fixture.Status() == creating && QFile::exists(listed) == (held == 0);
     modal->close();
   });
   QTimer watch;
@@ -892,8 +929,8 @@ void GoTest::liveDuringTheListingAndThePause() {
   bool clicked = false;
   QElapsedTimer since_close;
   connect(&watch, &QTimer::timeout, &window, [&] {
-    const bool phase = fixture.Status() == creating &&
-                       QFile::exists(listed) == (held == 0);
+    const bool phase =
+        fixture.Status() == creating && QFile::exists(listed) == (held == 0);
     if (!clicked && phase) {
       clicked = true;
       focus_in_run = window.focusWidget();

@@ -94,7 +94,8 @@ void MainWindowTest::controlsAsTheFormDescribes() {
   QCOMPARE(control->font().pointSize(), 8);
   QString shown;
   if (auto* label = qobject_cast<QLabel*>(control)) shown = label->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control))
+    shown = button->text();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
   if (qobject_cast<QComboBox*>(control)) {
     shown = "";  // filled by the catalogue, not by the form
@@ -131,9 +132,9 @@ void MainWindowTest::startState() {
 
   // Labels: word-wrapped where the form says so, Label4 right-aligned,
   // Label7 the only opaque one.
-  for (const char* name : {"Label2", "Label5", "Label8", "Label10", "Label11",
-                           "Label12", "Label13", "Label14", "Label3", "Label4",
-                           "Label6", "Label7"}) {
+  for (const char* name :
+       {"Label2", "Label5", "Label8", "Label10", "Label11", "Label12",
+        "Label13", "Label14", "Label3", "Label4", "Label6", "Label7"}) {
     QVERIFY2(fixture.control<QLabel>(name)->wordWrap(), name);
   }
   QVERIFY(!fixture.control<QLabel>("Label1")->wordWrap());
@@ -183,10 +184,10 @@ void MainWindowTest::tabOrder() {
 
   // ComboBox2 starts disabled and is passed over; the status line is a stop.
   const QStringList expected = {
-      "Command6",         "Command1", "Chk_Overwrite", "Txt_Mame",
-      "lbl_prog",         "Chk_Interlace", "Chk_AddDashes",
-      "Chk_NonInterlace", "Button3",  "ComboBox1",     "Chk_D3d",
-      "Chk_240",          "Chk_vert", "Cmd_Exit"};
+      "Command6", "Command1",      "Chk_Overwrite", "Txt_Mame",
+      "lbl_prog", "Chk_Interlace", "Chk_AddDashes", "Chk_NonInterlace",
+      "Button3",  "ComboBox1",     "Chk_D3d",       "Chk_240",
+      "Chk_vert", "Cmd_Exit"};
   QStringList visited;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -202,8 +203,8 @@ void MainWindowTest::tabOrder() {
 
 void MainWindowTest::enterOnAControlThatIsNoButtonOpensAbout_data() {
   QTest::addColumn<QString>("focus");
-  for (const char* name : {"Txt_Mame", "lbl_prog", "Chk_Overwrite", "Chk_vert",
-                           "ComboBox1"}) {
+  for (const char* name :
+       {"Txt_Mame", "lbl_prog", "Chk_Overwrite", "Chk_vert", "ComboBox1"}) {
     QTest::newRow(name) << QString(name);
   }
 }
@@ -216,7 +217,8 @@ void MainWindowTest::enterOnAControlThatIsNoButtonOpensAbout() {
   QVERIFY(QTest::qWaitForWindowActive(&window));
   QWidget* control = fixture.control<QWidget>(focus.toLatin1().constData());
   control->setFocus();
-  QTRY_VERIFY(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+  QTRY_VERIFY(control->hasFocus() ||
+              control->isAncestorOf(QApplication::focusWidget()));
 
   QString opened;
   bool close_had_focus = false;
@@ -289,13 +291,15 @@ void MainWindowTest::catalogueLoad_data() {
   QTest::newRow("modes split at 288 lines")
       << beside << std::optional<QByteArray>(kSmallCatalogue)
       << QStringList{"256x240", "320x240", "384x288"} << 0
-      << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..." << "";
+      << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..."
+      << "";
 
   QTest::newRow("installed: in the data folder")
       << int(CatalogueAt::kDataFolder)
       << std::optional<QByteArray>(kSmallCatalogue)
       << QStringList{"256x240", "320x240", "384x288"} << 0
-      << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..." << "";
+      << QStringList{"Auto", "640x480", "800x600"} << 0 << "Waiting..."
+      << "";
 
   QByteArray many;
   QStringList many_items;
@@ -305,11 +309,13 @@ void MainWindowTest::catalogueLoad_data() {
   }
   QTest::newRow("the 23rd mode is the default")
       << beside << std::optional<QByteArray>(many) << many_items << 22
-      << QStringList{"Auto"} << 0 << "Waiting..." << "";
+      << QStringList{"Auto"} << 0 << "Waiting..."
+      << "";
 
   QTest::newRow("empty file")
       << beside << std::optional<QByteArray>(QByteArray()) << QStringList{}
-      << -1 << QStringList{"Auto"} << 0 << "Waiting..." << "";
+      << -1 << QStringList{"Auto"} << 0 << "Waiting..."
+      << "";
 
   // The box names both places looked at.
   QTest::newRow("missing file")
@@ -322,7 +328,8 @@ void MainWindowTest::catalogueLoad_data() {
       << beside
       << std::optional<QByteArray>("320 240\n640 480\n720\t576\n256 224\n")
       << QStringList{"320x240"} << -1 << QStringList{"Auto", "640x480"} << -1
-      << "Accessing Duzude VOR Resolutions" << "List index out of bounds (1)";
+      << "Accessing Duzude VOR Resolutions"
+      << "List index out of bounds (1)";
 }
 
 void MainWindowTest::catalogueLoad() {

@@ -28,7 +28,8 @@ void VerifyDrawnFromModel(WindowFixture& fixture) {
     const char* name = Row(id).name;
     auto* widget = fixture.control<QWidget>(name);
     // The control's own flag; the panel's comes on top of it.
-    QVERIFY2(widget->testAttribute(Qt::WA_Disabled) == !model.Enabled(id), name);
+    QVERIFY2(widget->testAttribute(Qt::WA_Disabled) == !model.Enabled(id),
+             name);
     QVERIFY2(widget->isEnabled() == model.Usable(id), name);
     if (auto* box = qobject_cast<QCheckBox*>(widget)) {
       QVERIFY2(box->isChecked() == model.Ticked(id), name);
@@ -166,10 +167,10 @@ void ViewTest::textsFollowThePalette_data() {
   QTest::addColumn<QColor>("face");
   QTest::addColumn<QColor>("text");
   QTest::addColumn<QColor>("grey");
-  QTest::newRow("contrast black") << QColor(0, 0, 0) << QColor(255, 255, 255)
-                                  << QColor(63, 242, 63);
-  QTest::newRow("contrast white") << QColor(255, 255, 255) << QColor(0, 0, 0)
-                                  << QColor(96, 0, 0);
+  QTest::newRow("contrast black")
+      << QColor(0, 0, 0) << QColor(255, 255, 255) << QColor(63, 242, 63);
+  QTest::newRow("contrast white")
+      << QColor(255, 255, 255) << QColor(0, 0, 0) << QColor(96, 0, 0);
   QTest::newRow("dark") << QColor(32, 32, 32) << QColor(230, 230, 230)
                         << QColor(140, 140, 140);
 }
@@ -249,8 +250,8 @@ void ViewTest::outlinesShowInEveryPalette() {
       const QColor outside = shot.pixelColor(at + outward);
       const QColor inside = shot.pixelColor(at + inward);
       const QString seen = QString("%1: edge %2, outside %3, inside %4")
-                               .arg(name, ColourName(edge),
-                                    ColourName(outside), ColourName(inside));
+                               .arg(name, ColourName(edge), ColourName(outside),
+                                    ColourName(inside));
       QVERIFY2(Contrast(edge, outside) >= kOutlineContrast, qPrintable(seen));
       QVERIFY2(Contrast(edge, inside) >= kOutlineContrast, qPrintable(seen));
     };
@@ -297,14 +298,14 @@ void ViewTest::keyboardFocusShowsPlainly_data() {
   } controls[] = {
       {"Chk_Overwrite", "Label11"},  // a box shows it on its caption
       {"Chk_240", "Label7"},
-      {"Chk_vert", "Chk_vert"},      // one with a caption of its own
-      {"Command6", "Command6"},      // About, the default button
+      {"Chk_vert", "Chk_vert"},  // one with a caption of its own
+      {"Command6", "Command6"},  // About, the default button
       {"Command1", "Command1"},
   };
   for (const auto& palette : palettes) {
     for (const auto& control : controls) {
-      QTest::newRow(qPrintable(QString("%1, %2").arg(palette.name,
-                                                      control.focused)))
+      QTest::newRow(
+          qPrintable(QString("%1, %2").arg(palette.name, control.focused)))
           << palette.face << palette.text << palette.grey
           << QString(control.focused) << QString(control.shown);
     }
@@ -348,9 +349,9 @@ void ViewTest::keyboardFocusShowsPlainly() {
     // The pixels the focus changed: those of the cue are in the text's
     // colour, as far from the face as the text is.
     const QPalette& colours = where->palette();
-    const QColor cue_colour = colours.color(
-        qobject_cast<QPushButton*>(where) ? QPalette::ButtonText
-                                          : QPalette::WindowText);
+    const QColor cue_colour =
+        colours.color(qobject_cast<QPushButton*>(where) ? QPalette::ButtonText
+                                                        : QPalette::WindowText);
     int cue = 0;
     QRect bounds;
     for (int y = 0; y < with.height(); ++y) {

@@ -30,9 +30,9 @@ QString WindowId(WId id) { return "0x" + QString::number(id, 16); }
 // A property the window lacks is absent.
 QMap<QString, QString> XProperties(WId id) {
   QProcess xprop;
-  xprop.start("xprop", {"-id", WindowId(id), "WM_TRANSIENT_FOR",
-                        "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_NAME",
-                        "WM_NAME"});
+  xprop.start("xprop",
+              {"-id", WindowId(id), "WM_TRANSIENT_FOR", "_NET_WM_WINDOW_TYPE",
+               "_NET_WM_STATE", "_NET_WM_NAME", "WM_NAME"});
   QMap<QString, QString> properties;
   if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) {
     properties.insert("(xprop)", xprop.readAllStandardError());
@@ -44,7 +44,8 @@ QMap<QString, QString> XProperties(WId id) {
   for (const QString& line : QString::fromUtf8(xprop.readAllStandardOutput())
                                  .split('\n', Qt::SkipEmptyParts)) {
     const QRegularExpressionMatch match = kLine.match(line);
-    if (match.hasMatch()) properties.insert(match.captured(1), match.captured(2));
+    if (match.hasMatch())
+      properties.insert(match.captured(1), match.captured(2));
   }
   return properties;
 }
@@ -75,7 +76,8 @@ void MainWindowX11Test::windowKinds_data() {
   QTest::newRow("the main window")
       << false << "_NET_WM_WINDOW_TYPE_NORMAL"
       << QString("\"Quorvane Tool - Version %1\"").arg(kVersion);
-  QTest::newRow("About") << true << "_NET_WM_WINDOW_TYPE_DIALOG" << "\"About\"";
+  QTest::newRow("About") << true << "_NET_WM_WINDOW_TYPE_DIALOG"
+                         << "\"About\"";
 }
 
 void MainWindowX11Test::windowKinds() {
@@ -92,7 +94,8 @@ void MainWindowX11Test::windowKinds() {
     ModalAnswerer answerer([&](QWidget* dialog) {
       if (!QTest::qWaitForWindowExposed(dialog)) return;
       properties = XProperties(dialog->winId());
-      QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"),
+                        Qt::LeftButton);
     });
     QTest::mouseClick(fixture.control<QPushButton>("Command6"), Qt::LeftButton);
     QVERIFY(answerer.answered_in_time());
@@ -100,7 +103,8 @@ void MainWindowX11Test::windowKinds() {
     properties = XProperties(window.winId());
   }
 
-  QVERIFY2(!properties.contains("(xprop)"), qPrintable(properties.value("(xprop)")));
+  QVERIFY2(!properties.contains("(xprop)"),
+           qPrintable(properties.value("(xprop)")));
   // Window types in order of preference: the first one counts.
   QCOMPARE(properties.value("_NET_WM_WINDOW_TYPE").split(", ").front(), type);
   QCOMPARE(properties.value("_NET_WM_NAME"), name);
@@ -129,7 +133,8 @@ void MainWindowX11Test::todaysEmulatorGetsTodaysKeys() {
   script.write(
       "#!/bin/sh\n"
       "case \"$1\" in\n"
-      "  -showconfig) printf 'readconfig 1\\nswitchres 0\\nunevenstretch 1\\n' ;;\n"
+      "  -showconfig) printf 'readconfig 1\\nswitchres 0\\nunevenstretch 1\\n' "
+      ";;\n"
       "  -listxml) cat <<'XML'\n"
       "<?xml version=\"1.0\"?>\n<mame build=\"0.251\">\n"
       "<machine name=\"gridrun\"><display type=\"raster\" rotate=\"0\" "

@@ -24,16 +24,17 @@ void MessageBoxesTest::show_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("shown_icon");
 
-  QTest::newRow("run message") << int(BoxIcon::kNone) << "File not found"
-                               << "Error: Can't find Mame executable."
-                               << int(QMessageBox::NoIcon);
+  QTest::newRow("run message")
+      << int(BoxIcon::kNone) << "File not found"
+      << "Error: Can't find Mame executable." << int(QMessageBox::NoIcon);
   QTest::newRow("game name, empty caption")
-      << int(BoxIcon::kNone) << "" << "pacdot" << int(QMessageBox::NoIcon);
+      << int(BoxIcon::kNone) << ""
+      << "pacdot" << int(QMessageBox::NoIcon);
   QTest::newRow("error box") << int(BoxIcon::kError) << "Quorvane Tool"
                              << "File not found" << int(QMessageBox::Critical);
   QTest::newRow("text is not markup")
-      << int(BoxIcon::kNone) << "Quorvane Tool" << "<b>a</b> & b"
-      << int(QMessageBox::NoIcon);
+      << int(BoxIcon::kNone) << "Quorvane Tool"
+      << "<b>a</b> & b" << int(QMessageBox::NoIcon);
 }
 
 void MessageBoxesTest::show() {

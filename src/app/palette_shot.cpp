@@ -17,9 +17,9 @@ int main(int argc, char* argv[]) {
     std::fputs("usage: palette_shot WINDOW.png ABOUT.png\n", stderr);
     return 2;
   }
-  QApplication::setPalette(qv::apptest::SchemePalette(
-      QApplication::palette(), QColor(0, 0, 0), QColor(255, 255, 255),
-      QColor(63, 242, 63)));
+  QApplication::setPalette(
+      qv::apptest::SchemePalette(QApplication::palette(), QColor(0, 0, 0),
+                                 QColor(255, 255, 255), QColor(63, 242, 63)));
   qv::apptest::WindowFixture fixture;
   fixture.window().show();
   QApplication::processEvents();

@@ -40,11 +40,11 @@ class FormLabel : public QLabel {
     focus.initFrom(this);
     focus.state |= QStyle::State_HasFocus;
     const int wrap = wordWrap() ? int(Qt::TextWordWrap) : 0;
-    focus.rect = fontMetrics()
-                     .boundingRect(contentsRect(), int(alignment()) | wrap,
-                                   text())
-                     .adjusted(-1, 0, 1, 0)
-                     .intersected(rect());
+    focus.rect =
+        fontMetrics()
+            .boundingRect(contentsRect(), int(alignment()) | wrap, text())
+            .adjusted(-1, 0, 1, 0)
+            .intersected(rect());
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
@@ -82,8 +82,8 @@ class OverArtworkLabel : public FormLabel {
 };
 
 QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
-  const bool over_artwork = std::strcmp(row.parent, kWindow) == 0 &&
-                            (row.look & look::kOpaque) == 0;
+  const bool over_artwork =
+      std::strcmp(row.parent, kWindow) == 0 && (row.look & look::kOpaque) == 0;
   QLabel* label = nullptr;
   if (over_artwork) {
     auto* shown_through =
@@ -95,9 +95,9 @@ QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
   }
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap((row.look & look::kWordWrap) != 0);
-  label->setAlignment(Qt::AlignTop | ((row.look & look::kRightAligned)
-                                          ? Qt::AlignRight
-                                          : Qt::AlignLeft));
+  label->setAlignment(
+      Qt::AlignTop |
+      ((row.look & look::kRightAligned) ? Qt::AlignRight : Qt::AlignLeft));
   if (row.look & look::kOpaque) label->setAutoFillBackground(true);
   // A blue label is drawn as the palette draws a link.
   if (row.look & look::kBlue) label->setForegroundRole(QPalette::Link);
@@ -150,13 +150,20 @@ QWidget* MakeComboBox(QWidget* parent) {
 
 QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
   switch (row.kind) {
-    case ControlKind::kPicture: return MakePicture(parent);
-    case ControlKind::kLabel: return MakeLabel(row, parent);
-    case ControlKind::kButton: return MakeButton(row, parent);
-    case ControlKind::kPanel: return new QWidget(parent);
-    case ControlKind::kEdit: return MakeEdit(row, parent);
-    case ControlKind::kCheckBox: return MakeCheckBox(row, parent);
-    case ControlKind::kComboBox: return MakeComboBox(parent);
+    case ControlKind::kPicture:
+      return MakePicture(parent);
+    case ControlKind::kLabel:
+      return MakeLabel(row, parent);
+    case ControlKind::kButton:
+      return MakeButton(row, parent);
+    case ControlKind::kPanel:
+      return new QWidget(parent);
+    case ControlKind::kEdit:
+      return MakeEdit(row, parent);
+    case ControlKind::kCheckBox:
+      return MakeCheckBox(row, parent);
+    case ControlKind::kComboBox:
+      return MakeComboBox(parent);
   }
   return nullptr;
 }
@@ -174,8 +181,8 @@ QFont FormFont() {
   // The form's labels were measured for that face, narrower than any that we
   // can count on here, at 13 pixels a line. A condensed face, drawn a little
   // narrower still, fits every one of them; a wider or taller one would not.
-  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"),
-                    QStringLiteral("DejaVu Sans")});
+  font.setFamilies(
+      {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setStretch(82);
   return font;

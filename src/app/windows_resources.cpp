@@ -54,7 +54,8 @@ QByteArray Dib(const QImage& image, int height_in_header, int extra_bytes) {
   Put16(out, 1);
   Put16(out, static_cast<std::uint16_t>(bits));
   Put32(out, 0);  // no compression
-  Put32(out, static_cast<std::uint32_t>(row_bytes * image.height() + extra_bytes));
+  Put32(out,
+        static_cast<std::uint32_t>(row_bytes * image.height() + extra_bytes));
   Put32(out, 0);
   Put32(out, 0);
   Put32(out, static_cast<std::uint32_t>(palette));
@@ -76,8 +77,8 @@ QByteArray Dib(const QImage& image, int height_in_header, int extra_bytes) {
       if (bits == 8) {
         row[x] = static_cast<char>(index);
       } else {
-        row[x / 2] = static_cast<char>(
-            row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+        row[x / 2] =
+            static_cast<char>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
       }
     }
     out.append(row);
@@ -145,8 +146,7 @@ QByteArray FullColourIconImage(const QImage& source) {
 QByteArray IconImage(const QImage& image) {
   if (FullColour(image)) return FullColourIconImage(image);
   const int mask_row = RowBytes(image.width(), 1);
-  QByteArray out =
-      Dib(image, image.height() * 2, mask_row * image.height());
+  QByteArray out = Dib(image, image.height() * 2, mask_row * image.height());
   for (int y = image.height() - 1; y >= 0; --y) {
     QByteArray row(mask_row, '\0');
     const uchar* pixels = image.constScanLine(y);
@@ -164,7 +164,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(bytes) != bytes.size()) {
-    *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    *error =
+        QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return false;
   }
   return true;
@@ -240,8 +241,7 @@ bool WriteWindowsResources(const QString& folder, QString* error) {
   }
   return WriteFile(dir.filePath(kProgramIconFile), IconFile(program_icon),
                    error) &&
-         WriteFile(dir.filePath(kAboutIconFile), IconFile(about_icon),
-                   error) &&
+         WriteFile(dir.filePath(kAboutIconFile), IconFile(about_icon), error) &&
          WriteFile(dir.filePath(kBannerFile),
                    BitmapFile(indexed(BannerPicture())), error) &&
          WriteFile(dir.filePath(kStripFile),

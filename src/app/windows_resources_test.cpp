@@ -64,8 +64,7 @@ void WindowsResourcesTest::iconReadsBackAsItsPictures() {
   const QImage sources[] = {sixteen, many};
   for (int i = 0; i < 2; ++i) {
     QVERIFY(reader.jumpToImage(i));
-    const QImage read =
-        reader.read().convertToFormat(QImage::Format_ARGB32);
+    const QImage read = reader.read().convertToFormat(QImage::Format_ARGB32);
     const QImage source = sources[i].convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(read.size(), QSize(32, 32));
     for (int y = 0; y < 32; ++y) {
@@ -75,7 +74,8 @@ void WindowsResourcesTest::iconReadsBackAsItsPictures() {
         // See-through where the picture is less than half opaque; elsewhere
         // its colour.
         if (qAlpha(want) < 128) {
-          QVERIFY2(qAlpha(got) == 0, qPrintable(QString("%1,%2").arg(x).arg(y)));
+          QVERIFY2(qAlpha(got) == 0,
+                   qPrintable(QString("%1,%2").arg(x).arg(y)));
         } else {
           QCOMPARE(qAlpha(got), 255);
           QCOMPARE(qRgb(qRed(got), qGreen(got), qBlue(got)),
@@ -98,18 +98,16 @@ void WindowsResourcesTest::bitmapsReadBackAtTheirSizes() {
   };
   // At 96 dots per inch, and at 150 % as the window at 144 draws them (the
   // sizes it scales the form's measures to, rounded as it rounds them).
-  const Row rows[] = {
-      {BannerPicture(), QSize(kBannerWidth, kBannerHeight)},
-      {SeparatorStrip(), QSize(kStripWidth, kStripHeight)},
-      {BannerPicture(1.5), QSize(738, 92)},
-      {SeparatorStrip(1.5), QSize(737, 5)},
-      {BannerPicture(1.25), QSize(615, 76)},
-      {SeparatorStrip(2.0), QSize(982, 6)}};
+  const Row rows[] = {{BannerPicture(), QSize(kBannerWidth, kBannerHeight)},
+                      {SeparatorStrip(), QSize(kStripWidth, kStripHeight)},
+                      {BannerPicture(1.5), QSize(738, 92)},
+                      {SeparatorStrip(1.5), QSize(737, 5)},
+                      {BannerPicture(1.25), QSize(615, 76)},
+                      {SeparatorStrip(2.0), QSize(982, 6)}};
   for (const Row& row : rows) {
     const QImage indexed =
         row.picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-    const QImage read =
-        QImage::fromData(BitmapFile(indexed), "BMP");
+    const QImage read = QImage::fromData(BitmapFile(indexed), "BMP");
     QCOMPARE(read.size(), row.size);
     QCOMPARE(read.depth(), 8);
     QCOMPARE(read.convertToFormat(QImage::Format_RGB32),
@@ -148,8 +146,8 @@ void WindowsResourcesTest::iconsHoldEverySizeWithAlpha() {
   auto byte = [&](qsizetype at) { return static_cast<uchar>(bytes[at]); };
   auto word = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
   auto dword = [&](qsizetype at) {
-    return static_cast<quint32>(word(at)) |
-           static_cast<quint32>(word(at + 2)) << 16;
+    return static_cast<quint32>(word(at)) | static_cast<quint32>(word(at + 2))
+                                                << 16;
   };
   QCOMPARE(word(4), static_cast<int>(sizes.size()));
   for (qsizetype i = 0; i < sizes.size(); ++i) {
@@ -163,7 +161,8 @@ void WindowsResourcesTest::iconsHoldEverySizeWithAlpha() {
     QImage got;
     if (sizes[i] == 256) {
       QVERIFY(image.startsWith("\x89PNG"));
-      got = QImage::fromData(image, "PNG").convertToFormat(QImage::Format_ARGB32);
+      got =
+          QImage::fromData(image, "PNG").convertToFormat(QImage::Format_ARGB32);
     } else {
       // A 32-bit bitmap, bottom row first, its mask after it.
       got = QImage(sizes[i], sizes[i], QImage::Format_ARGB32);

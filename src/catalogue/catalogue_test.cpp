@@ -17,12 +17,12 @@
 namespace qv {
 namespace {
 
+using test::FakeDisk;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using test::FakeDisk;
 
 constexpr const char kIndexError[] = "List index out of bounds (1)";
 
@@ -48,9 +48,10 @@ std::string LoadFile(Disk& disk, const std::string& path,
 ::testing::Matcher<const CatalogueEntry&> Entry(const std::string& width,
                                                 const std::string& height,
                                                 const std::string& tag) {
-  return ::testing::AllOf(Field("width", &CatalogueEntry::width, width),
-                          Field("height", &CatalogueEntry::height, height),
-                          Field("orientation", &CatalogueEntry::orientation, tag));
+  return ::testing::AllOf(
+      Field("width", &CatalogueEntry::width, width),
+      Field("height", &CatalogueEntry::height, height),
+      Field("orientation", &CatalogueEntry::orientation, tag));
 }
 
 // One line of the file, and what it adds.
@@ -61,7 +62,9 @@ struct LineCase {
   std::vector<std::string> interlace;  // after "Auto"
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << "[" << c.line << "]"; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << "[" << c.line << "]";
+}
 
 class CatalogueLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -93,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two spaces: an empty height and the next field as the tag.
         LineCase{"640  480", {{"640", "", "480"}}, {"640x"}, {}},
         LineCase{"640 480 ", {{"640", "480", ""}}, {}, {"640x480"}},
-        LineCase{"640 480 vert extra", {{"640", "480", "vert"}}, {}, {"640x480"}},
+        LineCase{
+            "640 480 vert extra", {{"640", "480", "vert"}}, {}, {"640x480"}},
         // The height value is the number the text begins with.
         LineCase{"640 480i", {{"640", "480i", ""}}, {}, {"640x480i"}},
         LineCase{"640 abc", {{"640", "abc", ""}}, {"640xabc"}, {}},
@@ -101,8 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"320 0x121", {{"320", "0x121", ""}}, {}, {"320x0x121"}},
         // Tags keep every byte but A to Z, which are lower-cased.
         LineCase{"320 240 Vert", {{"320", "240", "vert"}}, {"320x240"}, {}},
-        LineCase{"320 240 VERT\xC9", {{"320", "240", "vert\xC9"}}, {"320x240"}, {}},
-        LineCase{"320 240 horizontal", {{"320", "240", "horizontal"}}, {"320x240"}, {}},
+        LineCase{
+            "320 240 VERT\xC9", {{"320", "240", "vert\xC9"}}, {"320x240"}, {}},
+        LineCase{"320 240 horizontal",
+                 {{"320", "240", "horizontal"}},
+                 {"320x240"},
+                 {}},
         // Widths and heights are kept as written.
         LineCase{"0320 0240 x", {{"0320", "0240", "x"}}, {"0320x0240"}, {}},
         // No comment syntax: any other first field makes an entry.
@@ -121,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"  ", {}, {}, {}},
                       LineCase{"h 320 240", {}, {}, {}},
                       LineCase{"H Width Height Orientation", {}, {}, {}},
-                      LineCase{"h", {}, {}, {}},
-                      LineCase{"H", {}, {}, {}}),
+                      LineCase{"h", {}, {}, {}}, LineCase{"H", {}, {}, {}}),
     [](const ::testing::TestParamInfo<LineCase>& info) {
       return "Skip" + std::to_string(info.index);
     });
@@ -197,7 +204,8 @@ TEST_P(CatalogueDefaultTest, SelectsTheTwentyThirdWhenThereIsOne) {
   for (int i = c.low_modes; i < c.tall_modes; ++i) text += "640 480\n";
   Catalogue catalogue;
   ASSERT_EQ(Load(text, catalogue), "");
-  ASSERT_EQ(catalogue.non_interlace.size(), static_cast<std::size_t>(c.low_modes));
+  ASSERT_EQ(catalogue.non_interlace.size(),
+            static_cast<std::size_t>(c.low_modes));
   EXPECT_EQ(catalogue.non_interlace_default, c.expected_default);
   EXPECT_EQ(catalogue.interlace_default, 0);
   if (c.expected_default == 22) {
@@ -205,25 +213,23 @@ TEST_P(CatalogueDefaultTest, SelectsTheTwentyThirdWhenThereIsOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CatalogueDefaultTest,
-                         ::testing::Values(DefaultCase{0, 0, -1},
-                                           DefaultCase{0, 3, -1},
-                                           DefaultCase{1, 0, 0},
-                                           DefaultCase{22, 0, 0},
-                                           DefaultCase{22, 30, 0},
-                                           DefaultCase{23, 0, 22},
-                                           DefaultCase{24, 2, 22},
-                                           DefaultCase{40, 0, 22}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CatalogueDefaultTest,
+    ::testing::Values(DefaultCase{0, 0, -1}, DefaultCase{0, 3, -1},
+                      DefaultCase{1, 0, 0}, DefaultCase{22, 0, 0},
+                      DefaultCase{22, 30, 0}, DefaultCase{23, 0, 22},
+                      DefaultCase{24, 2, 22}, DefaultCase{40, 0, 22}));
 
 TEST(CatalogueErrorTest, SingleFieldLineStopsTheLoadAndKeepsWhatCameBefore) {
   Catalogue catalogue;
-  const std::string error = Load("h w h\n"
-                                 "320 240\n"
-                                 "640 480\n"
-                                 "320\t240\n"
-                                 "800 600\n"
-                                 "256 224\n",
-                                 catalogue);
+  const std::string error = Load(
+      "h w h\n"
+      "320 240\n"
+      "640 480\n"
+      "320\t240\n"
+      "800 600\n"
+      "256 224\n",
+      catalogue);
   EXPECT_EQ(error, kIndexError);
   EXPECT_THAT(catalogue.entries,
               ElementsAre(Entry("320", "240", ""), Entry("640", "480", "")));
@@ -269,8 +275,7 @@ TEST(CatalogueErrorTest, TooManyModesStopTheLoadAtTheFirstOverTheLimit) {
 TEST(CatalogueErrorTest, MissingFileIsFileNotFoundAndAddsNothing) {
   FakeDisk disk;
   Catalogue catalogue;
-  EXPECT_EQ(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue),
-            "File not found");
+  EXPECT_EQ(LoadFile(disk, "/prog/DaviriRUR.txt", catalogue), "File not found");
   EXPECT_THAT(catalogue.entries, IsEmpty());
   EXPECT_THAT(catalogue.non_interlace, IsEmpty());
   EXPECT_THAT(catalogue.interlace, IsEmpty());
@@ -366,14 +371,21 @@ TEST(CataloguePlacesTest, TheFirstPlaceHoldingAFileIsLoaded) {
   const Row rows[] = {
       {"beside the program",
        {{"/a/DaviriRUR.txt", "320 240\n"}, {"/b/DaviriRUR.txt", "640 240\n"}},
-       {}, "/a/DaviriRUR.txt", {"320x240"}},
-      {"only in the data folder", {{"/b/DaviriRUR.txt", "640 240\n"}}, {},
-       "/b/DaviriRUR.txt", {"640x240"}},
+       {},
+       "/a/DaviriRUR.txt",
+       {"320x240"}},
+      {"only in the data folder",
+       {{"/b/DaviriRUR.txt", "640 240\n"}},
+       {},
+       "/b/DaviriRUR.txt",
+       {"640x240"}},
       // A file that is there but cannot be read is not passed over for
       // another one: its error is the answer.
       {"unreadable beside the program",
        {{"/a/DaviriRUR.txt", "320 240\n"}, {"/b/DaviriRUR.txt", "640 240\n"}},
-       {"/a/DaviriRUR.txt"}, "/a/DaviriRUR.txt", {}},
+       {"/a/DaviriRUR.txt"},
+       "/a/DaviriRUR.txt",
+       {}},
   };
   for (const Row& row : rows) {
     FakeDisk disk;

@@ -42,7 +42,9 @@ const Row kCatalogueRows[] = {
        s.Existing("alpha", "kept\r\n");
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: File not found"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: File not found"},
+     {}},
     {"CatalogueIsAFolder",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -50,15 +52,20 @@ const Row kCatalogueRows[] = {
        fs::create_directory(s.catalogue);
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: Is a directory"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: Is a directory"},
+     {}},
     {"CatalogueWithoutReadPermission",
      [](Scene& s) -> std::string {
-       if (geteuid() == 0) return "permission bits do not stop root from reading";
+       if (geteuid() == 0)
+         return "permission bits do not stop root from reading";
        s.FromListing(TwoGames());
        chmod(s.catalogue.c_str(), 0);
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: File access denied"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: File access denied"},
+     {}},
     {"CatalogueReadFails",
      [](Scene& s) {
        // Opens like a file, fails when read.
@@ -67,7 +74,9 @@ const Row kCatalogueRows[] = {
        s.args.back() = s.catalogue;
        return "";
      },
-     1, {"quorvane-ini: /proc/self/mem: Input/output error"}, {}},
+     1,
+     {"quorvane-ini: /proc/self/mem: Input/output error"},
+     {}},
     {"CatalogueEmpty",
      [](Scene& s) {
        // Every game falls back to 1024x768, which is to be stretched with a
@@ -92,7 +101,9 @@ const Row kCatalogueRows[] = {
        };
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
     {"CatalogueBinary",
      [](Scene& s) {
        // Its first two lines hold spaces and load as modes; the third holds
@@ -101,14 +112,18 @@ const Row kCatalogueRows[] = {
        WriteFile(s.catalogue, Binary(4096));
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: List index out of bounds (1)"},
+     {}},
     {"Catalogue50MegabyteLineWithoutLineEnd",
      [](Scene& s) {
        s.FromListing(TwoGames());
        WriteFile(s.catalogue, "320 240\n" + std::string(50 << 20, '9'));
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: List index out of bounds (1)"},
+     {}},
     {"Catalogue50MegabyteHeight",
      [](Scene& s) {
        // A height of 50 million digits is held at the largest number.
@@ -117,7 +132,9 @@ const Row kCatalogueRows[] = {
                  "256 240\n320 " + std::string(50 << 20, '9') + "\n");
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
     {"Catalogue10MegabytesOfModes",
      [](Scene& s) {
        // Refused after the ten thousandth mode, and read no further.
@@ -136,8 +153,8 @@ const Row kCatalogueRows[] = {
        // Skipped as a line that begins with a space, in little memory: only
        // the first fields of a line are kept.
        s.FromListing(TwoGames());
-       WriteFile(s.catalogue, "320 240\n" + std::string(30 << 20, ' ') +
-                                  "\n256 224\n");
+       WriteFile(s.catalogue,
+                 "320 240\n" + std::string(30 << 20, ' ') + "\n256 224\n");
        if (!UnderAddressSanitizer()) s.place.memory_limit = kMemoryLimit;
        s.after = [](Scene& s) {
          EXPECT_THAT(ReadFile(s.ini + "/alpha.ini"),
@@ -147,7 +164,9 @@ const Row kCatalogueRows[] = {
        };
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
     {"CatalogueLineWithoutEndBeyondMemory",
      [](Scene& s) -> std::string {
        // An endless line runs out of memory: an error naming the file, not
@@ -161,14 +180,18 @@ const Row kCatalogueRows[] = {
        s.place.memory_limit = kMemoryLimit;
        return "";
      },
-     1, {"quorvane-ini: /dev/zero: Out of memory"}, {}},
+     1,
+     {"quorvane-ini: /dev/zero: Out of memory"},
+     {}},
     {"CatalogueNulBytes",
      [](Scene& s) {
        s.FromListing(TwoGames());
        WriteFile(s.catalogue, "256 224\n3\0002\0000 24\0000\n\0 1\n320 240\n"s);
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
     {"CatalogueCarriageReturnLineEnds",
      [](Scene& s) {
        // A carriage return alone ends no line: this is one line, one mode,
@@ -186,21 +209,27 @@ const Row kCatalogueRows[] = {
        };
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
     {"CatalogueSingleFieldLineInTheMiddle",
      [](Scene& s) {
        s.FromListing(TwoGames());
        WriteFile(s.catalogue, "256 224\n320\n320 240\n");
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: List index out of bounds (1)"},
+     {}},
     {"CatalogueTabsInsteadOfSpaces",
      [](Scene& s) {
        s.FromListing(TwoGames());
        WriteFile(s.catalogue, "256\t224\n320\t240\n");
        return "";
      },
-     1, {"quorvane-ini: {catalogue}: List index out of bounds (1)"}, {}},
+     1,
+     {"quorvane-ini: {catalogue}: List index out of bounds (1)"},
+     {}},
     {"CatalogueWidthsBeyond32Bits",
      [](Scene& s) {
        // Oversized numbers are held at 2147483647, never wrapped to small or
@@ -216,12 +245,16 @@ const Row kCatalogueRows[] = {
        };
        return "";
      },
-     0, {}, {"alpha", "beta"}},
+     0,
+     {},
+     {"alpha", "beta"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, BadInputTest, ::testing::ValuesIn(kCatalogueRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadInputTest,
+                         ::testing::ValuesIn(kCatalogueRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv::test

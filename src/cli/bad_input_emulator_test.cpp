@@ -40,7 +40,6 @@ std::string Printing(const std::string& listing) {
   return "#!/bin/sh\ncat <<'LISTING'\n" + listing + "LISTING\n";
 }
 
-
 const Row kEmulatorFolderRows[] = {
     {"ListingFileIsALinkToAFileElsewhere",
      [](Scene& s) {
@@ -56,7 +55,9 @@ const Row kEmulatorFolderRows[] = {
        };
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"ListingFileIsAFifo",
      [](Scene& s) -> std::string {
        // Nobody reads the FIFO: opening it to write would wait for ever.
@@ -72,7 +73,9 @@ const Row kEmulatorFolderRows[] = {
        };
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"DryRunLeavesTheEmulatorFolderAlone",
      [](Scene& s) {
        s.FromEmulator(Printing(TwoGames()));
@@ -81,11 +84,14 @@ const Row kEmulatorFolderRows[] = {
        WriteFile(s.emulator_folder + "/listinfo2.txt", "previous\n");
        s.after = [](Scene& s) {
          EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo.txt"), "old\n");
-         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo2.txt"), "previous\n");
+         EXPECT_EQ(ReadFile(s.emulator_folder + "/listinfo2.txt"),
+                   "previous\n");
        };
        return "";
      },
-     0, {"2 games read"}, {}},
+     0,
+     {"2 games read"},
+     {}},
     {"DryRunForeseesAReadOnlyFile",
      [](Scene& s) {
        s.FromListing(TwoGames() + Block("gamma", "x 384 y 288"));
@@ -94,7 +100,8 @@ const Row kEmulatorFolderRows[] = {
        chmod((s.ini + "/beta.ini").c_str(), 0444);
        return "";
      },
-     0, {"quorvane-ini: {ini}/beta.ini: read-only; left alone", "1 read-only"},
+     0,
+     {"quorvane-ini: {ini}/beta.ini: read-only; left alone", "1 read-only"},
      {}},
     {"DryRunForeseesAFolderInAFilesPlace",
      [](Scene& s) -> std::string {
@@ -107,7 +114,9 @@ const Row kEmulatorFolderRows[] = {
        }
        return "";
      },
-     1, {"quorvane-ini: {ini}/beta.ini: Is a directory"}, {}},
+     1,
+     {"quorvane-ini: {ini}/beta.ini: Is a directory"},
+     {}},
     {"DryRunToAFullStandardOutput",
      [](Scene& s) -> std::string {
        if (!fs::exists("/dev/full")) return "no /dev/full here";
@@ -116,7 +125,9 @@ const Row kEmulatorFolderRows[] = {
        s.place.stdout_path = "/dev/full";
        return "";
      },
-     1, {"quorvane-ini: standard output: No space left on device"}, {}},
+     1,
+     {"quorvane-ini: standard output: No space left on device"},
+     {}},
     {"ReportToAFullStandardOutput",
      [](Scene& s) -> std::string {
        if (!fs::exists("/dev/full")) return "no /dev/full here";
@@ -125,7 +136,8 @@ const Row kEmulatorFolderRows[] = {
        s.place.stdout_path = "/dev/full";
        return "";
      },
-     1, {"quorvane-ini: standard output: No space left on device"},
+     1,
+     {"quorvane-ini: standard output: No space left on device"},
      {"alpha", "beta"}},
     {"QuietCsvReportToAFullStandardOutput",
      [](Scene& s) -> std::string {
@@ -136,7 +148,8 @@ const Row kEmulatorFolderRows[] = {
        s.place.stdout_path = "/dev/full";
        return "";
      },
-     1, {"quorvane-ini: standard output: No space left on device"},
+     1,
+     {"quorvane-ini: standard output: No space left on device"},
      {"alpha", "beta"}},
     {"RefusedTextListingKeepsTheListingFile",
      [](Scene& s) {
@@ -151,27 +164,38 @@ const Row kEmulatorFolderRows[] = {
        };
        return "";
      },
-     0, {"1 games read"}, {"alpha"}},
+     0,
+     {"1 games read"},
+     {"alpha"}},
     {"OptionListAnsweredWhileAChildHoldsItsOutput",
      [](Scene& s) {
        // The emulator answers and exits at once, leaving a child of its own
        // that holds the output open: its exit decides.
-       s.FromEmulator("#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n"
-                      "  echo 'switchres 0'; (sleep 30) & exit 0\nfi\n"
-                      "cat <<'LISTING'\n" + TwoGames() + "LISTING\n");
+       s.FromEmulator(
+           "#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n"
+           "  echo 'switchres 0'; (sleep 30) & exit 0\nfi\n"
+           "cat <<'LISTING'\n" +
+           TwoGames() + "LISTING\n");
        return "";
      },
-     0, {"2 games read", "current keys"}, {"alpha", "beta"}, false,
+     0,
+     {"2 games read", "current keys"},
+     {"alpha", "beta"},
+     false,
      {"option list"}},
     {"IniFolderGivenDoesNotExist",
      [](Scene& s) {
        s.FromListing(TwoGames());
-       s.args = {"--listing", s.listing, "--ini-dir", s.root / "nope",
-                 "--catalogue", s.catalogue};
+       s.args = {"--listing",     s.listing,     "--ini-dir",
+                 s.root / "nope", "--catalogue", s.catalogue};
        return "";
      },
-     1, {"quorvane-ini: {root}/nope: the ini folder given with --ini-dir does not exist"},
-     {}, false, {"mame\\ini"}},
+     1,
+     {"quorvane-ini: {root}/nope: the ini folder given with --ini-dir does not "
+      "exist"},
+     {},
+     false,
+     {"mame\\ini"}},
     {"EmulatorWithoutAnIniFolder",
      [](Scene& s) {
        s.FromEmulator(Printing(TwoGames()));
@@ -182,7 +206,9 @@ const Row kEmulatorFolderRows[] = {
      {"quorvane-ini: {ini}: the folder where the emulator reads game INI "
       "files does not exist",
       "make it, or name another folder with --ini-dir DIR"},
-     {}, false, {"mame\\ini"}},
+     {},
+     false,
+     {"mame\\ini"}},
     {"EmulatorNamedInTheCurrentFolder",
      [](Scene& s) {
        // A path in the current folder, whose ini folder is the one beside
@@ -192,7 +218,9 @@ const Row kEmulatorFolderRows[] = {
        s.place.folder = s.emulator_folder;
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"EmulatorNamedAloneIsLookedUpOnThePath",
      [](Scene& s) {
        s.FromEmulator(Printing(TwoGames()));
@@ -201,7 +229,9 @@ const Row kEmulatorFolderRows[] = {
                               ":/usr/bin:/bin"};
        return "";
      },
-     0, {"2 games read", "; INI files in {ini}"}, {"alpha", "beta"}},
+     0,
+     {"2 games read", "; INI files in {ini}"},
+     {"alpha", "beta"}},
     {"EmulatorNamedAloneIsNotTakenFromTheCurrentFolder",
      [](Scene& s) {
        // As a shell: the current folder counts only when the PATH names it.
@@ -222,7 +252,9 @@ const Row kEmulatorFolderRows[] = {
        s.place.environment = {"PATH=" + s.emulator_folder + ":/usr/bin:/bin"};
        return "";
      },
-     0, {"2 games read", "; INI files in {ini}"}, {"alpha", "beta"}},
+     0,
+     {"2 games read", "; INI files in {ini}"},
+     {"alpha", "beta"}},
     {"NoEmulatorNamedAndNoneOnThePath",
      [](Scene& s) {
        s.FromEmulator(Printing(TwoGames()));
@@ -237,9 +269,11 @@ const Row kEmulatorFolderRows[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    EmulatorFolder, BadInputTest, ::testing::ValuesIn(kEmulatorFolderRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EmulatorFolder, BadInputTest,
+                         ::testing::ValuesIn(kEmulatorFolderRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv::test

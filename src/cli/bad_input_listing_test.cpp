@@ -42,36 +42,45 @@ const Row kListingRows[] = {
        s.Existing("alpha", "kept\r\n");
        return "";
      },
-     0, {"0 games read"}, {}},
+     0,
+     {"0 games read"},
+     {}},
     {"ListingMissing",
      [](Scene& s) {
        s.FromListing("");
        fs::remove(s.listing);
        return "";
      },
-     1, {"quorvane-ini: {listing}: File not found"}, {}},
+     1,
+     {"quorvane-ini: {listing}: File not found"},
+     {}},
     {"ListingBinary",
      [](Scene& s) {
        s.FromListing(Binary(1 << 20));
        return "";
      },
-     0, {"0 games read"}, {}},
+     0,
+     {"0 games read"},
+     {}},
     {"ListingTruncatedInABlock",
      [](Scene& s) {
        s.FromListing(TwoGames() + "game (\n\tname gamma\n\tdescription \"Gam");
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"ListingBlockWithoutClosingLine",
      [](Scene& s) {
        // alpha's block lacks its ")": its video line still ends it.
-       s.FromListing(
-           "game (\n\tname alpha\n\tvideo ( x 320 y 240 )\n" +
-           Block("beta", "x 256 y 224") +
-           "game (\n\tname gamma\n\tvideo ( x 384 y 288 )\n");
+       s.FromListing("game (\n\tname alpha\n\tvideo ( x 320 y 240 )\n" +
+                     Block("beta", "x 256 y 224") +
+                     "game (\n\tname gamma\n\tvideo ( x 384 y 288 )\n");
        return "";
      },
-     0, {"3 games read"}, {"alpha", "beta", "gamma"}},
+     0,
+     {"3 games read"},
+     {"alpha", "beta", "gamma"}},
     {"ListingBlockWithoutVideoDoesNotLendItsName",
      [](Scene& s) {
        // alpha's block ends at its ")" with no video line: beta's size must
@@ -81,7 +90,9 @@ const Row kListingRows[] = {
        s.Existing("alpha", "kept\r\n");
        return "";
      },
-     0, {"1 games read"}, {"beta"}},
+     0,
+     {"1 games read"},
+     {"beta"}},
     {"Listing100MegabyteLine",
      [](Scene& s) {
        s.FromListing("game (\n\tname alpha\n\tdescription \"" +
@@ -90,7 +101,9 @@ const Row kListingRows[] = {
                      Block("beta", "x 256 y 224"));
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"ListingNameLineOf30MegabytesOfSpaces",
      [](Scene& s) {
        // Only the name line's last field is kept, however many come before.
@@ -100,7 +113,9 @@ const Row kListingRows[] = {
        if (!UnderAddressSanitizer()) s.place.memory_limit = kMemoryLimit;
        return "";
      },
-     0, {"2 games read"}, {"alpha", "beta"}},
+     0,
+     {"2 games read"},
+     {"alpha", "beta"}},
     {"ListingLineWithoutEndBeyondMemory",
      [](Scene& s) -> std::string {
        if (UnderAddressSanitizer()) {
@@ -112,31 +127,35 @@ const Row kListingRows[] = {
        s.place.memory_limit = kMemoryLimit;
        return "";
      },
-     1, {"quorvane-ini: /dev/zero: Out of memory"}, {}},
+     1,
+     {"quorvane-ini: /dev/zero: Out of memory"},
+     {}},
     {"ListingNameTooLongForAFile",
      [](Scene& s) {
        s.FromListing(Block(std::string(300, 'n'), "x 320 y 240") +
                      Block("beta", "x 256 y 224"));
        return "";
      },
-     0, {"passed over a game whose name cannot be a file name", "(300 bytes)"},
+     0,
+     {"passed over a game whose name cannot be a file name", "(300 bytes)"},
      {"beta"}},
     {"ListingNulBytes",
      [](Scene& s) {
-       s.FromListing("game (\n\tna\0me al\0pha\n\tvideo ( x 3\00020 y 240 )\n)\n"s +
-                     Block("beta", "x 256 y 224"));
+       s.FromListing(
+           "game (\n\tna\0me al\0pha\n\tvideo ( x 3\00020 y 240 )\n)\n"s +
+           Block("beta", "x 256 y 224"));
        return "";
      },
-     0, {"passed over a game whose name cannot be a file name: \"al\\x00pha\""},
+     0,
+     {"passed over a game whose name cannot be a file name: \"al\\x00pha\""},
      {"beta"}},
     {"ListingNamesWithPathSeparatorsOrDotDot",
      [](Scene& s) {
-       s.FromListing(Block("../escape", "x 320 y 240") +
-                     Block("..", "x 320 y 240") + Block(".", "x 320 y 240") +
-                     Block("sub/dir", "x 320 y 240") +
-                     Block("back\\slash", "x 320 y 240") +
-                     Block("/etc/passwd", "x 320 y 240") +
-                     Block("beta", "x 256 y 224"));
+       s.FromListing(
+           Block("../escape", "x 320 y 240") + Block("..", "x 320 y 240") +
+           Block(".", "x 320 y 240") + Block("sub/dir", "x 320 y 240") +
+           Block("back\\slash", "x 320 y 240") +
+           Block("/etc/passwd", "x 320 y 240") + Block("beta", "x 256 y 224"));
        return "";
      },
      0,
@@ -147,12 +166,15 @@ const Row kListingRows[] = {
      [](Scene& s) {
        // The quoted value swallows the line's last space, so the last field
        // is empty; a quoted value without a space keeps its quotes.
-       s.FromListing("game (\n\tname \"Two Words\"\n\tvideo ( x 320 y 240 )\n)\n"
-                     "game (\n\tname \"one\"\n\tvideo ( x 320 y 240 )\n)\n" +
-                     Block("beta", "x 256 y 224"));
+       s.FromListing(
+           "game (\n\tname \"Two Words\"\n\tvideo ( x 320 y 240 )\n)\n"
+           "game (\n\tname \"one\"\n\tvideo ( x 320 y 240 )\n)\n" +
+           Block("beta", "x 256 y 224"));
        return "";
      },
-     0, {"name: \"\"", "name: \"\"one\"\"", "2 passed over"}, {"beta"}},
+     0,
+     {"name: \"\"", "name: \"\"one\"\"", "2 passed over"},
+     {"beta"}},
     {"ListingSameNameTwice",
      [](Scene& s) {
        // The later game's file replaces the earlier one's: the file is the
@@ -171,7 +193,9 @@ const Row kListingRows[] = {
        };
        return "";
      },
-     0, {"2 games read"}, {"twin"}},
+     0,
+     {"2 games read"},
+     {"twin"}},
     {"XmlListingWithoutMachines",
      [](Scene& s) {
        // The root element alone is a whole listing: no game, no error.
@@ -179,24 +203,32 @@ const Row kListingRows[] = {
        s.Existing("alpha", "kept\r\n");
        return "";
      },
-     0, {"0 games read"}, {}},
+     0,
+     {"0 games read"},
+     {}},
     {"ListingEndsAfterBlockOpeningLine",
      [](Scene& s) {
        s.FromListing(Block("alpha", "x 320 y 240") + "game (\n");
        return "";
      },
-     0, {"1 games read"}, {"alpha"}},
+     0,
+     {"1 games read"},
+     {"alpha"}},
     {"ListingEndsWithBlockOpeningLineWithoutLineEnd",
      [](Scene& s) {
        s.FromListing("game (");
        return "";
      },
-     0, {"0 games read"}, {}},
+     0,
+     {"0 games read"},
+     {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Listing, BadInputTest, ::testing::ValuesIn(kListingRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Listing, BadInputTest,
+                         ::testing::ValuesIn(kListingRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv::test

@@ -88,7 +88,8 @@ std::string AnswersOptionListWith(const std::string& answer) {
 // fixture's child for the option list is gone.
 std::string OptionListGoneWrong(Scene& s, const std::string& answer) {
   const std::string pid_file = s.root / "option-list.pid";
-  s.FromEmulator(AnswersOptionListWith("echo $$ > '" + pid_file + "'\n" + answer));
+  s.FromEmulator(
+      AnswersOptionListWith("echo $$ > '" + pid_file + "'\n" + answer));
   s.fixture_files.insert(pid_file);
   s.after = [pid_file](Scene& s) {
     EXPECT_EQ(ReadFile(s.ini + "/alpha.ini"),
@@ -133,17 +134,21 @@ const Row kRunRows[] = {
        std::string listing;
        for (const std::string& name : Numbered(0, 300)) {
          listing += Block(name, "x 320 y 240");
-         s.Existing(name, "## " + name + " ##\r\n\r\nhwstretch 1\r\n"
-                          "resolution 640x480\r\n");
+         s.Existing(name, "## " + name +
+                              " ##\r\n\r\nhwstretch 1\r\n"
+                              "resolution 640x480\r\n");
        }
        const int folder = open(s.ini.c_str(), O_RDONLY | O_DIRECTORY);
-       if (folder < 0 || syncfs(folder) != 0) return "cannot flush the ini folder";
+       if (folder < 0 || syncfs(folder) != 0)
+         return "cannot flush the ini folder";
        close(folder);
        s.FromListing(listing);
        s.place.open_files_limit = 80;
        return "";
      },
-     0, {"300 games read, 300 files written"}, Numbered(0, 300)},
+     0,
+     {"300 games read, 300 files written"},
+     Numbered(0, 300)},
     {"WriteFailsWhileTheReaderIsAhead",
      [](Scene& s) {
        // The emulator gives all 200 games at once and then goes on running:
@@ -152,10 +157,15 @@ const Row kRunRows[] = {
        const std::string pid_file = s.root / "emulator.pid";
        // Its pid is written before its first game, so it is there however
        // soon the emulator is ended.
-       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -listxml ] || exit 6\n"
-                      "echo $$ > '" + pid_file + "'\n"
-                      "cat <<'EOF'\n" + NumberedXml(200) + "EOF\n"
-                      "exec sleep 300\n");
+       s.FromEmulator(
+           "#!/bin/sh\n[ \"$1\" = -listxml ] || exit 6\n"
+           "echo $$ > '" +
+           pid_file +
+           "'\n"
+           "cat <<'EOF'\n" +
+           NumberedXml(200) +
+           "EOF\n"
+           "exec sleep 300\n");
        s.fixture_files.insert(pid_file);
        if (!s.ExistingEntry("g050", fs::file_type::directory)) {
          return "cannot make a folder here";
@@ -163,33 +173,45 @@ const Row kRunRows[] = {
        s.after = [pid_file](Scene&) {
          const std::string pid = ReadFile(pid_file);
          ASSERT_FALSE(pid.empty());
-         EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the emulator is left running";
+         EXPECT_NE(kill(std::stoi(pid), 0), 0)
+             << "the emulator is left running";
        };
        return "";
      },
-     1, {"quorvane-ini: {ini}/g050.ini: Is a directory",
-         "51 games read, 50 files written"},
+     1,
+     {"quorvane-ini: {ini}/g050.ini: Is a directory",
+      "51 games read, 50 files written"},
      Numbered(0, 50)},
     {"OptionListHangs",
-     [](Scene& s) { return OptionListGoneWrong(s, "echo 'switchres 0'\nexec sleep 60"); },
-     0, {"note: The emulator {mame} gave no option list within 5 s", "; classic keys;"},
+     [](Scene& s) {
+       return OptionListGoneWrong(s, "echo 'switchres 0'\nexec sleep 60");
+     },
+     0,
+     {"note: The emulator {mame} gave no option list within 5 s",
+      "; classic keys;"},
      {"alpha", "beta"}},
     {"OptionListEndless",
      [](Scene& s) { return OptionListGoneWrong(s, "exec yes 'switchres 0'"); },
-     0, {"note: The emulator {mame} printed more than 1 MB", "; classic keys;"},
+     0,
+     {"note: The emulator {mame} printed more than 1 MB", "; classic keys;"},
      {"alpha", "beta"}},
     {"OptionListBinary",
      [](Scene& s) {
        return OptionListGoneWrong(
            s, "printf 'switchres 0\\n\\000\\001\\377\\n'\nexit 0");
      },
-     0, {"note: The emulator {mame} printed something other than text",
-         "; classic keys;"},
+     0,
+     {"note: The emulator {mame} printed something other than text",
+      "; classic keys;"},
      {"alpha", "beta"}},
     {"OptionListWithAnError",
-     [](Scene& s) { return OptionListGoneWrong(s, "echo 'switchres 0'\nexit 3"); },
-     0, {"note: The emulator {mame} gave no option list: -showconfig ended with "
-         "exit status 3; the classic keys are written.", "; classic keys;"},
+     [](Scene& s) {
+       return OptionListGoneWrong(s, "echo 'switchres 0'\nexit 3");
+     },
+     0,
+     {"note: The emulator {mame} gave no option list: -showconfig ended with "
+      "exit status 3; the classic keys are written.",
+      "; classic keys;"},
      {"alpha", "beta"}},
     {"IniFolderReadOnly",
      [](Scene& s) -> std::string {
@@ -202,7 +224,9 @@ const Row kRunRows[] = {
        s.FromListing(TwoGames());
        return "";
      },
-     1, {"quorvane-ini: {ini}/alpha.ini: Read-only file system"}, {}},
+     1,
+     {"quorvane-ini: {ini}/alpha.ini: Read-only file system"},
+     {}},
     {"RemoveOnAReadOnlyFileSystem",
      [](Scene& s) -> std::string {
        // Files the tool may not write are read-only to it: left alone and
@@ -213,16 +237,18 @@ const Row kRunRows[] = {
        s.mounts.push_back(s.ini);
        s.Existing("alpha",
                   "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
-       s.Existing("beta", "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
-                          "mine\r\n");
+       s.Existing("beta",
+                  "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
+                  "mine\r\n");
        if (!RemountReadOnly(s.ini)) return "cannot remount the tmpfs read-only";
        s.FromListing(TwoGames());
        s.args.push_back("--remove");
        return "";
      },
-     0, {"quorvane-ini: {ini}/alpha.ini: read-only; left alone",
-         "quorvane-ini: {ini}/beta.ini: read-only; left alone",
-         "0 files removed, 0 kept lines of their own", "2 read-only"},
+     0,
+     {"quorvane-ini: {ini}/alpha.ini: read-only; left alone",
+      "quorvane-ini: {ini}/beta.ini: read-only; left alone",
+      "0 files removed, 0 kept lines of their own", "2 read-only"},
      {}},
     {"RemoveFromAFolderThatKeepsItsFiles",
      [](Scene& s) -> std::string {
@@ -230,8 +256,9 @@ const Row kRunRows[] = {
        // the run, and every file stays as it was.
        s.Existing("alpha",
                   "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
-       s.Existing("beta", "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
-                          "mine\r\n");
+       s.Existing("beta",
+                  "## beta ##\r\n\r\nhwstretch 0\r\nresolution 1x1\r\n"
+                  "mine\r\n");
        fs::permissions(s.ini, fs::perms(0555));
        s.after = [](Scene& s) { fs::permissions(s.ini, fs::perms(0755)); };
        if (access(s.ini.c_str(), W_OK) == 0) {
@@ -242,8 +269,9 @@ const Row kRunRows[] = {
        s.args.push_back("--remove");
        return "";
      },
-     1, {"failed after 1 games read, 0 files removed",
-         "quorvane-ini: {ini}/alpha.ini: File access denied"},
+     1,
+     {"failed after 1 games read, 0 files removed",
+      "quorvane-ini: {ini}/alpha.ini: File access denied"},
      {}},
     {"ReadOnlyGameIniWithOverwrite",
      [](Scene& s) {
@@ -254,8 +282,9 @@ const Row kRunRows[] = {
        chmod((s.ini + "/beta.ini").c_str(), 0444);
        return "";
      },
-     0, {"quorvane-ini: {ini}/beta.ini: read-only; left alone",
-         "3 games read, 2 files written", ", 1 read-only in "},
+     0,
+     {"quorvane-ini: {ini}/beta.ini: read-only; left alone",
+      "3 games read, 2 files written", ", 1 read-only in "},
      {"alpha", "gamma"}},
     {"GameIniIsALinkToAFileElsewhere",
      [](Scene& s) {
@@ -270,7 +299,9 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     0, {"2 files written"}, {"alpha", "beta"}},
+     0,
+     {"2 files written"},
+     {"alpha", "beta"}},
     {"GameIniIsALinkToAReadOnlyFile",
      [](Scene& s) {
        // Neither read nor written through: the link is replaced.
@@ -285,7 +316,9 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     0, {"2 files written"}, {"alpha", "beta"}},
+     0,
+     {"2 files written"},
+     {"alpha", "beta"}},
     {"GameIniIsALinkToAFolder",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -295,11 +328,14 @@ const Row kRunRows[] = {
        s.after = [](Scene& s) {
          EXPECT_TRUE(fs::is_directory(s.root / "folder"));
          EXPECT_TRUE(fs::is_empty(s.root / "folder"));
-         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.ini + "/alpha.ini")));
+         EXPECT_TRUE(
+             fs::is_regular_file(fs::symlink_status(s.ini + "/alpha.ini")));
        };
        return "";
      },
-     0, {"2 files written"}, {"alpha", "beta"}},
+     0,
+     {"2 files written"},
+     {"alpha", "beta"}},
     {"OwnersLinesKeptAndARerunWritesNothing",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -309,7 +345,8 @@ const Row kRunRows[] = {
          EXPECT_EQ(ReadFile(alpha),
                    "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n"
                    "ctrlr mypad\r\n");
-         // A file left as it is keeps its inode; a rename would bring a new one.
+         // A file left as it is keeps its inode; a rename would bring a new
+         // one.
          struct stat before {};
          ASSERT_EQ(stat(alpha.c_str(), &before), 0);
          const CliRun again = RunCli(s.args, 120, s.place);
@@ -323,24 +360,30 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     0, {"2 files written", "1 with lines of their own kept"}, {"alpha", "beta"}},
+     0,
+     {"2 files written", "1 with lines of their own kept"},
+     {"alpha", "beta"}},
     {"GameIniTooLargeToUpdate",
      [](Scene& s) {
        s.FromListing(TwoGames());
        s.Existing("alpha", "# " + std::string(400 * 1024, 'x') + "\r\n");
        return "";
      },
-     0, {"quorvane-ini: {ini}/alpha.ini: larger than", "; left alone",
-         "1 files written", "1 too large to update"},
+     0,
+     {"quorvane-ini: {ini}/alpha.ini: larger than", "; left alone",
+      "1 files written", "1 too large to update"},
      {"beta"}},
     {"ReadOnlyGameIniAlreadyUpToDate",
      [](Scene& s) {
        s.FromListing(TwoGames());
-       s.Existing("alpha", "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
+       s.Existing("alpha",
+                  "## alpha ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n");
        chmod((s.ini + "/alpha.ini").c_str(), 0444);
        return "";
      },
-     0, {"1 files written", "0 up to date", "1 read-only"}, {"beta"}},
+     0,
+     {"1 files written", "0 up to date", "1 read-only"},
+     {"beta"}},
     {"EntriesThatAreNotFilesLeftAloneWithoutOverwrite",
      [](Scene& s) -> std::string {
        // Without overwrite nothing of that name is touched or opened: not a
@@ -356,7 +399,9 @@ const Row kRunRows[] = {
        }
        return "";
      },
-     0, {"4 games read, 1 files written, 3 left alone"}, {"delta"}},
+     0,
+     {"4 games read, 1 files written, 3 left alone"},
+     {"delta"}},
     {"FolderNamedLikeAGameWithOverwrite",
      [](Scene& s) -> std::string {
        // A folder is reported as what it is, and stops the run: the disk
@@ -367,7 +412,9 @@ const Row kRunRows[] = {
        }
        return "";
      },
-     1, {"quorvane-ini: {ini}/beta.ini: Is a directory"}, {"alpha"}},
+     1,
+     {"quorvane-ini: {ini}/beta.ini: Is a directory"},
+     {"alpha"}},
     {"FifoNamedLikeAGameWithOverwrite",
      [](Scene& s) -> std::string {
        // Never opened, so never waited on.
@@ -377,7 +424,9 @@ const Row kRunRows[] = {
        }
        return "";
      },
-     1, {"quorvane-ini: {ini}/beta.ini: Not a regular file"}, {"alpha"}},
+     1,
+     {"quorvane-ini: {ini}/beta.ini: Not a regular file"},
+     {"alpha"}},
     {"ReplacedFileKeepsItsModeOwnerAndGroup",
      [](Scene& s) -> std::string {
        if (geteuid() != 0) return "only root may hand a file to another user";
@@ -409,7 +458,9 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     0, {"2 files written"}, {"alpha", "beta"}},
+     0,
+     {"2 files written"},
+     {"alpha", "beta"}},
     {"ExistingFilesLeftAloneWithoutOverwrite",
      [](Scene& s) {
        s.FromListing(TwoGames());
@@ -417,7 +468,9 @@ const Row kRunRows[] = {
        s.Existing("alpha", "mine\r\n");
        return "";
      },
-     0, {"1 left alone"}, {"beta"}},
+     0,
+     {"1 left alone"},
+     {"beta"}},
     {"IniFolderRemovedDuringTheRun",
      [](Scene& s) -> std::string {
        s.FromListing("");
@@ -429,7 +482,8 @@ const Row kRunRows[] = {
        };
        return "";
      },
-     1, {"quorvane-ini: {ini}/g050.ini: File not found", "50 files written"},
+     1,
+     {"quorvane-ini: {ini}/g050.ini: File not found", "50 files written"},
      {}},
     {"DiskFull",
      [](Scene& s) -> std::string {
@@ -446,16 +500,20 @@ const Row kRunRows[] = {
        s.FromListing(text);
        return "";
      },
-     1, {"quorvane-ini: {ini}/g1", ".ini: No space left on device"}, {"g100"},
+     1,
+     {"quorvane-ini: {ini}/g1", ".ini: No space left on device"},
+     {"g100"},
      true},
     {"EmulatorKilledInTheMiddleOfItsOutput",
      [](Scene& s) {
-       s.FromEmulator("#!/bin/sh\nprintf 'game (\\n\\tname alpha\\n"
-                      "\\tvideo ( x 320 y 240 )\\n)\\ngame (\\n\\tname beta\\n'\n"
-                      "kill -9 $$\n");
+       s.FromEmulator(
+           "#!/bin/sh\nprintf 'game (\\n\\tname alpha\\n"
+           "\\tvideo ( x 320 y 240 )\\n)\\ngame (\\n\\tname beta\\n'\n"
+           "kill -9 $$\n");
        return "";
      },
-     0, {"warning: The emulator {mame} ended with killed by signal 9"},
+     0,
+     {"warning: The emulator {mame} ended with killed by signal 9"},
      {"alpha"}},
     {"EmulatorNotExecutable",
      [](Scene& s) {
@@ -463,7 +521,9 @@ const Row kRunRows[] = {
        chmod(s.mame.c_str(), 0644);
        return "";
      },
-     1, {"quorvane-ini: {mame}: is a file that cannot be run"}, {}},
+     1,
+     {"quorvane-ini: {mame}: is a file that cannot be run"},
+     {}},
     {"EmulatorFailsWithErrorOutput",
      [](Scene& s) {
        s.FromEmulator("#!/bin/sh\necho \"unknown option $1\" >&2\nexit 3\n");
@@ -479,21 +539,25 @@ const Row kRunRows[] = {
        // Ctrl-C reaches the emulator and the tool together; here the
        // emulator passes it on and ends without a listing. The tool stops,
        // and does not start the emulator a second time.
-       s.FromEmulator("#!/bin/sh\ncase $1 in -showconfig|-version) exit 6;; esac\n"
-                      "echo \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
-                      "kill -INT $PPID\nsleep 1\nexit 1\n");
+       s.FromEmulator(
+           "#!/bin/sh\ncase $1 in -showconfig|-version) exit 6;; esac\n"
+           "echo \"$1\" >> \"$(dirname \"$0\")/../starts\"\n"
+           "kill -INT $PPID\nsleep 1\nexit 1\n");
        s.fixture_files.insert(s.root / "starts");
        s.after = [](Scene& s) {
          EXPECT_EQ(ReadFile(s.root / "starts"), "-listinfo\n");
        };
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}},
+     130,
+     {"quorvane-ini: stopped"},
+     {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, BadInputTest, ::testing::ValuesIn(kRunRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Run, BadInputTest, ::testing::ValuesIn(kRunRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv::test

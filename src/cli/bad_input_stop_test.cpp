@@ -57,7 +57,9 @@ std::function<std::string(Scene&)> SignalWhileFilesAreWritten(
 // tool to stop; it notes its process number first.
 std::string HangsAfterStoppingTheTool(const std::string& listing) {
   return "trap '' TERM\necho $$ > \"$(dirname \"$0\")/../emulator.pid\"\n"
-         "cat <<'LISTING'\n" + listing + "LISTING\n"
+         "cat <<'LISTING'\n" +
+         listing +
+         "LISTING\n"
          "kill -TERM $PPID\nexec sleep 600\n";
 }
 
@@ -78,7 +80,8 @@ bool Runs(const std::string& pid_file) {
 void ExpectTheEmulatorEnded(Scene& s) {
   EXPECT_FALSE(ReadFile(s.root / "emulator.pid").empty())
       << "the emulator never ran";
-  EXPECT_FALSE(Runs(s.root / "emulator.pid")) << "the emulator was left running";
+  EXPECT_FALSE(Runs(s.root / "emulator.pid"))
+      << "the emulator was left running";
 }
 
 const Row kStopRows[] = {
@@ -87,40 +90,65 @@ const Row kStopRows[] = {
        // Once alpha's file is written, Ctrl-C reaches the tool and the
        // emulator together; the emulator dies of it, and its output ends,
        // before the tool may have taken its own.
-       s.FromEmulator(XmlOnly(
-           "cat <<'XML'\n" + std::string(kXmlHead) + "XML\n" +
-           PrintMachine("alpha") +
-           "i=0\nwhile [ ! -e \"$(dirname \"$0\")/ini/alpha.ini\" ] && "
-           "[ $i -lt 3000 ]; do\n  sleep 0.01; i=$((i+1))\ndone\n"
-           "kill -INT $PPID $$\n"));
+       s.FromEmulator(
+           XmlOnly("cat <<'XML'\n" + std::string(kXmlHead) + "XML\n" +
+                   PrintMachine("alpha") +
+                   "i=0\nwhile [ ! -e \"$(dirname \"$0\")/ini/alpha.ini\" ] && "
+                   "[ $i -lt 3000 ]; do\n  sleep 0.01; i=$((i+1))\ndone\n"
+                   "kill -INT $PPID $$\n"));
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {"alpha"}, false, {"warning", "signal 2"}},
+     130,
+     {"quorvane-ini: stopped"},
+     {"alpha"},
+     false,
+     {"warning", "signal 2"}},
     {"CtrlCBeforeTheXmlListingGivesAGame",
      [](Scene& s) {
        s.FromEmulator(XmlOnly("cat <<'XML'\n" + std::string(kXmlHead) +
                               "XML\nkill -INT $PPID $$\n"));
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}, false, {"signal 2"}},
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     false,
+     {"signal 2"}},
     {"CtrlCWhileADryRunReadsTheTextListing",
      [](Scene& s) {
-       s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
-                      "cat <<'LISTING'\n" + Block("alpha", "x 320 y 240") +
-                      "LISTING\nkill -INT $PPID $$\n");
+       s.FromEmulator(
+           "#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
+           "cat <<'LISTING'\n" +
+           Block("alpha", "x 320 y 240") + "LISTING\nkill -INT $PPID $$\n");
        s.args.push_back("--dry-run");
        s.after = [](Scene& s) {
          EXPECT_FALSE(fs::exists(s.emulator_folder + "/listinfo2.txt"));
        };
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}, false, {"warning", "signal 2"}},
-    {"HangupWhileFilesAreWritten", SignalWhileFilesAreWritten("HUP"), 130,
-     {"quorvane-ini: stopped"}, {}, true},
-    {"QuitWhileFilesAreWritten", SignalWhileFilesAreWritten("QUIT"), 130,
-     {"quorvane-ini: stopped"}, {}, true},
-    {"TerminationWhileFilesAreWritten", SignalWhileFilesAreWritten("TERM"), 130,
-     {"quorvane-ini: stopped"}, {}, true},
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     false,
+     {"warning", "signal 2"}},
+    {"HangupWhileFilesAreWritten",
+     SignalWhileFilesAreWritten("HUP"),
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     true},
+    {"QuitWhileFilesAreWritten",
+     SignalWhileFilesAreWritten("QUIT"),
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     true},
+    {"TerminationWhileFilesAreWritten",
+     SignalWhileFilesAreWritten("TERM"),
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     true},
     {"TerminationWhileTheEmulatorHangs",
      [](Scene& s) {
        s.FromEmulator("#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n" +
@@ -129,7 +157,9 @@ const Row kStopRows[] = {
        s.after = ExpectTheEmulatorEnded;
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}},
+     130,
+     {"quorvane-ini: stopped"},
+     {}},
     {"TerminationWhileTheOptionListIsAwaited",
      [](Scene& s) {
        // The option list never comes; the stop does, while the run waits
@@ -139,7 +169,8 @@ const Row kStopRows[] = {
            "#!/bin/sh\nif [ \"$1\" = -showconfig ]; then\n"
            "  echo $$ > \"$(dirname \"$0\")/../options.pid\"\n"
            "  sleep 1; kill -TERM $PPID; exec sleep 600\nfi\n"
-           "cat <<'LISTING'\n" + Block("alpha", "x 320 y 240") + "LISTING\n");
+           "cat <<'LISTING'\n" +
+           Block("alpha", "x 320 y 240") + "LISTING\n");
        s.fixture_files.insert(s.root / "options.pid");
        s.after = [](Scene& s) {
          EXPECT_FALSE(Runs(s.root / "options.pid"))
@@ -147,7 +178,9 @@ const Row kStopRows[] = {
        };
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}},
+     130,
+     {"quorvane-ini: stopped"},
+     {}},
     {"TwoTerminationsWhileTheOptionListHangs",
      [](Scene& s) {
        // The second request ends the program at once; the child asked for
@@ -168,7 +201,9 @@ const Row kStopRows[] = {
        };
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}},
+     130,
+     {"quorvane-ini: stopped"},
+     {}},
     {"TerminationWhileTheXmlEmulatorHangs",
      [](Scene& s) {
        s.FromEmulator(XmlOnly(HangsAfterStoppingTheTool(
@@ -179,12 +214,16 @@ const Row kStopRows[] = {
        s.after = ExpectTheEmulatorEnded;
        return "";
      },
-     130, {"quorvane-ini: stopped"}, {}, true},
+     130,
+     {"quorvane-ini: stopped"},
+     {},
+     true},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Stop, BadInputTest, ::testing::ValuesIn(kStopRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stop, BadInputTest, ::testing::ValuesIn(kStopRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 // Standard output, or standard error too, is a pipe that no one reads any
 // more: the tool does not die of SIGPIPE but fails with exit code 1, saying
@@ -201,15 +240,31 @@ TEST(BadInputOutputTest, AClosedPipeFailsTheRunAndEndsTheEmulator) {
     std::vector<std::string> written;
   };
   const Case cases[] = {
-      {"dry run", {"--dry-run"}, true, false,
-       "quorvane-ini: standard output: Broken pipe", {}},
-      {"report", {"--report"}, false, false,
-       "quorvane-ini: standard output: Broken pipe", {"alpha", "beta"}},
-      {"csv report, quiet", {"--report=csv", "-q"}, false, false,
-       "quorvane-ini: standard output: Broken pipe", {"alpha", "beta"}},
+      {"dry run",
+       {"--dry-run"},
+       true,
+       false,
+       "quorvane-ini: standard output: Broken pipe",
+       {}},
+      {"report",
+       {"--report"},
+       false,
+       false,
+       "quorvane-ini: standard output: Broken pipe",
+       {"alpha", "beta"}},
+      {"csv report, quiet",
+       {"--report=csv", "-q"},
+       false,
+       false,
+       "quorvane-ini: standard output: Broken pipe",
+       {"alpha", "beta"}},
       {"summary", {}, false, true, "", {"alpha", "beta"}},
-      {"version", {"--version"}, false, false,
-       "quorvane-ini: standard output: Broken pipe", {}},
+      {"version",
+       {"--version"},
+       false,
+       false,
+       "quorvane-ini: standard output: Broken pipe",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +273,9 @@ TEST(BadInputOutputTest, AClosedPipeFailsTheRunAndEndsTheEmulator) {
     if (c.endless_emulator) {
       s.FromEmulator(
           "#!/bin/sh\n[ \"$1\" = -showconfig ] && exit 6\n"
-          "trap '' PIPE TERM\necho $$ > '" + pid_file + "'\n"
+          "trap '' PIPE TERM\necho $$ > '" +
+          pid_file +
+          "'\n"
           "i=0\nwhile :; do\n"
           "  printf 'game (\\n\\tname g%d\\n\\tvideo ( screen raster "
           "orientation horizontal x 320 y 240 )\\n)\\n' $i\n"
@@ -257,7 +314,8 @@ TEST(BadInputEmulatorTest, EmulatorStartsWithNoSignalBlocked) {
   scene.FromEmulator(
       // exec: the shell itself blocks signals for a moment while it waits
       // for a child, so the mask is read by the process it becomes.
-      "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*/blocked /p' /proc/self/status\n");
+      "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*/blocked /p' "
+      "/proc/self/status\n");
   const CliRun run = RunCli(scene.args, 60);
   // It lists no game, which fails the run: its listing is kept all the same.
   EXPECT_EQ(run.exit_code, 1) << run.err;
@@ -273,7 +331,8 @@ TEST(BadInputEmulatorTest, EmulatorStartsWithSigpipeAtItsDefault) {
       "#!/bin/sh\nexec sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\n");
   const CliRun run = RunCli(scene.args, 60);
   EXPECT_EQ(run.exit_code, 1) << run.err;
-  const std::string ignored = ReadFile(scene.emulator_folder + "/listinfo2.txt");
+  const std::string ignored =
+      ReadFile(scene.emulator_folder + "/listinfo2.txt");
   ASSERT_FALSE(ignored.empty());
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
       << "ignored: " << ignored;

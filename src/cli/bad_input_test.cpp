@@ -84,7 +84,8 @@ bool IsWholeIni(const std::string& game, const std::string& bytes) {
 
 std::string XmlOnly(const std::string& script) {
   return "#!/bin/sh\nif [ \"$1\" != -listxml ]; then\n"
-         "  echo \"Error: unknown option: $1\" >&2; exit 6\nfi\n" + script;
+         "  echo \"Error: unknown option: $1\" >&2; exit 6\nfi\n" +
+         script;
 }
 
 std::string PrintMachine(const std::string& name) {
@@ -182,7 +183,8 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
   }
 
   // Nothing written outside the ini folder but the emulator's listing.
-  std::set<std::string> outside_after = PathsUnder(scene.root.path(), scene.ini);
+  std::set<std::string> outside_after =
+      PathsUnder(scene.root.path(), scene.ini);
   outside_after.erase(scene.emulator_folder + "/listinfo2.txt");
   for (const std::string& file : scene.fixture_files) outside_after.erase(file);
   std::set<std::string> outside_before_less = outside_before;
@@ -202,9 +204,10 @@ TEST_P(BadInputTest, FailsCleanlyAndLosesNothing) {
       EXPECT_TRUE(written.count(game)) << file << " was written or changed";
     }
     // An existing file's own lines may follow the tool's.
-    EXPECT_TRUE(IsWholeIni(game, old == scene.existing.end() ? bytes
-                                                             : ToolsPart(bytes)))
-        << file << " is not whole:\n" << bytes;
+    EXPECT_TRUE(IsWholeIni(
+        game, old == scene.existing.end() ? bytes : ToolsPart(bytes)))
+        << file << " is not whole:\n"
+        << bytes;
   }
   for (const std::string& game : row.written) {
     EXPECT_TRUE(

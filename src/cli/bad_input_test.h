@@ -126,8 +126,10 @@ struct Scene {
   }
   std::string Expand(std::string text) const {
     const std::pair<const char*, const std::string*> names[] = {
-        {"{catalogue}", &catalogue}, {"{listing}", &listing},
-        {"{ini}", &ini},             {"{mame}", &mame},
+        {"{catalogue}", &catalogue},
+        {"{listing}", &listing},
+        {"{ini}", &ini},
+        {"{mame}", &mame},
         {"{root}", &root.path()}};
     for (const auto& [key, value] : names) {
       for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
@@ -146,7 +148,7 @@ struct Row {
   int exit_code;
   // {catalogue} {listing} {ini} {mame} {root}
   std::vector<std::string> stderr_has;
-  std::vector<std::string> written;     // games whose files the run writes
+  std::vector<std::string> written;  // games whose files the run writes
   // Other games may be written too (how many fit on a full disk).
   bool more_may_be_written = false;
   std::vector<std::string> stderr_lacks = {};
@@ -163,7 +165,8 @@ bool IsWholeIni(const std::string& game, const std::string& bytes);
 // for -listxml.
 std::string XmlOnly(const std::string& script);
 
-inline constexpr char kXmlHead[] = "<?xml version=\"1.0\"?>\n<mame build=\"t\">\n";
+inline constexpr char kXmlHead[] =
+    "<?xml version=\"1.0\"?>\n<mame build=\"t\">\n";
 
 // Shell commands that print the machine named `name` (shell words allowed).
 std::string PrintMachine(const std::string& name);

@@ -22,7 +22,8 @@ std::string DryRunMark(const GameReport& r) {
     case WriteOutcome::kLeftAlone:
       return " (exists, left alone)";
     case WriteOutcome::kUpToDate:
-      return r.owners_lines ? " (up to date, keeps own lines)" : " (up to date)";
+      return r.owners_lines ? " (up to date, keeps own lines)"
+                            : " (up to date)";
     default:
       return r.owners_lines ? " (keeps own lines)" : "";
   }
@@ -129,9 +130,8 @@ void CliHost::GameDone(const GameReport& r) {
                 : r.game.name + ' ' + std::to_string(r.game.width) + 'x' +
                       std::to_string(r.game.height) + ' ' +
                       (r.game.vertical ? 'v' : 'h') + " -> " +
-                      std::to_string(r.width) + 'x' +
-                      std::to_string(r.height) + ' ' +
-                      std::string(StretchKey(r.keys)) + ' ' +
+                      std::to_string(r.width) + 'x' + std::to_string(r.height) +
+                      ' ' + std::string(StretchKey(r.keys)) + ' ' +
                       (r.stretch ? '1' : '0') + DryRunMark(r) + '\n';
     // A write that fails shows at once, also one that failed while a
     // buffer of earlier lines went out.
@@ -151,11 +151,12 @@ void CliHost::DrawProgress(const GameReport& r) {
   std::string line = std::to_string(done_) + " games";
   if (r.listing_size > 0) {
     constexpr int kWidth = 30;
-    const double part = std::min(
-        1.0, static_cast<double>(r.listing_position) / r.listing_size);
+    const double part =
+        std::min(1.0, static_cast<double>(r.listing_position) / r.listing_size);
     const int filled = static_cast<int>(part * kWidth);
-    line += " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') +
-            "] " + std::to_string(static_cast<int>(part * 100)) + "%";
+    line += " [" + std::string(filled, '#') +
+            std::string(kWidth - filled, '.') + "] " +
+            std::to_string(static_cast<int>(part * 100)) + "%";
   }
   lines_.Progress(line);
 }

@@ -52,8 +52,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                "own in it too (default: keep them after the tool's)");
   app.add_flag("--dashes", o.dashes, "Add dashes for DOS Mame");
   app.add_flag("--d3d", o.d3d, "Use Direct 3D for stretched games");
-  app.add_flag("--vertical-monitor", o.vertical_monitor,
-               "Monitor is Vertical");
+  app.add_flag("--vertical-monitor", o.vertical_monitor, "Monitor is Vertical");
   app.add_flag("--squeeze-256", o.squeeze_256,
                "Try first to Stretch games > 256 to 256");
   app.add_option("--tall", o.tall,

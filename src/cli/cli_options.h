@@ -25,7 +25,7 @@ struct CliOptions {
   std::string tall = "non-interlace";
   std::string stretch_res;  // "" means the list's default selection
   std::string interlace_res = "auto";
-  std::string format;  // "", "listinfo" or "listxml"
+  std::string format;         // "", "listinfo" or "listxml"
   std::string keys = "auto";  // "auto", "classic" or "current"
   bool dry_run = false;
   // Take the tool's lines out of each game's file instead of writing them.

@@ -46,26 +46,31 @@ constexpr const auto& kXmlListing = test::kThreeGameXmlListing;
 // was called.
 std::string XmlOnlyScript(const std::string& log) {
   return "#!/bin/sh\n"
-         "echo \"$@\" >> '" + log + "'\n"
+         "echo \"$@\" >> '" +
+         log +
+         "'\n"
          "if [ \"$1\" != -listxml ]; then\n"
          "  echo \"Error: unknown option: $1\" >&2; exit 6\n"
          "fi\n"
-         "cat <<'EOF'\n" + std::string(kXmlListing) + "EOF\n";
+         "cat <<'EOF'\n" +
+         std::string(kXmlListing) + "EOF\n";
 }
 
 std::string ListingScript(const std::string& listing) {
   return "#!/bin/sh\n"
          "[ \"$1\" = -listinfo ] || { echo \"bad option $1\" >&2; exit 6; }\n"
          "[ $# -eq 1 ] || exit 7\n"
-         "cat <<'EOF'\n" + listing + "EOF\n";
+         "cat <<'EOF'\n" +
+         listing + "EOF\n";
 }
 
 // An emulator that lists its options as current builds do and otherwise
 // behaves as `script`.
 std::string WithOptionList(const std::string& list, const std::string& script) {
   return "#!/bin/sh\n"
-         "if [ \"$1\" = -showconfig ]; then\ncat <<'EOF'\n" + list +
-         "EOF\nexit 0\nfi\n" + script.substr(std::string("#!/bin/sh\n").size());
+         "if [ \"$1\" = -showconfig ]; then\ncat <<'EOF'\n" +
+         list + "EOF\nexit 0\nfi\n" +
+         script.substr(std::string("#!/bin/sh\n").size());
 }
 
 constexpr char kCurrentOptionList[] =
@@ -101,7 +106,8 @@ class CliTest : public ::testing::Test {
     WriteFile(dir_ / "catalogue.txt", kCatalogue);
     MakeEmulator(dir_.path(), ListingScript(kListing));
   }
-  std::string MakeEmulator(const std::string& folder, const std::string& script) {
+  std::string MakeEmulator(const std::string& folder,
+                           const std::string& script) {
     fs::create_directories(folder + "/ini");
     WriteScript(folder + "/mame", script);
     return folder + "/mame";
@@ -182,7 +188,7 @@ TEST_F(CliTest, ChecksFailWithTheirMessages) {
   };
   const Row rows[] = {
       {other / "missing", other / "missing" + ": does not exist (Error: "
-                                               "Can't find Mame executable.)"},
+                                              "Can't find Mame executable.)"},
       {other / "folder.exe",
        other / "folder.exe" + ": is a folder, not the emulator's program"},
       {other / "noini", "quorvane-ini: " + other / "ini" +
@@ -190,8 +196,8 @@ TEST_F(CliTest, ChecksFailWithTheirMessages) {
                             "files does not exist"},
   };
   for (const Row& row : rows) {
-    const CliRun run = RunCli({"--mame", row.mame, "--catalogue",
-                               dir_ / "catalogue.txt"});
+    const CliRun run =
+        RunCli({"--mame", row.mame, "--catalogue", dir_ / "catalogue.txt"});
     EXPECT_EQ(run.exit_code, 1) << row.mame;
     EXPECT_THAT(run.err, HasSubstr(row.message)) << row.mame;
   }
@@ -261,10 +267,11 @@ TEST_F(CliTest, KeysFollowTheEmulatorsOptionListOrTheCommandLine) {
     EXPECT_EQ(Ini("beta"), row.beta) << what;
     EXPECT_THAT(run.err, HasSubstr(row.summary)) << what;
     if (row.note) {
-      EXPECT_THAT(run.err,
-                  HasSubstr("quorvane-ini: note: The emulator " + dir_ / "mame" +
-                            " gave no option list: -showconfig ended with "
-                            "exit status 6; the classic keys are written."));
+      EXPECT_THAT(
+          run.err,
+          HasSubstr("quorvane-ini: note: The emulator " + dir_ / "mame" +
+                    " gave no option list: -showconfig ended with "
+                    "exit status 6; the classic keys are written."));
     } else {
       EXPECT_THAT(run.err, Not(HasSubstr("keys are written"))) << what;
     }
@@ -281,7 +288,7 @@ TEST_F(CliTest, DryRunNamesTheStretchKeyOfItsSet) {
             "beta 640x480 h -> 256x240 unevenstretch 1\n"
             "gamma 224x288 v -> 384x288 unevenstretch 0\n");
   EXPECT_THAT(run.err, HasSubstr("; current keys; INI files would go to " +
-                                  dir_ / "ini" + "\n"));
+                                 dir_ / "ini" + "\n"));
   EXPECT_TRUE(fs::is_empty(dir_ / "ini"));
 }
 
@@ -300,7 +307,8 @@ TEST_F(CliTest, AnEmulatorRefusingListInfoIsAskedForXml) {
   MakeEmulator(dir_.path(), XmlOnlyScript(dir_ / "calls.log"));
   const CliRun run = RunCli(Args({}));
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ListingCalls(ReadFile(dir_ / "calls.log")), "-listinfo\n-listxml\n");
+  EXPECT_EQ(ListingCalls(ReadFile(dir_ / "calls.log")),
+            "-listinfo\n-listxml\n");
   EXPECT_EQ(Ini("alpha"), kAlpha);
   EXPECT_EQ(Ini("beta"), kBeta);
   EXPECT_EQ(Ini("gamma"), kGamma);
@@ -308,9 +316,8 @@ TEST_F(CliTest, AnEmulatorRefusingListInfoIsAskedForXml) {
 
 TEST_F(CliTest, AnEmulatorAnsweringListInfoNeverSeesListXml) {
   const std::string log = dir_ / "calls.log";
-  MakeEmulator(dir_.path(),
-               "#!/bin/sh\necho \"$@\" >> '" + log + "'\n" +
-                   ListingScript(kListing).substr(10));
+  MakeEmulator(dir_.path(), "#!/bin/sh\necho \"$@\" >> '" + log + "'\n" +
+                                ListingScript(kListing).substr(10));
   ASSERT_EQ(RunCli(Args({})).exit_code, 0);
   EXPECT_EQ(ListingCalls(ReadFile(log)), "-listinfo\n");
 }
@@ -338,8 +345,8 @@ TEST_F(CliTest, ListingFormatIsToldOrForced) {
     args.insert(args.end(), {"--ini-dir", out.path(), "--catalogue",
                              dir_ / "catalogue.txt"});
     const CliRun run = RunCli(args);
-    EXPECT_EQ(run.exit_code, row.exit_code) << ::testing::PrintToString(args)
-                                            << run.err;
+    EXPECT_EQ(run.exit_code, row.exit_code)
+        << ::testing::PrintToString(args) << run.err;
     EXPECT_EQ(ReadFile(out / "gamma.ini"), row.written ? kGamma : "")
         << ::testing::PrintToString(args);
   }
@@ -481,8 +488,8 @@ TEST_F(CliTest, RemoveLeavesAReadOnlyFileAndStopsAtAFolder) {
 }
 
 TEST_F(CliTest, AMissingCatalogueIsNamed) {
-  const CliRun run = RunCli({"--mame", dir_ / "mame", "--catalogue",
-                             dir_ / "nothing.txt"});
+  const CliRun run =
+      RunCli({"--mame", dir_ / "mame", "--catalogue", dir_ / "nothing.txt"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr(dir_ / "nothing.txt"));
   EXPECT_THAT(run.err, HasSubstr("File not found"));
@@ -521,8 +528,8 @@ TEST_F(CliTest, TheCatalogueIsFoundBesideTheProgramOrInTheDataFolder) {
     WriteFile(root / "listing.txt", kListing);
     const CliRun run = RunProgram(program, {"--listing", root / "listing.txt",
                                             "--ini-dir", root / "ini"});
-    const std::string what = std::string(row.beside ? "beside " : "") +
-                             (row.shared ? "shared" : "");
+    const std::string what =
+        std::string(row.beside ? "beside " : "") + (row.shared ? "shared" : "");
     EXPECT_EQ(run.exit_code, row.exit_code) << what << run.err;
     EXPECT_EQ(ReadFile(root / "ini/alpha.ini"), row.alpha) << what;
     if (row.exit_code != 0) {
@@ -536,14 +543,20 @@ TEST_F(CliTest, TheCatalogueIsFoundBesideTheProgramOrInTheDataFolder) {
 TEST_F(CliTest, CtrlCStopsInsideAGameBlock) {
   const std::string fifo = dir_ / "listing.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> args = {CliPath(), "--listing", fifo, "--ini-dir",
-                                   dir_ / "ini", "--catalogue",
-                                   dir_ / "catalogue.txt", "-q"};
+  std::vector<std::string> args = {CliPath(),
+                                   "--listing",
+                                   fifo,
+                                   "--ini-dir",
+                                   dir_ / "ini",
+                                   "--catalogue",
+                                   dir_ / "catalogue.txt",
+                                   "-q"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ),
+            0);
   const int writer = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   const std::string head = std::string(kListing) + "game (\n\tname delta\n";
@@ -627,9 +640,9 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   ASSERT_EQ(grantpt(terminal), 0);
   ASSERT_EQ(unlockpt(terminal), 0);
   const std::string other_side = ptsname(terminal);
-  std::vector<std::string> args = {CliPath(), "--listing", fifo, "--ini-dir",
-                                   dir_ / "ini", "--catalogue",
-                                   dir_ / "catalogue.txt"};
+  std::vector<std::string> args = {
+      CliPath(),     "--listing",           fifo, "--ini-dir", dir_ / "ini",
+      "--catalogue", dir_ / "catalogue.txt"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -663,7 +676,8 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   const std::string head = std::string(kListing) + "game (\n\tname delta\n";
   ASSERT_EQ(write(writer, head.data(), head.size()),
             static_cast<ssize_t>(head.size()));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string shown;
   ReadTerminal(terminal, shown, until, [](const std::string& text) {
     return text.find(" games") != std::string::npos;
@@ -676,7 +690,8 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   // Two signals of different kinds: the second cannot merge into the first.
   kill(pid, SIGTERM);
   kill(pid, SIGINT);
-  ReadTerminal(terminal, shown, until, [](const std::string&) { return false; });
+  ReadTerminal(terminal, shown, until,
+               [](const std::string&) { return false; });
   int status = 0;
   pid_t ended = 0;
   while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
@@ -695,7 +710,8 @@ TEST_F(CliTest, ASecondStopClearsTheProgressLineBeforeSayingStopped) {
   // Whichever way the stop ends the run, "stopped" is a line of its own.
   std::vector<std::string> saying_stopped;
   for (const std::string& line : ShownLines(shown)) {
-    if (line.find("stopped") != std::string::npos) saying_stopped.push_back(line);
+    if (line.find("stopped") != std::string::npos)
+      saying_stopped.push_back(line);
   }
   EXPECT_EQ(saying_stopped, std::vector<std::string>{"quorvane-ini: stopped"})
       << shown;
@@ -716,7 +732,8 @@ TEST_F(CliTest, TheFallbackToXmlIsOneLineInTheToolsOwnWords) {
   for (const std::string& line : Lines(run.err)) {
     EXPECT_NE(line, "Error: unknown option: -listinfo")
         << "the emulator's own line came through";
-    if (line.find("unknown option") != std::string::npos) mentions.push_back(line);
+    if (line.find("unknown option") != std::string::npos)
+      mentions.push_back(line);
   }
   ASSERT_EQ(mentions.size(), 1u) << run.err;
   EXPECT_THAT(mentions[0], ::testing::StartsWith("quorvane-ini: "));
@@ -751,12 +768,14 @@ TEST_F(CliTest, AFailedFlushFailsTheRunNamingTheFolderAndTheCause) {
         const CliRun run = RunCli(Args({}));
         return std::to_string(run.exit_code) + "\n" + run.err;
       });
-  if (!child.supported) GTEST_SKIP() << "system calls cannot be made to fail here";
+  if (!child.supported)
+    GTEST_SKIP() << "system calls cannot be made to fail here";
   ASSERT_TRUE(child.ended_normally);
   const std::vector<std::string> lines = Lines(child.output);
   ASSERT_GE(lines.size(), 2u) << child.output;
   EXPECT_EQ(lines.front(), "1") << child.output;
-  EXPECT_THAT(lines.back(), ::testing::StartsWith("quorvane-ini: " + dir_.path() + "/ini: "));
+  EXPECT_THAT(lines.back(),
+              ::testing::StartsWith("quorvane-ini: " + dir_.path() + "/ini: "));
   EXPECT_THAT(lines.back(), HasSubstr(std::strerror(EIO)));
   // The files themselves were written whole.
   EXPECT_EQ(Ini("alpha"), kAlpha);
@@ -771,10 +790,10 @@ TEST_F(CliTest, TheSavedListingsPlaceIsTheToolsOwnWhateverTakesIt) {
   const std::string folder = dir_ / "cache/quorvane-tool";
   const std::string log = dir_ / "calls.log";
   const auto emulator = [&](const std::string& build) {
-    MakeEmulator(dir_.path(),
-                 "#!/bin/sh\n[ \"$1\" = -version ] && { echo " + build +
-                     "; exit 0; }\necho \"$1\" >> '" + log + "'\n" +
-                     ListingScript(kListing).substr(10));
+    MakeEmulator(dir_.path(), "#!/bin/sh\n[ \"$1\" = -version ] && { echo " +
+                                  build + "; exit 0; }\necho \"$1\" >> '" +
+                                  log + "'\n" +
+                                  ListingScript(kListing).substr(10));
   };
   const auto run = [&](const std::string& ini) {
     WriteFile(log, "");
@@ -839,8 +858,8 @@ TEST_F(CliTest, TheSavedListingsPlaceIsTheToolsOwnWhateverTakesIt) {
   EXPECT_TRUE(asked_when_changed);
   EXPECT_THAT(changed.err,
               HasSubstr("quorvane-ini: note: the listing was not saved for "
-                        "the next run: " + saved + ": " +
-                        std::strerror(EROFS)));
+                        "the next run: " +
+                        saved + ": " + std::strerror(EROFS)));
   EXPECT_EQ(ReadFile(dir_ / "ini5/alpha.ini"), kAlpha);
 }
 

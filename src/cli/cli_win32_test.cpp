@@ -22,14 +22,14 @@
 namespace qv {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::Not;
 using test::CliRun;
 using test::InstallFakeEmulator;
 using test::RunCli;
 using test::TempFolder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 class DeepTreeTest : public ::testing::Test {
  protected:
@@ -52,7 +52,9 @@ class DeepTreeTest : public ::testing::Test {
               "game (\n\tname beta\n\tvideo ( screen raster orientation "
               "horizontal x 640 y 480 aspectx 4 aspecty 3 freq 60 )\n)\n");
   }
-  std::string Deep(const std::string& name) const { return deep_ + "\\" + name; }
+  std::string Deep(const std::string& name) const {
+    return deep_ + "\\" + name;
+  }
   static void MakeFolder(const std::string& path) {
     std::wstring wide;
     ASSERT_TRUE(WidenPath(path, &wide, nullptr)) << path;
@@ -137,9 +139,8 @@ TEST_F(DeepTreeTest, OwnersFilesKeepTheirEncodingAndHaveOneOutcomeEach) {
     return out;
   };
   const auto run_into = [&](const std::string& folder) {
-    return RunCli({"--listing", Deep("listing.txt"), "--ini-dir",
-                   Deep(folder), "--catalogue", Deep("catalogue.txt"),
-                   "--keys", "current"});
+    return RunCli({"--listing", Deep("listing.txt"), "--ini-dir", Deep(folder),
+                   "--catalogue", Deep("catalogue.txt"), "--keys", "current"});
   };
   // The tool's lines, as it writes them into a folder of no files.
   MakeFolder(Deep("fresh"));
@@ -172,14 +173,13 @@ TEST_F(DeepTreeTest, RemoveGivesBackTheOwnersFilesAndLeavesReadOnlyOnes) {
     return out;
   };
   const auto run = [&](std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--listing", Deep("listing.txt"),
-                                     "--ini-dir", Deep("ini"), "--catalogue",
-                                     Deep("catalogue.txt")};
+    std::vector<std::string> args = {"--listing",   Deep("listing.txt"),
+                                     "--ini-dir",   Deep("ini"),
+                                     "--catalogue", Deep("catalogue.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunCli(args);
   };
-  const std::string owners =
-      "\xFF\xFE" + utf16("ctrlr abc\r\nvolume -10\r\n");
+  const std::string owners = "\xFF\xFE" + utf16("ctrlr abc\r\nvolume -10\r\n");
   WriteDeep("ini\\alpha.ini", owners);
   WriteDeep("ini\\mame.ini", "rompath roms\r\n");
   ASSERT_EQ(run({}).exit_code, 0);
@@ -191,8 +191,8 @@ TEST_F(DeepTreeTest, RemoveGivesBackTheOwnersFilesAndLeavesReadOnlyOnes) {
 
   const CliRun removed = run({"--remove"});
   EXPECT_EQ(removed.exit_code, 0) << removed.err;
-  EXPECT_THAT(removed.err, HasSubstr(Deep("ini") +
-                                     "\\beta.ini: read-only; left alone"));
+  EXPECT_THAT(removed.err,
+              HasSubstr(Deep("ini") + "\\beta.ini: read-only; left alone"));
   EXPECT_THAT(removed.err,
               HasSubstr("2 games read, 0 files removed, 1 kept lines of their "
                         "own (rewritten without the tool's), 0 without the "
@@ -241,7 +241,8 @@ TEST_F(DeepTreeTest, APathWindowsCannotTakeIsNamed) {
     PathFault fault;
   };
   std::string longest = deep_;
-  while (longest.size() <= kLongestPath) longest += "\\" + std::string(200, 'x');
+  while (longest.size() <= kLongestPath)
+    longest += "\\" + std::string(200, 'x');
   const Case cases[] = {
       {longest + "\\mame.exe", PathFault::kTooLong},
       {Deep("what?.exe"), PathFault::kRefusedCharacter},

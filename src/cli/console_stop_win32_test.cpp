@@ -159,10 +159,10 @@ TEST_F(ConsoleStopTest, CtrlCStopsTheRunAndTheEmulator) {
           InstallFakeEmulator(emu + "/" + ProgramFileName("mame"), script);
       WriteFile(root / "catalogue.txt", "h width height\n320 240\n");
 
-      const Started cli = StartCli(
-          {"--mame", mame, "--catalogue", root / "catalogue.txt", "--keys",
-           "classic"},
-          root / "err.txt");
+      const Started cli =
+          StartCli({"--mame", mame, "--catalogue", root / "catalogue.txt",
+                    "--keys", "classic"},
+                   root / "err.txt");
       ASSERT_NE(cli.process, nullptr) << presses;
       ASSERT_TRUE(WaitForFile(started_log, 30)) << "the emulator never ran";
       for (int i = 0; i < presses; ++i) {

@@ -69,8 +69,9 @@ std::string ListingWithDeviceNames() {
   std::string text;
   for (const char* name :
        {"con", "Aux", "NUL.txt", "com1", "LPT9.old", "dot.", "alpha"}) {
-    text += std::string("game (\n\tname ") + name +
-            "\n\tvideo ( screen raster orientation horizontal x 256 y 224 )\n)\n";
+    text +=
+        std::string("game (\n\tname ") + name +
+        "\n\tvideo ( screen raster orientation horizontal x 256 y 224 )\n)\n";
   }
   return text;
 }
@@ -124,7 +125,8 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
   WriteFile(root / "listing.txt", kListing);
   WriteFile(root / "listing.xml", kXmlListing);
   WriteFile(root / "partial.txt",
-            std::string(kListing).substr(0, std::string(kListing).find("game (", 10)) +
+            std::string(kListing).substr(
+                0, std::string(kListing).find("game (", 10)) +
                 "game (\n\tname beta\n");
   WriteFile(root / "devices.txt", ListingWithDeviceNames());
   WriteFile(root / "options.txt", kCurrentOptions);
@@ -151,7 +153,8 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
   for (const std::string& text : row.stderr_has) {
     EXPECT_THAT(run.err, HasSubstr(text));
   }
-  const auto [calls, asked] = WithoutOptionListQuestion(ReadFile(root / "calls.log"));
+  const auto [calls, asked] =
+      WithoutOptionListQuestion(ReadFile(root / "calls.log"));
   EXPECT_EQ(calls, row.calls);
   EXPECT_EQ(asked, 1) << "the option list is asked for once per run";
   std::map<std::string, std::string> expected;
@@ -166,8 +169,7 @@ TEST_P(EmulatorTest, WritesTheSameFilesAndLosesNothing) {
     std::string file(name.begin(), name.end());
     EXPECT_FALSE(file.rfind(".qv-", 0) == 0) << "left behind: " << file;
     ASSERT_GT(file.size(), 4u);
-    found[file.substr(0, file.size() - 4)] =
-        ReadFile(folder + "/ini/" + file);
+    found[file.substr(0, file.size() - 4)] = ReadFile(folder + "/ini/" + file);
   }
   EXPECT_EQ(found, expected);
 }
@@ -176,41 +178,59 @@ const Row kRows[] = {
     {"AnswersListInfo",
      "* log {log}\n-listinfo out {listing}\n-listinfo exit 0\n"
      "* err Error: unknown option: $1\n* exit 6\n",
-     0, {"3 games read, 3 files written"}, "-listinfo\n",
+     0,
+     {"3 games read, 3 files written"},
+     "-listinfo\n",
      {"alpha", "beta", "gamma"}},
     {"RefusesListInfoAndAnswersListXml",
      "* log {log}\n-listxml out {xml}\n-listxml exit 0\n"
      "* err Error: unknown option: $1\n* exit 6\n",
-     0, {"Error: unknown option: -listinfo", "3 files written"},
-     "-listinfo\n-listxml\n", {"alpha", "beta", "gamma"}},
+     0,
+     {"Error: unknown option: -listinfo", "3 files written"},
+     "-listinfo\n-listxml\n",
+     {"alpha", "beta", "gamma"}},
     {"FailsWhateverItIsAsked",
-     "* log {log}\n* err something went wrong\n* exit 3\n", 1,
+     "* log {log}\n* err something went wrong\n* exit 3\n",
+     1,
      {"something went wrong", "exit status 3", "0 games read"},
-     "-listinfo\n-listxml\n", {}},
+     "-listinfo\n-listxml\n",
+     {}},
     {"CrashesInTheMiddleOfItsListing",
-     "* log {log}\n-listinfo out {partial}\n-listinfo crash\n", 0,
-     {"warning: The emulator", "ended with", "1 games read"}, "-listinfo\n",
+     "* log {log}\n-listinfo out {partial}\n-listinfo crash\n",
+     0,
+     {"warning: The emulator", "ended with", "1 games read"},
+     "-listinfo\n",
      {"alpha"}},
     {"ListsNamesNoSystemTakes",
-     "* log {log}\n-listinfo out {devices}\n", 0,
+     "* log {log}\n-listinfo out {devices}\n",
+     0,
      {"passed over a game whose name cannot be a file name: \"con\"",
       "name: \"nul.txt\"", "name: \"dot.\"", "7 games read, 1 files written",
       "6 passed over"},
-     "-listinfo\n", {"alpha"}},
+     "-listinfo\n",
+     {"alpha"}},
     {"LivesInAFolderWithSpacesAndLetters",
-     "* log {log}\n-listinfo out {listing}\n", 0, {"3 files written"},
-     "-listinfo\n", {"alpha", "beta", "gamma"},
+     "* log {log}\n-listinfo out {listing}\n",
+     0,
+     {"3 files written"},
+     "-listinfo\n",
+     {"alpha", "beta", "gamma"},
      "my emu \xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
     {"KnowsSwitchresAndNotHwstretch",
      "* log {log}\n-showconfig out {options}\n-showconfig exit 0\n"
      "-listinfo out {listing}\n",
-     0, {"3 files written", "current keys"}, "-listinfo\n",
-     {"alpha", "beta", "gamma"}, "emu", &kCurrentFiles},
+     0,
+     {"3 files written", "current keys"},
+     "-listinfo\n",
+     {"alpha", "beta", "gamma"},
+     "emu",
+     &kCurrentFiles},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Emulators, EmulatorTest, ::testing::ValuesIn(kRows),
-    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return info.param.name;
+                         });
 
 // The files of a folder, by name.
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
@@ -282,8 +302,8 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
       const char* what;
       std::function<void()> before;
       std::vector<std::string> options;
-      bool asks;                  // the emulator is asked for its listing
-      std::string note;           // on standard error
+      bool asks;         // the emulator is asked for its listing
+      std::string note;  // on standard error
     };
     const Step steps[] = {
         {"first run", [] {}, {}, true, ""},
@@ -292,7 +312,9 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
         {"re-run after it", [] {}, {}, false, ""},
         {"another build",
          [&] { WriteFile(mame + ".script", script + "# another build\n"); },
-         {}, true, "has changed since its listing was saved"},
+         {},
+         true,
+         "has changed since its listing was saved"},
         {"damaged",
          [&] {
            const auto files = FilesOf(entry_folder);
@@ -301,7 +323,9 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
            WriteFile(entry_folder + "/" + files.begin()->first,
                      bytes.substr(0, bytes.size() / 2));
          },
-         {}, true, "is cut short; asking the emulator again"},
+         {},
+         true,
+         "is cut short; asking the emulator again"},
         {"re-run after all that", [] {}, {}, false, ""},
     };
     std::map<std::string, std::string> first_files;
@@ -311,9 +335,9 @@ TEST(SavedListingCliTest, ARerunAsksTheEmulatorAgainOnlyWhenInDoubt) {
       WriteFile(root / "calls.log", "");
       const std::string ini = root / ("ini " + std::string(step.what));
       fs::create_directories(FromUtf8(ini));
-      std::vector<std::string> args = {"--mame", mame, "--catalogue",
-                                       root / "catalogue.txt", "--ini-dir",
-                                       ini};
+      std::vector<std::string> args = {"--mame",      mame,
+                                       "--catalogue", root / "catalogue.txt",
+                                       "--ini-dir",   ini};
       args.insert(args.end(), step.options.begin(), step.options.end());
       const CliRun run = RunCli(args);
       EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -359,9 +383,9 @@ TEST(SavedListingCliTest, RunsAtOnceShareTheSavedListing) {
   // replaced while the other side reads it.
   const auto side = [&](std::size_t first, bool fresh) {
     for (std::size_t i = first; i < first + kRuns; ++i) {
-      std::vector<std::string> args = {"--mame", mame, "--catalogue",
-                                       root / "catalogue.txt", "--keys",
-                                       "classic", "--ini-dir", inis[i]};
+      std::vector<std::string> args = {
+          "--mame", mame,      "--catalogue", root / "catalogue.txt",
+          "--keys", "classic", "--ini-dir",   inis[i]};
       if (fresh) args.push_back("--fresh-listing");
       runs[i] = RunCli(args);
     }
@@ -419,15 +443,14 @@ TEST(SavedListingCliTest, AReadOnlySavedListingIsUsedAndReplacedWhenInDoubt) {
     SCOPED_TRACE(step.what);
     step.before();
     WriteFile(root / "calls.log", "");
-    const CliRun run =
-        RunCli({"--mame", mame, "--catalogue", root / "catalogue.txt",
-                "--keys", "classic"});
+    const CliRun run = RunCli({"--mame", mame, "--catalogue",
+                               root / "catalogue.txt", "--keys", "classic"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("3 games read"));
     EXPECT_THAT(run.err, Not(HasSubstr("not saved")));
     EXPECT_THAT(run.err, Not(HasSubstr("not a file of the tool's own")));
-    const bool asked = ReadFile(root / "calls.log").find("-listinfo") !=
-                       std::string::npos;
+    const bool asked =
+        ReadFile(root / "calls.log").find("-listinfo") != std::string::npos;
     EXPECT_EQ(asked, step.asks);
     EXPECT_FALSE(entry().empty());
   }
@@ -446,8 +469,7 @@ TEST(LeftoverCliTest, ARunRemovesWhatKilledRunsLeftBehind) {
                                  root / "cache/quorvane-tool"};
   fs::create_directories(FromUtf8(folders[2]));
   const EndedProcess killed;
-  const std::string left =
-      ".qv-" + std::to_string(killed.pid()) + "-3.tmp";
+  const std::string left = ".qv-" + std::to_string(killed.pid()) + "-3.tmp";
   const std::string live = ".qv-" + std::to_string(ThisProcess()) + "-3.tmp";
   struct Step {
     const char* what;
@@ -456,9 +478,13 @@ TEST(LeftoverCliTest, ARunRemovesWhatKilledRunsLeftBehind) {
     const char* note;
   };
   const Step steps[] = {
-      {"a dry run", {"--dry-run"}, {false, false, true},
+      {"a dry run",
+       {"--dry-run"},
+       {false, false, true},
        "removed 1 temporary file that a killed run had left behind"},
-      {"a run", {}, {true, true, true},
+      {"a run",
+       {},
+       {true, true, true},
        "removed 3 temporary files that killed runs had left behind"},
   };
   for (const Step& step : steps) {
@@ -467,16 +493,15 @@ TEST(LeftoverCliTest, ARunRemovesWhatKilledRunsLeftBehind) {
       WriteFile(folder + "/" + left, "a listing cut short");
       WriteFile(folder + "/" + live, "a listing being written");
     }
-    std::vector<std::string> args = {"--mame", mame, "--catalogue",
-                                     root / "catalogue.txt", "--keys",
-                                     "classic", "--fresh-listing"};
+    std::vector<std::string> args = {
+        "--mame", mame,      "--catalogue",    root / "catalogue.txt",
+        "--keys", "classic", "--fresh-listing"};
     args.insert(args.end(), step.options.begin(), step.options.end());
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr(step.note));
     for (std::size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(fs::exists(FromUtf8(folders[i] + "/" + left)),
-                !step.removed[i])
+      EXPECT_EQ(fs::exists(FromUtf8(folders[i] + "/" + left)), !step.removed[i])
           << folders[i];
       EXPECT_TRUE(fs::exists(FromUtf8(folders[i] + "/" + live))) << folders[i];
     }
@@ -510,8 +535,9 @@ TEST(ListingFileTest, EitherFormatGivesTheSameFilesOnEverySystem) {
     fs::create_directories(FromUtf8(ini));
     WriteFile(root / "catalogue.txt", kCatalogue);
     WriteFile(root / c.name, c.listing);
-    std::vector<std::string> args = {"--listing", root / c.name, "--ini-dir",
-                                     ini, "--catalogue", root / "catalogue.txt"};
+    std::vector<std::string> args = {"--listing",   root / c.name,
+                                     "--ini-dir",   ini,
+                                     "--catalogue", root / "catalogue.txt"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const CliRun run = RunCli(args);
     const std::string what =
@@ -555,8 +581,7 @@ TEST(EmulatorMidRunTest, AnIniFolderRemovedInTheMiddleFailsTheRun) {
       folder + "/" + ProgramFileName("mame"),
       "-listinfo exit 6\n-listxml out " + (root / "first.xml") +
           "\n-listxml waitfor " + ini + "/g99.ini\n-listxml rmtree " + ini +
-          "\n-listxml out " +
-          (root / "second.xml") + "\n");
+          "\n-listxml out " + (root / "second.xml") + "\n");
 
   const CliRun run = RunCli({"--mame", mame, "--catalogue",
                              root / "catalogue.txt", "--keys", "classic"});
@@ -565,7 +590,8 @@ TEST(EmulatorMidRunTest, AnIniFolderRemovedInTheMiddleFailsTheRun) {
   EXPECT_THAT(run.err, HasSubstr(".ini: "));
   EXPECT_THAT(run.err, Not(HasSubstr("Completed")));
   EXPECT_FALSE(fs::exists(FromUtf8(ini)));
-  for (const auto& entry : fs::recursive_directory_iterator(FromUtf8(root.path()))) {
+  for (const auto& entry :
+       fs::recursive_directory_iterator(FromUtf8(root.path()))) {
     const std::u8string name = entry.path().filename().u8string();
     EXPECT_NE(name.rfind(u8".qv-", 0), 0u)
         << "left behind: " << std::string(name.begin(), name.end());
@@ -628,7 +654,8 @@ TEST(EmulatorLifetimeTest, NoEmulatorOutlivesTheToolKilledOutright) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProgramAside tool(CliPath(), args);
     ASSERT_TRUE(tool.started());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ProcessNumbers(pid_file).size() < c.emulators &&
            std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -664,15 +691,15 @@ TEST(EmulatorLifetimeTest, NothingTheEmulatorStartedOutlivesTheToolKilled) {
     fs::create_directories(FromUtf8(folder + "/ini"));
     WriteFile(root / "catalogue.txt", kCatalogue);
     const std::string pid_file = root / "emulators.pid";
-    const std::string mame = InstallFakeEmulator(
-        folder + "/" + ProgramFileName("mame"),
-        "-listinfo ignore\n-listinfo pid " + pid_file +
-            "\n-listinfo linger\n-listinfo hang\n"
-            "-linger ignore\n-linger pid " + pid_file +
-            "\n-linger trickle 20\n");
-    std::vector<std::string> args = {"--mame", mame, "--catalogue",
-                                     root / "catalogue.txt", "--keys",
-                                     "classic"};
+    const std::string mame =
+        InstallFakeEmulator(folder + "/" + ProgramFileName("mame"),
+                            "-listinfo ignore\n-listinfo pid " + pid_file +
+                                "\n-listinfo linger\n-listinfo hang\n"
+                                "-linger ignore\n-linger pid " +
+                                pid_file + "\n-linger trickle 20\n");
+    std::vector<std::string> args = {"--mame",      mame,
+                                     "--catalogue", root / "catalogue.txt",
+                                     "--keys",      "classic"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProgramAside tool(CliPath(), args);
     ASSERT_TRUE(tool.started());

@@ -118,9 +118,13 @@ struct End {
 TEST(EmulatorWrapperTest, NothingTheToolStartedOutlivesAStopOrAKill) {
   const Way ways[] = {
       {"the text listing into its file", {}, "-listinfo", kThreeGameListing},
-      {"the text listing as it comes", {"--dry-run"}, "-listinfo",
+      {"the text listing as it comes",
+       {"--dry-run"},
+       "-listinfo",
        kThreeGameListing},
-      {"the XML listing as it comes", {"--format", "listxml"}, "-listxml",
+      {"the XML listing as it comes",
+       {"--format", "listxml"},
+       "-listxml",
        "<?xml version=\"1.0\"?>\n<mame build=\"test\">\n"},
   };
   const End ends[] = {
@@ -149,11 +153,12 @@ TEST(EmulatorWrapperTest, NothingTheToolStartedOutlivesAStopOrAKill) {
       WriteScript(root / "emu/mame",
                   "#!/bin/sh\nif [ \"$1\" = " + std::string(way.option) +
                       " ]; then\n  echo $PPID > '" + (root / "tool.pid") +
-                      "'\n  echo $$ >> '" + pids + "'\nfi\n"
+                      "'\n  echo $$ >> '" + pids +
+                      "'\nfi\n"
                       "\"$(dirname \"$0\")/real\" \"$@\"\n");
-      std::vector<std::string> args = {"--mame", root / "emu/mame",
+      std::vector<std::string> args = {"--mame",      root / "emu/mame",
                                        "--catalogue", root / "catalogue.txt",
-                                       "--keys", "classic"};
+                                       "--keys",      "classic"};
       args.insert(args.end(), way.options.begin(), way.options.end());
 
       const std::set<long> before = LivingChildrenOf(getpid());
@@ -166,8 +171,8 @@ TEST(EmulatorWrapperTest, NothingTheToolStartedOutlivesAStopOrAKill) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       const std::vector<long> tool_pid = ProcessNumbers(root / "tool.pid");
-      const bool started = ProcessNumbers(pids).size() == 2 &&
-                           tool_pid.size() == 1;
+      const bool started =
+          ProcessNumbers(pids).size() == 2 && tool_pid.size() == 1;
       if (started) kill(static_cast<pid_t>(tool_pid[0]), end.signal);
       tool.join();
       ASSERT_TRUE(started) << "the wrapper and the emulator never ran\n"

@@ -86,9 +86,9 @@ std::string SummaryLine(const RunResult& result,
   } else {
     line << s.written
          << (context.dry_run ? " files to be written, " : " files written, ")
-         << s.left_alone << " left alone, " << s.passed_over
-         << " passed over, " << s.up_to_date << " up to date, "
-         << s.owners_lines << " with lines of their own kept";
+         << s.left_alone << " left alone, " << s.passed_over << " passed over, "
+         << s.up_to_date << " up to date, " << s.owners_lines
+         << " with lines of their own kept";
   }
   if (!s.too_large.empty()) {
     line << ", " << s.too_large.size() << " too large to update";
@@ -97,7 +97,8 @@ std::string SummaryLine(const RunResult& result,
   if (!s.changed.empty()) line << ", " << s.changed.size() << " changing";
   if (!s.links.empty()) line << ", " << s.links.size() << " links";
   if (s.shadowed > 0) {
-    line << ", " << s.shadowed << " read from a folder the emulator reads first";
+    line << ", " << s.shadowed
+         << " read from a folder the emulator reads first";
   }
   line << " in " << std::fixed << std::setprecision(1) << context.seconds
        << " s";
@@ -154,10 +155,9 @@ EndOfRun DescribeEndOfRun(const RunResult& result,
                            "behind"));
   }
   for (const std::string& path : s.too_large) {
-    lines.push_back(kProgram + path +
-                    ": larger than a game INI file of this tool's (" +
-                    std::to_string(kMaxGameIniBytes / 1024) +
-                    " KB); left alone");
+    lines.push_back(
+        kProgram + path + ": larger than a game INI file of this tool's (" +
+        std::to_string(kMaxGameIniBytes / 1024) + " KB); left alone");
   }
   for (const std::string& path : s.read_only) {
     lines.push_back(kProgram + path + ": read-only; left alone");
@@ -182,12 +182,12 @@ EndOfRun DescribeEndOfRun(const RunResult& result,
                     JoinFolders(result.read_folders));
   }
   if (s.shadowed > 0 && !stopped) {
-    lines.push_back(kProgram + std::string("warning: for ") +
-                    std::to_string(s.shadowed) +
-                    (s.shadowed == 1 ? " game" : " games") +
-                    " the emulator reads the file in a folder it reads "
-                    "first, not the one in " +
-                    result.ini_folder + ": " + Named(s.shadowed_named, s.shadowed));
+    lines.push_back(
+        kProgram + std::string("warning: for ") + std::to_string(s.shadowed) +
+        (s.shadowed == 1 ? " game" : " games") +
+        " the emulator reads the file in a folder it reads "
+        "first, not the one in " +
+        result.ini_folder + ": " + Named(s.shadowed_named, s.shadowed));
   }
   if (!context.quiet || result.outcome != Outcome::kCompleted ||
       context.output_lost) {

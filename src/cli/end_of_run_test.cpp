@@ -40,8 +40,8 @@ TEST(EndOfRunTest, AnErrorIsTheLastLineAndTheSummarySaysTheRunFailed) {
   const Case cases[] = {
       {"failed", RunResult::Outcome::kFailed, false, "failed after 3 games",
        kExitFailed},
-      {"stopped", RunResult::Outcome::kStopped, false,
-       "stopped after 3 games", kStoppedExitStatus},
+      {"stopped", RunResult::Outcome::kStopped, false, "stopped after 3 games",
+       kStoppedExitStatus},
       {"standard output lost", RunResult::Outcome::kStopped, true,
        "failed after 3 games", kExitFailed},
       {"completed", RunResult::Outcome::kCompleted, false, "3 games read",
@@ -58,8 +58,7 @@ TEST(EndOfRunTest, AnErrorIsTheLastLineAndTheSummarySaysTheRunFailed) {
     EXPECT_EQ(end.exit_code, c.exit_code);
     ASSERT_FALSE(end.lines.empty());
     const bool failed = c.outcome == RunResult::Outcome::kFailed;
-    const std::string& summary =
-        end.lines[end.lines.size() - (failed ? 2 : 1)];
+    const std::string& summary = end.lines[end.lines.size() - (failed ? 2 : 1)];
     EXPECT_THAT(summary, StartsWith(c.first_words));
     if (failed) {
       EXPECT_EQ(end.lines.back(),
@@ -75,10 +74,9 @@ TEST(EndOfRunTest, TheSummaryNamesTheFolderAndADryRunsFilesToBeWritten) {
               AllOf(HasSubstr("3 files written"),
                     HasSubstr("; current keys; INI files in /home/ann/.mame")));
   context.dry_run = true;
-  EXPECT_THAT(
-      DescribeEndOfRun(result, context).lines.back(),
-      AllOf(HasSubstr("3 files to be written"),
-            HasSubstr("; INI files would go to /home/ann/.mame")));
+  EXPECT_THAT(DescribeEndOfRun(result, context).lines.back(),
+              AllOf(HasSubstr("3 files to be written"),
+                    HasSubstr("; INI files would go to /home/ann/.mame")));
   // A dry run of a listing file alone goes nowhere.
   result.emulator.clear();
   EXPECT_THAT(DescribeEndOfRun(result, context).lines.back(),
@@ -105,9 +103,10 @@ TEST(EndOfRunTest, FilesTheEmulatorReadsFirstAreCountedAndNamed) {
   result.summary.shadowed = 7;
   result.summary.shadowed_named = {"/emu/a.ini", "/emu/b.ini"};
   const EndOfRun end = DescribeEndOfRun(result, {});
-  EXPECT_THAT(end.lines,
-              Contains(AllOf(StartsWith("quorvane-ini: warning: for 7 games"),
-                             HasSubstr(": /emu/a.ini, /emu/b.ini and 5 more"))));
+  EXPECT_THAT(
+      end.lines,
+      Contains(AllOf(StartsWith("quorvane-ini: warning: for 7 games"),
+                     HasSubstr(": /emu/a.ini, /emu/b.ini and 5 more"))));
   EXPECT_THAT(end.lines.back(),
               HasSubstr("7 read from a folder the emulator reads first"));
 }

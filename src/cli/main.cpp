@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   qv::CliOptions cli;
-  if (const int code = qv::ParseCommandLine(
-          static_cast<int>(arguments.size()), pointers.data(), cli);
+  if (const int code = qv::ParseCommandLine(static_cast<int>(arguments.size()),
+                                            pointers.data(), cli);
       code >= 0) {
     // --help and --version answer on standard output.
     if (const std::string lost = qv::FlushStandardOutput();

@@ -39,7 +39,8 @@ std::vector<std::pair<int, int>> CatalogueModes(const std::string& path) {
       continue;
     }
     int w = 0, h = 0;
-    if (std::sscanf(line.c_str(), "%d %d", &w, &h) == 2) modes.push_back({w, h});
+    if (std::sscanf(line.c_str(), "%d %d", &w, &h) == 2)
+      modes.push_back({w, h});
   }
   return modes;
 }
@@ -98,16 +99,19 @@ TEST(ReportTest, AgreesWithTheDryRunLinesCountedByHand) {
   };
   const Row rows[] = {
       {kSource + "/tests/fixtures/report_listing.txt", {}, true},
-      {kSource + "/tests/fixtures/report_listing.txt", {"--tall", "none"}, true},
       {kSource + "/tests/fixtures/report_listing.txt",
-       {"--tall", "interlace", "--d3d"}, true},
+       {"--tall", "none"},
+       true},
+      {kSource + "/tests/fixtures/report_listing.txt",
+       {"--tall", "interlace", "--d3d"},
+       true},
       {kSource + "/tests/fixtures/listxml_small.xml", {}, false},
   };
   for (const Row& row : rows) {
-    const std::string what = row.listing + " " +
-                             ::testing::PrintToString(row.options);
+    const std::string what =
+        row.listing + " " + ::testing::PrintToString(row.options);
     std::vector<std::string> args = {"--listing", row.listing, "--catalogue",
-                                     catalogue, "--dry-run", "--report=csv"};
+                                     catalogue,   "--dry-run", "--report=csv"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const CliRun run = RunCli(args);
     ASSERT_EQ(run.exit_code, 0) << what << run.err;
@@ -132,9 +136,9 @@ TEST(ReportTest, AgreesWithTheDryRunLinesCountedByHand) {
 
     // Without --dry-run, the files are written and the table is the same.
     TempFolder ini;
-    std::vector<std::string> writing = {"--listing", row.listing, "--ini-dir",
-                                        ini.path(), "--catalogue", catalogue,
-                                        "--report=csv", "-q"};
+    std::vector<std::string> writing = {
+        "--listing",   row.listing, "--ini-dir",    ini.path(),
+        "--catalogue", catalogue,   "--report=csv", "-q"};
     writing.insert(writing.end(), row.options.begin(), row.options.end());
     const CliRun written = RunCli(writing);
     ASSERT_EQ(written.exit_code, 0) << what << written.err;
@@ -161,8 +165,9 @@ TEST(ReportTest, AnEmptyListingGivesEmptyTables) {
       {"--report=csv", kCsvHeader + "\n"},
   };
   for (const Row& row : rows) {
-    const CliRun run = RunCli({"--listing", dir / "empty.txt", "--dry-run",
-                               "--catalogue", dir / "DaviriRUR.txt", row.option});
+    const CliRun run =
+        RunCli({"--listing", dir / "empty.txt", "--dry-run", "--catalogue",
+                dir / "DaviriRUR.txt", row.option});
     EXPECT_EQ(run.exit_code, 0) << row.option << run.err;
     EXPECT_EQ(run.out, row.out) << row.option;
   }
@@ -171,9 +176,9 @@ TEST(ReportTest, AnEmptyListingGivesEmptyTables) {
 TEST(ReportTest, AnUnknownFormatIsAUsageError) {
   TempFolder dir;
   WriteFile(dir / "DaviriRUR.txt", "320 240\n");
-  const CliRun run = RunCli({"--listing", dir / "x.txt", "--dry-run",
-                             "--catalogue", dir / "DaviriRUR.txt",
-                             "--report=xls"});
+  const CliRun run =
+      RunCli({"--listing", dir / "x.txt", "--dry-run", "--catalogue",
+              dir / "DaviriRUR.txt", "--report=xls"});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_THAT(run.err, HasSubstr("--report"));
   EXPECT_EQ(run.out, "");

@@ -22,9 +22,14 @@ TEST(VersionHelpTest, BothProgramsAnswerWithoutADisplay) {
     std::vector<std::string> help_holds;
   };
   const Row rows[] = {
-      {CliPath(), "--version", std::string("quorvane-ini ") + kVersion + "\n", {}},
-      {WindowProgramPath(), "--version",
-       std::string("quorvane-tool ") + kVersion + "\n", {}},
+      {CliPath(),
+       "--version",
+       std::string("quorvane-ini ") + kVersion + "\n",
+       {}},
+      {WindowProgramPath(),
+       "--version",
+       std::string("quorvane-tool ") + kVersion + "\n",
+       {}},
       {CliPath(), "--help", "", {"--listing", "--version", "--report"}},
       {WindowProgramPath(), "--help", "", {"EMULATOR", "--version"}},
       {WindowProgramPath(), "-h", "", {"EMULATOR", "--help"}},

@@ -16,8 +16,7 @@ std::string ShownPassedOverName(const std::string& name) {
   return shown + "\"";
 }
 
-std::string CompletionText(const std::string& warning,
-                           std::int64_t passed_over,
+std::string CompletionText(const std::string& warning, std::int64_t passed_over,
                            const std::vector<std::string>& shown_names) {
   std::string text = kCompletedText;
   if (!warning.empty()) text += "\n\nWarning: " + warning;
@@ -91,8 +90,9 @@ std::string FolderText(const RunResult& result) {
                                 "INI files there."
                               : ".");
   if (result.folder_read == RunResult::FolderRead::kNotRead) {
-    text += "\n\nThe emulator does not read game INI files from that "
-            "folder. It reads them from:";
+    text +=
+        "\n\nThe emulator does not read game INI files from that "
+        "folder. It reads them from:";
     for (const std::string& folder : result.read_folders) {
       text += "\n" + ShowableText(folder);
     }
@@ -128,11 +128,11 @@ std::string FileCountsText(const RunSummary& summary) {
                  : " files were up to date and left as they were.");
   }
   const std::string owners_up_to_date = OwnersUpToDate(summary);
-  text += NamedFiles(summary.owners_lines, summary.owners_lines_named,
-                     " file kept lines of its own after the tool's" +
-                         owners_up_to_date + ":",
-                     " files kept lines of their own after the tool's" +
-                         owners_up_to_date + ":");
+  text += NamedFiles(
+      summary.owners_lines, summary.owners_lines_named,
+      " file kept lines of its own after the tool's" + owners_up_to_date + ":",
+      " files kept lines of their own after the tool's" + owners_up_to_date +
+          ":");
   if (summary.left_alone > 0) {
     const std::string unticked =
         std::string(" (\"") +
@@ -146,9 +146,9 @@ std::string FileCountsText(const RunSummary& summary) {
   text += NamedFiles(summary.too_large,
                      " file was too large to update and was left alone:",
                      " files were too large to update and were left alone:");
-  text += NamedFiles(summary.read_only,
-                     " file is read-only and was left alone:",
-                     " files are read-only and were left alone:");
+  text +=
+      NamedFiles(summary.read_only, " file is read-only and was left alone:",
+                 " files are read-only and were left alone:");
   text += NamedFiles(summary.changed,
                      " file was changed by another program each time it was "
                      "read and was left alone:",

@@ -23,10 +23,8 @@ std::string ShownPassedOverName(const std::string& name);
 // warning as the command line gives it; then how many games were passed over
 // because their names cannot be file names, with the first of them
 // (`shown_names`, already in the form ShownPassedOverName gives).
-std::string CompletionText(const std::string& warning,
-                           std::int64_t passed_over,
+std::string CompletionText(const std::string& warning, std::int64_t passed_over,
                            const std::vector<std::string>& shown_names);
-
 
 // What the box adds about the files, or "" when the listing gave no game:
 // how many were written, how many were already up to date and left as they

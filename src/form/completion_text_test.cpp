@@ -29,15 +29,21 @@ TEST(CompletionTextTest, Texts) {
   const Row rows[] = {
       {"", 0, {}, "Completed!!"},
       {"it ended badly", 0, {}, "Completed!!\n\nWarning: it ended badly"},
-      {"", 1, {"\"con\""},
+      {"",
+       1,
+       {"\"con\""},
        "Completed!!\n\n1 game was passed over: its name cannot be the name "
        "of a game INI file.\n\"con\""},
-      {"", 7, {"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\""},
+      {"",
+       7,
+       {"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\""},
        "Completed!!\n\n7 games were passed over: their names cannot be the "
-       "names of game INI files.\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\nand 2 more."},
+       "names of game INI files.\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\nand 2 "
+       "more."},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(CompletionText(row.warning, row.passed_over, row.names), row.want);
+    EXPECT_EQ(CompletionText(row.warning, row.passed_over, row.names),
+              row.want);
   }
 }
 
@@ -119,10 +125,9 @@ TEST(CompletionTextTest, FileCounts) {
       // Paths as the system shows them: a Windows path with its
       // backslashes, a folder named in letters beyond ASCII; only what
       // cannot be shown is escaped.
-      {summary(games(3),
-               read_only({"C:\\Games\\MAME\\ini\\gridrun.ini",
-                          "/home/me/Jeux vid\xc3\xa9o/ini/a.ini",
-                          "/home/me/caf\xe9/ini/tab\t.ini"})),
+      {summary(games(3), read_only({"C:\\Games\\MAME\\ini\\gridrun.ini",
+                                    "/home/me/Jeux vid\xc3\xa9o/ini/a.ini",
+                                    "/home/me/caf\xe9/ini/tab\t.ini"})),
        "\n\n0 files were written.\n\n3 files are read-only and were left "
        "alone:\nC:\\Games\\MAME\\ini\\gridrun.ini\n/home/me/Jeux "
        "vid\xc3\xa9o/ini/a.ini\n/home/me/caf\\xe9/ini/tab\\x09.ini"},
@@ -178,8 +183,7 @@ TEST(BoxAfterRunTest, OneBoxPerOutcome) {
   check.caption = kMissingIniFolderCaption;
   check.message = MissingIniFolderText();
   EXPECT_EQ(BoxAfterRun(check, {}),
-            (FormBox{BoxIcon::kNone, "Folder not found",
-                     check.message}));
+            (FormBox{BoxIcon::kNone, "Folder not found", check.message}));
 
   RunResult completed;
   completed.outcome = RunResult::Outcome::kCompleted;
@@ -199,9 +203,8 @@ TEST(BoxAfterRunTest, OneBoxPerOutcome) {
   RunResult failed;
   failed.outcome = RunResult::Outcome::kFailed;
   failed.message = "Disk full (/emu/ini/a.ini)";
-  EXPECT_EQ(BoxAfterRun(failed, {}),
-            (FormBox{BoxIcon::kError, "Quorvane Tool",
-                     "Disk full (/emu/ini/a.ini)"}));
+  EXPECT_EQ(BoxAfterRun(failed, {}), (FormBox{BoxIcon::kError, "Quorvane Tool",
+                                              "Disk full (/emu/ini/a.ini)"}));
 }
 
 }  // namespace

@@ -15,16 +15,43 @@ namespace qv {
 
 // The main window's controls, in the order of the table below.
 enum class MainControl : std::size_t {
-  Image1, Image2, Label1, Label2, Cmd_Exit, Command6, Command1, Frame1,
-  Label5, Label8, Label10, Label11, Label12, Label13, Label14,
-  Chk_Overwrite, Txt_Mame, lbl_prog, Chk_Interlace, Chk_AddDashes,
-  Chk_NonInterlace, Button3, ComboBox1, Label3, ComboBox2, Label4, Chk_D3d,
-  Label6, Chk_240, Label7, Chk_vert,
+  Image1,
+  Image2,
+  Label1,
+  Label2,
+  Cmd_Exit,
+  Command6,
+  Command1,
+  Frame1,
+  Label5,
+  Label8,
+  Label10,
+  Label11,
+  Label12,
+  Label13,
+  Label14,
+  Chk_Overwrite,
+  Txt_Mame,
+  lbl_prog,
+  Chk_Interlace,
+  Chk_AddDashes,
+  Chk_NonInterlace,
+  Button3,
+  ComboBox1,
+  Label3,
+  ComboBox2,
+  Label4,
+  Chk_D3d,
+  Label6,
+  Chk_240,
+  Label7,
+  Chk_vert,
 };
 
 namespace main_form {
 
-inline constexpr const char kCaption[] = "Quorvane Tool - Version " QV_VERSION_TEXT;
+inline constexpr const char kCaption[] =
+    "Quorvane Tool - Version " QV_VERSION_TEXT;
 inline constexpr int kClientWidth = 419;
 inline constexpr int kClientHeight = 346;
 inline constexpr const char kDefaultExecutable[] = "g:\\mame32\\mame32.exe";
@@ -73,13 +100,13 @@ inline constexpr std::size_t kControlCount = std::size(kControls);
 
 // Keyboard order; disabled controls are passed over.
 inline constexpr MainControl kTabOrder[] = {
-    MainControl::Cmd_Exit,      MainControl::Command6,
-    MainControl::Command1,      MainControl::Chk_Overwrite,
-    MainControl::Txt_Mame,      MainControl::lbl_prog,
-    MainControl::Chk_Interlace, MainControl::Chk_AddDashes,
+    MainControl::Cmd_Exit,         MainControl::Command6,
+    MainControl::Command1,         MainControl::Chk_Overwrite,
+    MainControl::Txt_Mame,         MainControl::lbl_prog,
+    MainControl::Chk_Interlace,    MainControl::Chk_AddDashes,
     MainControl::Chk_NonInterlace, MainControl::Button3,
-    MainControl::ComboBox1,     MainControl::ComboBox2,
-    MainControl::Chk_D3d,       MainControl::Chk_240,
+    MainControl::ComboBox1,        MainControl::ComboBox2,
+    MainControl::Chk_D3d,          MainControl::Chk_240,
     MainControl::Chk_vert,
 };
 
@@ -137,12 +164,14 @@ namespace main_form {
 // The enumeration follows the table, row for row.
 constexpr bool EnumFollowsTable() {
   constexpr std::string_view kNames[] = {
-      "Image1", "Image2", "Label1", "Label2", "Cmd_Exit", "Command6",
-      "Command1", "Frame1", "Label5", "Label8", "Label10", "Label11",
-      "Label12", "Label13", "Label14", "Chk_Overwrite", "Txt_Mame",
-      "lbl_prog", "Chk_Interlace", "Chk_AddDashes", "Chk_NonInterlace",
-      "Button3", "ComboBox1", "Label3", "ComboBox2", "Label4", "Chk_D3d",
-      "Label6", "Chk_240", "Label7", "Chk_vert"};
+      "Image1",           "Image2",   "Label1",        "Label2",
+      "Cmd_Exit",         "Command6", "Command1",      "Frame1",
+      "Label5",           "Label8",   "Label10",       "Label11",
+      "Label12",          "Label13",  "Label14",       "Chk_Overwrite",
+      "Txt_Mame",         "lbl_prog", "Chk_Interlace", "Chk_AddDashes",
+      "Chk_NonInterlace", "Button3",  "ComboBox1",     "Label3",
+      "ComboBox2",        "Label4",   "Chk_D3d",       "Label6",
+      "Chk_240",          "Label7",   "Chk_vert"};
   if (std::size(kNames) != kControlCount) return false;
   for (std::size_t i = 0; i < kControlCount; ++i) {
     if (kNames[i] != kControls[i].name) return false;

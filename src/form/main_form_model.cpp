@@ -127,8 +127,8 @@ class MainFormModel::RunnerOfForm : public ProcessRunner {
 
   // A close meanwhile ends the emulator, so that the wait comes to an end.
   void Await(const std::function<void()>& work) {
-    model_.AwaitOffThread(
-        work, [this] { model_.runner_.Stop(/*at_once=*/false); });
+    model_.AwaitOffThread(work,
+                          [this] { model_.runner_.Stop(/*at_once=*/false); });
   }
 
   MainFormModel& model_;
@@ -159,9 +159,10 @@ void MainFormModel::AwaitOffThread(const std::function<void()>& work,
   if (failure) std::rethrow_exception(failure);
 }
 
-MainFormModel::MainFormModel(FormView& view, Disk& disk,
-                             ProcessRunner& runner)
-    : view_(view), disk_(disk), runner_(runner),
+MainFormModel::MainFormModel(FormView& view, Disk& disk, ProcessRunner& runner)
+    : view_(view),
+      disk_(disk),
+      runner_(runner),
       controls_(main_form::kControlCount) {
   for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
     const ControlRow& row = main_form::kControls[i];
@@ -184,9 +185,8 @@ void MainFormModel::Create(const std::string& program_folder) {
 
   // Beside the program, else where an installation puts it.
   std::string error;
-  const bool loaded =
-      LoadCatalogueFromPlaces(disk_, CataloguePlaces(program_folder),
-                              catalogue_, nullptr, &error);
+  const bool loaded = LoadCatalogueFromPlaces(
+      disk_, CataloguePlaces(program_folder), catalogue_, nullptr, &error);
   // What was loaded up to an error stays in the lists, with nothing selected.
   FillList(MainControl::ComboBox1, catalogue_.non_interlace,
            catalogue_.non_interlace_default);
@@ -202,21 +202,39 @@ void MainFormModel::Create(const std::string& program_folder) {
 void MainFormModel::Click(MainControl id) {
   if (!Usable(id)) return;
   switch (id) {
-    case MainControl::Cmd_Exit: Cmd_ExitClick(); return;
-    case MainControl::Command6: Command6Click(); return;
-    case MainControl::Command1: Command1Click(); return;
-    case MainControl::Button3: Button3Click(); return;
-    default: break;
+    case MainControl::Cmd_Exit:
+      Cmd_ExitClick();
+      return;
+    case MainControl::Command6:
+      Command6Click();
+      return;
+    case MainControl::Command1:
+      Command1Click();
+      return;
+    case MainControl::Button3:
+      Button3Click();
+      return;
+    default:
+      break;
   }
   if (Row(id).kind != ControlKind::kCheckBox) return;
   SetTicked(id, !Ticked(id));
   switch (id) {
-    case MainControl::Chk_AddDashes: Chk_AddDashesClick(); break;
-    case MainControl::Chk_Interlace: Chk_InterlaceClick(); break;
+    case MainControl::Chk_AddDashes:
+      Chk_AddDashesClick();
+      break;
+    case MainControl::Chk_Interlace:
+      Chk_InterlaceClick();
+      break;
     case MainControl::Chk_NonInterlace:
-    case MainControl::Chk_D3d: Chk_NonInterlaceClick(); break;
-    case MainControl::Chk_240: Chk_240Click(); break;
-    default: break;
+    case MainControl::Chk_D3d:
+      Chk_NonInterlaceClick();
+      break;
+    case MainControl::Chk_240:
+      Chk_240Click();
+      break;
+    default:
+      break;
   }
 }
 
@@ -267,9 +285,7 @@ std::string MainFormModel::SelectedItem(MainControl id) const {
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -377,9 +393,9 @@ void MainFormModel::WarnOfIgnoredDashes() {
     return;
   }
   warned_of_dashes_for_ = emulator;
-  view_.ShowBox(FormBox{BoxIcon::kNone, kApplicationTitle,
-                        "The emulator " + emulator + ": " +
-                            std::string(kDashesIgnored)});
+  view_.ShowBox(
+      FormBox{BoxIcon::kNone, kApplicationTitle,
+              "The emulator " + emulator + ": " + std::string(kDashesIgnored)});
 }
 
 std::string MainFormModel::EmulatorInPathBox() {
@@ -511,8 +527,7 @@ std::optional<FormBox> BoxAfterRun(
                      result.message + CheckFailedText(result)};
     case RunResult::Outcome::kCompleted:
       return FormBox{BoxIcon::kNone, kApplicationTitle,
-                     CompletionText(result.warning,
-                                    result.summary.passed_over,
+                     CompletionText(result.warning, result.summary.passed_over,
                                     passed_over_names) +
                          FileCountsText(result.summary) + FolderText(result)};
     case RunResult::Outcome::kStopped:

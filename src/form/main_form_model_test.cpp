@@ -24,11 +24,11 @@
 namespace qv {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using test::ExitedWith;
 using test::FakeDisk;
 using test::FakeProcessRunner;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 // Records what the model asks of its window.
 class RecordingView : public FormView {
@@ -134,8 +134,8 @@ TEST_F(MainFormModelTest, StartState) {
     EXPECT_EQ(model_.Ticked(id), id == MainControl::Chk_Overwrite ||
                                      id == MainControl::Chk_NonInterlace);
     // The interlace list is disabled, and its caption with it.
-    EXPECT_EQ(model_.Enabled(id), id != MainControl::ComboBox2 &&
-                                      id != MainControl::Label4);
+    EXPECT_EQ(model_.Enabled(id),
+              id != MainControl::ComboBox2 && id != MainControl::Label4);
   }
   EXPECT_EQ(model_.Text(MainControl::Txt_Mame), "g:\\mame32\\mame32.exe");
   EXPECT_EQ(model_.Text(MainControl::lbl_prog), "Waiting...");
@@ -180,13 +180,17 @@ struct Transition {
 };
 
 constexpr Transition kTransitions[] = {
-    {'A', 'I', 'C'}, {'B', 'I', 'D'}, {'C', 'I', 'F'}, {'D', 'I', 'E'},
+    {'A', 'I', 'C'}, {'B', 'I', 'D'},
+    {'C', 'I', 'F'}, {'D', 'I', 'E'},
     {'E', 'I', 'D'}, {'F', 'I', 'C'},
-    {'A', 'N', 'F'}, {'B', 'N', 'E'}, {'C', 'N', 'A'}, {'D', 'N', 'B'},
+    {'A', 'N', 'F'}, {'B', 'N', 'E'},
+    {'C', 'N', 'A'}, {'D', 'N', 'B'},
     {'E', 'N', 'B'}, {'F', 'N', 'A'},
-    {'A', '2', 'B'}, {'B', '2', 'A'}, {'C', '2', 'D'}, {'D', '2', 'C'},
+    {'A', '2', 'B'}, {'B', '2', 'A'},
+    {'C', '2', 'D'}, {'D', '2', 'C'},
     {'E', '2', 'F'}, {'F', '2', 'E'},
-    {'A', 'D', 'A'}, {'B', 'D', 'B'}, {'C', 'D', 'C'}, {'D', 'D', 'D'},
+    {'A', 'D', 'A'}, {'B', 'D', 'B'},
+    {'C', 'D', 'C'}, {'D', 'D', 'D'},
     {'E', 'D', 'E'}, {'F', 'D', 'F'},  // in F the box is disabled: no change
 };
 
@@ -200,10 +204,14 @@ const Combination& Find(char name) {
 
 MainControl Box(char click) {
   switch (click) {
-    case 'I': return MainControl::Chk_Interlace;
-    case 'N': return MainControl::Chk_NonInterlace;
-    case '2': return MainControl::Chk_240;
-    default: return MainControl::Chk_D3d;
+    case 'I':
+      return MainControl::Chk_Interlace;
+    case 'N':
+      return MainControl::Chk_NonInterlace;
+    case '2':
+      return MainControl::Chk_240;
+    default:
+      return MainControl::Chk_D3d;
   }
 }
 
@@ -264,9 +272,8 @@ TEST_P(InterlockTest, Click) {
   if (t.click == 'D' && !d3d_clickable) {
     EXPECT_TRUE(view.events.empty());
   } else {
-    EXPECT_THAT(view.events,
-                ::testing::Contains(std::string("changed:") +
-                                    Row(Box(t.click)).name));
+    EXPECT_THAT(view.events, ::testing::Contains(std::string("changed:") +
+                                                 Row(Box(t.click)).name));
   }
 }
 
@@ -284,11 +291,11 @@ TEST_F(MainFormModelTest, ClearingTheOtherInterlaceBoxRunsItsRulesAtOnce) {
   model_.Click(MainControl::Chk_Interlace);
   // Chk_NonInterlace was ticked: its handler ran inside, and disabled
   // ComboBox1 before ComboBox2 was enabled; each list's caption with it.
-  EXPECT_THAT(view_.events,
-              ElementsAre("changed:Chk_Interlace", "changed:Chk_NonInterlace",
-                          "changed:ComboBox1", "changed:Label3",
-                          "changed:Chk_D3d", "changed:ComboBox2",
-                          "changed:Label4"));
+  EXPECT_THAT(
+      view_.events,
+      ElementsAre("changed:Chk_Interlace", "changed:Chk_NonInterlace",
+                  "changed:ComboBox1", "changed:Label3", "changed:Chk_D3d",
+                  "changed:ComboBox2", "changed:Label4"));
 }
 
 TEST_F(MainFormModelTest, ClicksOnLabelsAndLockedControlsChangeNothing) {
@@ -324,16 +331,39 @@ std::vector<FillCase> FillCases() {
     many_items.push_back(std::to_string(200 + i) + "x240");
   }
   return {
-      {"split_at_288_lines", kSmallCatalogue, {"256x240", "320x240", "384x288"},
-       0, {"Auto", "640x480", "800x600"}, 0, "Waiting...", ""},
-      {"the_23rd_mode_is_the_default", many, many_items, 22, {"Auto"}, 0,
-       "Waiting...", ""},
+      {"split_at_288_lines",
+       kSmallCatalogue,
+       {"256x240", "320x240", "384x288"},
+       0,
+       {"Auto", "640x480", "800x600"},
+       0,
+       "Waiting...",
+       ""},
+      {"the_23rd_mode_is_the_default",
+       many,
+       many_items,
+       22,
+       {"Auto"},
+       0,
+       "Waiting...",
+       ""},
       {"empty_file", "", {}, -1, {"Auto"}, 0, "Waiting...", ""},
-      {"missing_file", std::nullopt, {}, -1, {}, -1,
-       "Accessing Duzude VOR Resolutions", "File not found"},
-      {"a_line_with_one_field", "320 240\n640 480\n720\t576\n256 224\n",
-       {"320x240"}, -1, {"Auto", "640x480"}, -1,
-       "Accessing Duzude VOR Resolutions", "List index out of bounds (1)"},
+      {"missing_file",
+       std::nullopt,
+       {},
+       -1,
+       {},
+       -1,
+       "Accessing Duzude VOR Resolutions",
+       "File not found"},
+      {"a_line_with_one_field",
+       "320 240\n640 480\n720\t576\n256 224\n",
+       {"320x240"},
+       -1,
+       {"Auto", "640x480"},
+       -1,
+       "Accessing Duzude VOR Resolutions",
+       "List index out of bounds (1)"},
   };
 }
 
@@ -469,8 +499,7 @@ TEST_F(MainFormModelTest, RunLocksTheWindowAndUnlocksItAfterTheBox) {
                           "changed:Frame1",
                           "box:Completed!!\n\n1 file was written.\n\nThe INI "
                           "files are in /emu/ini.",
-                          "idle",
-                          "changed:Command1", "changed:Cmd_Exit",
+                          "idle", "changed:Command1", "changed:Cmd_Exit",
                           "changed:Frame1"));
   EXPECT_TRUE(locked_at_box);
   EXPECT_TRUE(running_at_box);
@@ -522,17 +551,21 @@ TEST_F(MainFormModelTest, FailedChecksShowTheirBoxAndUnlock) {
   // The box's own words, then the path in full (as the system writes it:
   // with its drive and backslashes on Windows) and what is wrong with it.
   const Row rows[] = {
-      {"/emu/none", {BoxIcon::kNone, "File not found",
-                     "Error: Can't find Mame executable.\n\n" +
-                         FullPath("/emu/none") + ": does not exist"}},
-      {"", {BoxIcon::kNone, "File not found",
-            "Error: Can't find Mame executable.\n\nno emulator named"}},
-      {"/emu", {BoxIcon::kNone, "File not found",
-                "Error: Can't find Mame executable.\n\n" + FullPath("/emu") +
-                    ": is a folder, not the emulator's program"}},
-      {"/bare/mame", {BoxIcon::kNone, "Folder not found",
-                      MissingIniFolderText() + "\n\n" +
-                          FullPath("/bare/ini") + ": does not exist"}},
+      {"/emu/none",
+       {BoxIcon::kNone, "File not found",
+        "Error: Can't find Mame executable.\n\n" + FullPath("/emu/none") +
+            ": does not exist"}},
+      {"",
+       {BoxIcon::kNone, "File not found",
+        "Error: Can't find Mame executable.\n\nno emulator named"}},
+      {"/emu",
+       {BoxIcon::kNone, "File not found",
+        "Error: Can't find Mame executable.\n\n" + FullPath("/emu") +
+            ": is a folder, not the emulator's program"}},
+      {"/bare/mame",
+       {BoxIcon::kNone, "Folder not found",
+        MissingIniFolderText() + "\n\n" + FullPath("/bare/ini") +
+            ": does not exist"}},
   };
   Create();
   Emulator("");
@@ -705,13 +738,13 @@ TEST_P(CloseDuringRunTest, WindowStaysUntilTheRunEndsThenTheProgramEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, CloseDuringRunTest,
-    ::testing::Values(
-        CloseCase{"games_follow_stops_in_the_first_game",
-                  Game("gridrun", "x 256 y 224") + Game("tall", "x 512 y 448"),
-                  false},
-        // An emulator that gives nothing while a close is on its way was
-        // ended by it: no box.
-        CloseCase{"no_game_at_all_ends_as_a_stop", "", false}),
+    ::testing::Values(CloseCase{"games_follow_stops_in_the_first_game",
+                                Game("gridrun", "x 256 y 224") +
+                                    Game("tall", "x 512 y 448"),
+                                false},
+                      // An emulator that gives nothing while a close is on its
+                      // way was ended by it: no box.
+                      CloseCase{"no_game_at_all_ends_as_a_stop", "", false}),
     [](const auto& info) { return info.param.name; });
 
 // A stand-in emulator that holds its listing until it is stopped.
@@ -769,9 +802,9 @@ TEST(MainFormModelWaitTest, TheListingIsAwaitedWithTheWindowLive) {
   view.on_wait = [&] {
     if (may_close || !runner.Held()) return;
     model.Click(MainControl::Command6);
-    about_while_held = runner.Held() &&
-                       std::count(view.events.begin(), view.events.end(),
-                                  "about") == 1;
+    about_while_held =
+        runner.Held() &&
+        std::count(view.events.begin(), view.events.end(), "about") == 1;
     may_close = model.Close();
   };
 
@@ -901,9 +934,9 @@ TEST_F(MainFormModelTest, CaptionsAreEnabledWithTheirControls) {
   model_.Click(MainControl::Chk_Interlace);
   EXPECT_TRUE(model_.Enabled(MainControl::ComboBox2));
   EXPECT_TRUE(model_.Enabled(MainControl::Label4));
-  EXPECT_NE(std::find(view_.events.begin(), view_.events.end(),
-                      "changed:Label4"),
-            view_.events.end());
+  EXPECT_NE(
+      std::find(view_.events.begin(), view_.events.end(), "changed:Label4"),
+      view_.events.end());
   model_.Click(MainControl::Chk_Interlace);
   EXPECT_FALSE(model_.Enabled(MainControl::Chk_D3d));
   EXPECT_FALSE(model_.Enabled(MainControl::Label6));
@@ -1001,7 +1034,9 @@ TEST_F(MainFormModelTest, ASecondGoReadsTheSavedListing) {
   runner_.capture_for["-version"].output = "0.251\n";
   model_.UseListingCache("/cache");
   std::vector<std::string> statuses;
-  view_.on_pump = [&] { statuses.push_back(model_.Text(MainControl::lbl_prog)); };
+  view_.on_pump = [&] {
+    statuses.push_back(model_.Text(MainControl::lbl_prog));
+  };
 
   model_.Click(MainControl::Command1);
   const std::string first = disk_.files.at("/emu/ini/gridrun.ini");

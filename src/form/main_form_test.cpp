@@ -43,8 +43,8 @@ TEST(MainFormTest, LooksAndStartStates) {
   // Ticked at the start: overwrite and the non-interlace stretch only.
   for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
     const MainControl id = MainControlAt(i);
-    const bool ticked = id == MainControl::Chk_Overwrite ||
-                        id == MainControl::Chk_NonInterlace;
+    const bool ticked =
+        id == MainControl::Chk_Overwrite || id == MainControl::Chk_NonInterlace;
     EXPECT_EQ((flags(id) & look::kTicked) != 0, ticked) << Row(id).name;
     EXPECT_EQ((flags(id) & look::kDisabled) != 0, id == MainControl::ComboBox2)
         << Row(id).name;
@@ -101,8 +101,7 @@ TEST(MainFormTest, EveryControlInsideTheWindowAndNoneHidingAnother) {
     return box;
   };
   const auto shows = [](const ControlRow& row) {
-    return row.kind != ControlKind::kPicture &&
-           row.kind != ControlKind::kPanel;
+    return row.kind != ControlKind::kPicture && row.kind != ControlKind::kPanel;
   };
   constexpr int kTouch = 1;
   for (const ControlRow& row : main_form::kControls) {
@@ -122,18 +121,18 @@ TEST(MainFormTest, EveryControlInsideTheWindowAndNoneHidingAnother) {
       const int down =
           std::min(inner.bottom, them.bottom) - std::max(inner.top, them.top);
       EXPECT_FALSE(across > kTouch && down > kTouch)
-          << row.name << " overlaps " << other.name << " by " << across
-          << " x " << down;
+          << row.name << " overlaps " << other.name << " by " << across << " x "
+          << down;
     }
   }
 }
 
 TEST(MainFormTest, TabOrder) {
   const char* const want[] = {
-      "Cmd_Exit",         "Command6",  "Command1",  "Chk_Overwrite",
-      "Txt_Mame",         "lbl_prog",  "Chk_Interlace", "Chk_AddDashes",
-      "Chk_NonInterlace", "Button3",   "ComboBox1", "ComboBox2",
-      "Chk_D3d",          "Chk_240",   "Chk_vert"};
+      "Cmd_Exit",         "Command6", "Command1",      "Chk_Overwrite",
+      "Txt_Mame",         "lbl_prog", "Chk_Interlace", "Chk_AddDashes",
+      "Chk_NonInterlace", "Button3",  "ComboBox1",     "ComboBox2",
+      "Chk_D3d",          "Chk_240",  "Chk_vert"};
   ASSERT_EQ(std::size(main_form::kTabOrder), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
     EXPECT_STREQ(Row(main_form::kTabOrder[i]).name, want[i]);
@@ -144,10 +143,10 @@ TEST(MainFormTest, TabOrder) {
     const bool takes_focus = row.kind != ControlKind::kLabel &&
                              row.kind != ControlKind::kPicture &&
                              row.kind != ControlKind::kPanel;
-    const bool listed = std::find(std::begin(main_form::kTabOrder),
-                                  std::end(main_form::kTabOrder),
-                                  MainControlAt(i)) !=
-                        std::end(main_form::kTabOrder);
+    const bool listed =
+        std::find(std::begin(main_form::kTabOrder),
+                  std::end(main_form::kTabOrder),
+                  MainControlAt(i)) != std::end(main_form::kTabOrder);
     EXPECT_EQ(listed, takes_focus) << row.name;
   }
 }

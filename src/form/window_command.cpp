@@ -17,7 +17,8 @@ WindowCommand ReadWindowCommand(int argc, const char* const* argv) {
 std::string WindowHelpText() {
   return "Writes one game INI file per game that the emulator knows, choosing\n"
          "the card's video mode, the hardware stretch and the Direct3D\n"
-         "settings, in a window: name the emulator, set the options, press Go.\n"
+         "settings, in a window: name the emulator, set the options, press "
+         "Go.\n"
          "\n"
          "Usage: quorvane-tool [EMULATOR]\n"
          "\n"

@@ -111,14 +111,14 @@ KeySet EmulatorListing::Keys() {
           "or --mame with the emulator itself.";
     }
   } else {
-    keys_note_ = option_list_.why_no_keys().empty()
-                     ? "The listing does not tell which keys its emulator "
-                       "reads; the classic keys are written (hwstretch). An "
-                       "emulator that reads switchres needs the current "
-                       "keys: give --keys current, or --mame with the "
-                       "emulator itself."
-                     : option_list_.why_no_keys() +
-                           "; the classic keys are written.";
+    keys_note_ =
+        option_list_.why_no_keys().empty()
+            ? "The listing does not tell which keys its emulator "
+              "reads; the classic keys are written (hwstretch). An "
+              "emulator that reads switchres needs the current "
+              "keys: give --keys current, or --mame with the "
+              "emulator itself."
+            : option_list_.why_no_keys() + "; the classic keys are written.";
   }
   if (!keys_) keys_ = KeySet::kClassic;
   return *keys_;
@@ -214,8 +214,8 @@ std::string EmulatorListing::Identity() {
   FileStamp stamp;
   std::string error;
   if (!disk_.StampOfFile(emulator, &stamp, &error)) return {};
-  std::unique_ptr<PendingOutput> asked =
-      processes_.StartCapture(emulator, {"-version"}, kVersionBytes, kVersionMs);
+  std::unique_ptr<PendingOutput> asked = processes_.StartCapture(
+      emulator, {"-version"}, kVersionBytes, kVersionMs);
   const CapturedOutput version = asked->Collect();
   std::string why;
   if (version.stopped) return {};
@@ -236,12 +236,11 @@ std::string EmulatorListing::Identity() {
   // An emulator that does not know -version answers the same way each
   // time: how it ended is part of its answer. The games are saved as this
   // build of the tool read them, so its version counts too.
-  std::string identity = std::string(kVersion) + '\n' +
-                         std::to_string(stamp.size) + ' ' +
-                         std::to_string(stamp.modified_ns) + ' ' +
-                         std::to_string(stamp.volume) + ' ' +
-                         std::to_string(stamp.id) + '\n' +
-                         version.outcome.Describe() + '\n' + version.output;
+  std::string identity =
+      std::string(kVersion) + '\n' + std::to_string(stamp.size) + ' ' +
+      std::to_string(stamp.modified_ns) + ' ' + std::to_string(stamp.volume) +
+      ' ' + std::to_string(stamp.id) + '\n' + version.outcome.Describe() +
+      '\n' + version.output;
   return identity;
 }
 
@@ -250,8 +249,10 @@ bool EmulatorListing::UseSaved(LoadedListing* saved) {
   const std::string& emulator = options_.executable_path;
   // A folder that is not the user's own is neither read nor written.
   if (std::string error; !cache_.Open(&error)) {
-    host_.ListingNote("the listing is neither read from a saved one nor "
-                      "saved for the next run: " + error);
+    host_.ListingNote(
+        "the listing is neither read from a saved one nor "
+        "saved for the next run: " +
+        error);
     return false;
   }
   leftovers_removed_ += cache_.RemoveLeftovers();
@@ -412,8 +413,7 @@ ListingEnd EmulatorListing::FromXmlOutput(
 
 ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
   const std::string& executable = options_.executable_path;
-  const std::string listing_path =
-      JoinPath(emulator_folder_, kListingFileName);
+  const std::string listing_path = JoinPath(emulator_folder_, kListingFileName);
   const std::string old_listing =
       JoinPath(emulator_folder_, kOldListingFileName);
   if (disk_.FileExists(old_listing)) disk_.RemoveFile(old_listing, nullptr);

@@ -35,9 +35,8 @@ enum class LoopEnd {
 
 // Reads the games of `games` to the end; `feeding` is the emulator whose
 // output they are, when there is one. Sets `read_error` with kReadFailed.
-using GameLoop = std::function<LoopEnd(GameSource& games,
-                                       RunningProcess* feeding,
-                                       std::string* read_error)>;
+using GameLoop = std::function<LoopEnd(
+    GameSource& games, RunningProcess* feeding, std::string* read_error)>;
 
 // How the listing ended, all sources together.
 struct ListingEnd {
@@ -118,16 +117,14 @@ class EmulatorListing {
                            const ProcessOutcome* listinfo_outcome);
   // After the text listing is read: a failed emulator that gave no game is
   // asked for XML, or reported.
-  ListingEnd AfterListInfo(const GameLoop& loop,
-                           const ProcessOutcome& outcome);
+  ListingEnd AfterListInfo(const GameLoop& loop, const ProcessOutcome& outcome);
   ListingEnd AfterLoop(LoopEnd end, const std::string& read_error) const;
   // Runs `loop` over `games`, counted and kept for saving.
-  LoopEnd Loop(const GameLoop& loop, GameSource& games,
-               RunningProcess* feeding, std::string* read_error);
+  LoopEnd Loop(const GameLoop& loop, GameSource& games, RunningProcess* feeding,
+               std::string* read_error);
   std::unique_ptr<ByteSource> OpenListing(const std::string& path, bool retry,
                                           std::string* error);
-  std::string EmulatorFailure(const char* option,
-                              const ProcessOutcome& outcome,
+  std::string EmulatorFailure(const char* option, const ProcessOutcome& outcome,
                               const ProcessOutcome* listinfo = nullptr) const;
   bool StoppedOnTheWay(bool ended_badly) const;
   // The run ends with an error: the emulator listed no game when `asked`

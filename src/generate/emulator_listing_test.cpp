@@ -17,11 +17,11 @@
 namespace qv {
 namespace {
 
-using ::testing::HasSubstr;
 using test::ExitedWith;
 using test::FakeDisk;
 using test::FakeProcessRunner;
 using test::RecordingHost;
+using ::testing::HasSubstr;
 
 constexpr char kCache[] = "/home/user/.cache/quorvane-tool";
 
@@ -47,8 +47,10 @@ struct SavedListingRun {
     options_.listing_cache = kCache;
     options_.stretch.non_interlace = false;
     options_.stretch.interlace = false;
-    catalogue_.entries = {{"320", "240", ""}, {"384", "288", ""},
-                          {"256", "240", ""}, {"640", "480", ""}};
+    catalogue_.entries = {{"320", "240", ""},
+                          {"384", "288", ""},
+                          {"256", "240", ""},
+                          {"640", "480", ""}};
   }
 
   // One run into the ini folder `ini`; the calls and notes are those of
@@ -100,7 +102,8 @@ TEST(SavedListingRunTest, ARerunReadsTheSavedListingAndWritesTheSameFiles) {
     std::vector<std::string> first_asked;
   };
   const Way ways[] = {
-      {"-listinfo into its file", [](SavedListingRun&) {},
+      {"-listinfo into its file",
+       [](SavedListingRun&) {},
        {"-listinfo", "-showconfig"}},
       {"-listinfo read as it comes (a dry run)",
        [](SavedListingRun& t) { t.options_.dry_run = true; },
@@ -170,26 +173,57 @@ TEST(SavedListingRunTest, ARunUsesASavedListingOnlyOfTheFormatItWouldRead) {
     const std::vector<std::string>* games;
   };
   const Row rows[] = {
-      {"XML by name, then a plain run", F::kListXml, false, F::kAuto,
-       {"-listinfo"}, &text_games},
-      {"XML by name, then text by name", F::kListXml, false, F::kListInfo,
-       {"-listinfo"}, &text_games},
-      {"XML by name, then XML by name", F::kListXml, false, F::kListXml, {},
+      {"XML by name, then a plain run",
+       F::kListXml,
+       false,
+       F::kAuto,
+       {"-listinfo"},
+       &text_games},
+      {"XML by name, then text by name",
+       F::kListXml,
+       false,
+       F::kListInfo,
+       {"-listinfo"},
+       &text_games},
+      {"XML by name, then XML by name",
+       F::kListXml,
+       false,
+       F::kListXml,
+       {},
        &xml_games},
       // Saved without the question, it cannot tell that a plain run would
       // have come to XML.
       {"XML by name from an emulator without a text listing, then a plain "
        "run",
-       F::kListXml, true, F::kAuto, {"-listinfo", "-listxml"},
+       F::kListXml,
+       true,
+       F::kAuto,
+       {"-listinfo", "-listxml"},
        &xml_games},
-      {"XML after a refusal, then a plain run", F::kAuto, true, F::kAuto, {},
+      {"XML after a refusal, then a plain run",
+       F::kAuto,
+       true,
+       F::kAuto,
+       {},
        &xml_games},
-      {"XML after a refusal, then XML by name", F::kAuto, true, F::kListXml,
-       {}, &xml_games},
-      {"text, then text by name", F::kAuto, false, F::kListInfo, {},
+      {"XML after a refusal, then XML by name",
+       F::kAuto,
+       true,
+       F::kListXml,
+       {},
+       &xml_games},
+      {"text, then text by name",
+       F::kAuto,
+       false,
+       F::kListInfo,
+       {},
        &text_games},
-      {"text, then XML by name", F::kAuto, false, F::kListXml,
-       {"-listxml"}, &xml_games},
+      {"text, then XML by name",
+       F::kAuto,
+       false,
+       F::kListXml,
+       {"-listxml"},
+       &xml_games},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -252,8 +286,7 @@ TEST(SavedListingRunTest, AnyDoubtAsksTheEmulatorAgain) {
        },
        "is damaged"},
       {"the file cut short",
-       [&](SavedListingRun& t) { entry_bytes(t).resize(60); },
-       "is cut short"},
+       [&](SavedListingRun& t) { entry_bytes(t).resize(60); }, "is cut short"},
       {"another format version",
        [&](SavedListingRun& t) { entry_bytes(t)[10] = 9; },
        "written by another version of the tool"},
@@ -342,9 +375,7 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
        },
        RunResult::Outcome::kCompleted, "gave no answer to -version within"},
       {"a folder in the place of the file",
-       [](SavedListingRun& t) {
-         t.disk_.folders.insert(t.Entry());
-       },
+       [](SavedListingRun& t) { t.disk_.folders.insert(t.Entry()); },
        RunResult::Outcome::kCompleted, "was not saved for the next run"},
       {"a folder of another user's",
        [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
@@ -354,8 +385,8 @@ TEST(SavedListingRunTest, OnlyAWholeListingIsSaved) {
   };
   for (const bool saved_before : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (saved_before ? ", over a saved one"
-                                                       : ""));
+      SCOPED_TRACE(std::string(c.what) +
+                   (saved_before ? ", over a saved one" : ""));
       SavedListingRun t;
       std::string good;
       if (saved_before) {
@@ -390,8 +421,8 @@ TEST(SavedListingRunTest, TheKeysAreSavedOnlyAsTheEmulatorGaveThem) {
   struct Case {
     const char* what;
     std::function<void(SavedListingRun&)> set;
-    KeySet again;    // the keys of a rerun whose option list fails
-    bool noted;      // and a note says why they are classic
+    KeySet again;  // the keys of a rerun whose option list fails
+    bool noted;    // and a note says why they are classic
   };
   const Case cases[] = {
       {"an option list with switchres",
@@ -437,17 +468,21 @@ TEST(SavedListingRunTest, ARunRemovesWhatKilledRunsLeftWhereItWrites) {
   const std::string ini = "/emu/ini1";
   const Case cases[] = {
       {"a run", [](SavedListingRun&) {}, {ini, "/emu", kCache}, 7},
-      {"a dry run", [](SavedListingRun& t) { t.options_.dry_run = true; },
-       {kCache}, 4},
+      {"a dry run",
+       [](SavedListingRun& t) { t.options_.dry_run = true; },
+       {kCache},
+       4},
       {"a run from a listing file",
        [](SavedListingRun& t) {
          t.disk_.files["/lists/listing.txt"] = test::kThreeGameListing;
          t.options_.listing_path = "/lists/listing.txt";
        },
-       {ini}, 2},
+       {ini},
+       2},
       {"a saved listings' folder of another user's",
        [](SavedListingRun& t) { t.disk_.others_folders.insert(kCache); },
-       {ini, "/emu"}, 3},
+       {ini, "/emu"},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -467,17 +502,17 @@ class ListingRunTest : public test::RunTest {};
 
 using test::Block;
 using test::ExitedSaying;
-using test::OptionAnswer;
+using test::kA;
+using test::kB;
+using test::kC;
 using test::kThreeGamesXml;
+using test::OptionAnswer;
 using test::RunTest;
+using test::ThreeGames;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using test::ThreeGames;
-using test::kA;
-using test::kB;
-using test::kC;
 
 TEST_F(ListingRunTest, AnEmulatorThatListsNoGameIsAnError) {
   // It ends well and prints nothing, for either listing: not an emulator.
@@ -545,8 +580,8 @@ INSTANTIATE_TEST_SUITE_P(
         EmulatorFailureCase{"killed", Signalled(9), "",
                             Signalled(9).Describe()},
         EmulatorFailureCase{"could not start, no listing",
-                            test::CouldNotStart("Permission denied"), std::nullopt,
-                            "Permission denied"},
+                            test::CouldNotStart("Permission denied"),
+                            std::nullopt, "Permission denied"},
         EmulatorFailureCase{"could not start, empty listing",
                             test::CouldNotStart("Exec format error"), "",
                             "Exec format error"}));
@@ -773,14 +808,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"exit status 1", "\"Error: unknown option: -listinfo\""},
                     ""},
         MessageCase{"nothing said: the exit status alone",
-                    ListingFormat::kAuto, ExitedWith(6), ExitedWith(1),
-                    {"exit status 1"}, "\""},
-        MessageCase{"text listing forced", ListingFormat::kListInfo,
-                    ExitedSaying(3, "bad things\n"), ExitedWith(0),
+                    ListingFormat::kAuto,
+                    ExitedWith(6),
+                    ExitedWith(1),
+                    {"exit status 1"},
+                    "\""},
+        MessageCase{"text listing forced",
+                    ListingFormat::kListInfo,
+                    ExitedSaying(3, "bad things\n"),
+                    ExitedWith(0),
                     {"-listinfo ended with exit status 3", "\"bad things\""},
                     ""},
-        MessageCase{"XML listing forced", ListingFormat::kListXml,
-                    ExitedWith(0), ExitedSaying(2, "no roms\n"),
+        MessageCase{"XML listing forced",
+                    ListingFormat::kListXml,
+                    ExitedWith(0),
+                    ExitedSaying(2, "no roms\n"),
                     {"-listxml ended with exit status 2", "\"no roms\""},
                     ""}));
 
@@ -789,10 +831,10 @@ TEST_F(ListingRunTest, AnEmulatorEndingBadlyAfterItsGamesIsQuotedInTheWarning) {
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_THAT(result.warning, HasSubstr("exit status 3"));
-  EXPECT_THAT(result.warning, HasSubstr("\"Segmentation fault in the driver\""));
+  EXPECT_THAT(result.warning,
+              HasSubstr("\"Segmentation fault in the driver\""));
   EXPECT_THAT(host_.xml_fallbacks, IsEmpty());
 }
-
 
 // --- Which keys -------------------------------------------------------------
 
@@ -846,20 +888,22 @@ TEST_P(RunKeyChoiceTest, AsksTheEmulatorOnceAndWritesItsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RunKeyChoiceTest,
     ::testing::Values(
-        KeyChoiceCase{"switchres without hwstretch", OptionAnswer(kCurrentOptions),
-                      KeySet::kCurrent, ""},
+        KeyChoiceCase{"switchres without hwstretch",
+                      OptionAnswer(kCurrentOptions), KeySet::kCurrent, ""},
         KeyChoiceCase{"hwstretch", OptionAnswer("hwstretch 0\nswitchres 0\n"),
                       KeySet::kClassic, ""},
-        KeyChoiceCase{"neither", OptionAnswer("resolution auto\n"), KeySet::kClassic,
-                      "neither hwstretch nor switchres"},
+        KeyChoiceCase{"neither", OptionAnswer("resolution auto\n"),
+                      KeySet::kClassic, "neither hwstretch nor switchres"},
         KeyChoiceCase{"an error, whatever it printed",
-                      OptionAnswer(kCurrentOptions, ExitedWith(6)), KeySet::kClassic,
-                      "-showconfig ended with exit status 6"},
-        KeyChoiceCase{"cannot start", OptionAnswer("", test::CouldNotStart("denied")),
-                      KeySet::kClassic, "-showconfig could not be started: denied"},
-        KeyChoiceCase{"binary",
-                      OptionAnswer(std::string(kCurrentOptions) + std::string(1, '\0')),
-                      KeySet::kClassic, "other than text"},
+                      OptionAnswer(kCurrentOptions, ExitedWith(6)),
+                      KeySet::kClassic, "-showconfig ended with exit status 6"},
+        KeyChoiceCase{
+            "cannot start", OptionAnswer("", test::CouldNotStart("denied")),
+            KeySet::kClassic, "-showconfig could not be started: denied"},
+        KeyChoiceCase{
+            "binary",
+            OptionAnswer(std::string(kCurrentOptions) + std::string(1, '\0')),
+            KeySet::kClassic, "other than text"},
         KeyChoiceCase{"no answer in time", CutShort(true), KeySet::kClassic,
                       "within 5 s"},
         KeyChoiceCase{"too much", CutShort(false), KeySet::kClassic,
@@ -868,8 +912,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListingRunTest, ForcedKeysAreWrittenWhateverTheOptionListSays) {
   for (const KeySet keys : {KeySet::kClassic, KeySet::kCurrent}) {
     runner_.captures.clear();
-    runner_.option_list = OptionAnswer(keys == KeySet::kClassic ? kCurrentOptions
-                                                          : "hwstretch 0\n");
+    runner_.option_list = OptionAnswer(
+        keys == KeySet::kClassic ? kCurrentOptions : "hwstretch 0\n");
     options_.keys = keys;
     const RunResult result = Go();
     ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
@@ -898,7 +942,8 @@ TEST_F(ListingRunTest, ListingWithoutAnEmulatorIsClassicUnlessForced) {
     EXPECT_EQ(result.keys, keys);
     IniOptions ini;
     ini.keys = keys;
-    EXPECT_EQ(disk_.files["/out/c.ini"], FormatGameIni("c", false, 384, 288, ini));
+    EXPECT_EQ(disk_.files["/out/c.ini"],
+              FormatGameIni("c", false, 384, 288, ini));
   }
 }
 
@@ -911,7 +956,8 @@ TEST_F(ListingRunTest, KeysAreNamedForAnEmptyListingToo) {
   EXPECT_EQ(result.keys, KeySet::kCurrent);
 }
 
-// --- Writing at once, or on a writer thread ------------------------------------
+// --- Writing at once, or on a writer thread
+// ------------------------------------
 
 }  // namespace
 }  // namespace qv

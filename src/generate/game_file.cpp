@@ -35,9 +35,7 @@ std::vector<Line> SplitLines(std::string_view text) {
 }
 
 // The emulator's idea of a blank.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool IsBlankText(std::string_view text) {
   for (const char c : text) {
@@ -77,8 +75,8 @@ bool OwnersLine::Keep(const Line& line, std::string_view file,
     const std::size_t text_end = std::min(to, length);
     // After a piece that fills its line, the emulator reads on beyond its
     // buffer: the name may run into whatever it finds there.
-    const bool followed = to == counted ? line.ended
-                                        : to - from == kEmulatorLineBytes;
+    const bool followed =
+        to == counted ? line.ended : to - from == kEmulatorLineBytes;
     const std::string_view piece =
         std::string_view(read_.text).substr(line.begin + from, text_end - from);
     // A line the emulator reads as one of the keys the tool sets now would
@@ -109,8 +107,8 @@ bool OwnersLine::Keep(const Line& line, std::string_view file,
     const std::size_t run = i;
     while (i < pieces && !dropped_[i]) ++i;
     const std::size_t from = line.begin + run * kEmulatorLineBytes;
-    const std::size_t to = std::min(line.begin + i * kEmulatorLineBytes,
-                                    line.end);
+    const std::size_t to =
+        std::min(line.begin + i * kEmulatorLineBytes, line.end);
     if (from >= to) {
       any = true;  // the line end alone
       continue;
@@ -118,8 +116,8 @@ bool OwnersLine::Keep(const Line& line, std::string_view file,
     kept.append(file.substr(read_.at[from], read_.at[to] - read_.at[from]));
     any = true;
     anything =
-        anything || !IsBlankText(std::string_view(read_.text)
-                                     .substr(from, to - from));
+        anything ||
+        !IsBlankText(std::string_view(read_.text).substr(from, to - from));
   }
   if (any && line.ended) kept.append(EncodeIniText("\r\n", read_.encoding));
   return anything;
@@ -136,9 +134,9 @@ std::vector<char> ToolsLines(const IniText& read,
   const std::string_view text = read.text;
   // The tool's heading as the file's encoding gives it back.
   const std::string heading =
-      DecodeIniText(std::string(read.mark) +
-                    EncodeIniText("## " + std::string(game_name) + " ##",
-                                  read.encoding))
+      DecodeIniText(
+          std::string(read.mark) +
+          EncodeIniText("## " + std::string(game_name) + " ##", read.encoding))
           .text;
   const auto line_text = [&](std::size_t i) {
     return text.substr(lines[i].begin, lines[i].end - lines[i].begin);
@@ -204,9 +202,8 @@ StrippedGameIni StripGameIni(std::string_view old_file,
     // after a line end, so at a character of its own.
     const std::size_t next =
         i + 1 < lines.size() ? lines[i + 1].begin : text.size();
-    stripped.bytes.append(
-        old_file.substr(read.at[lines[i].begin],
-                        read.at[next] - read.at[lines[i].begin]));
+    stripped.bytes.append(old_file.substr(
+        read.at[lines[i].begin], read.at[next] - read.at[lines[i].begin]));
     const std::string_view line =
         text.substr(lines[i].begin, lines[i].end - lines[i].begin);
     stripped.owners_lines = stripped.owners_lines || !IsBlankText(line);
@@ -251,8 +248,8 @@ bool PlanRemoval(Disk& disk, const std::string& path,
     case ExistingFile::kFolder:
     case ExistingFile::kNotAFile:
       if (error) {
-        *error = path + ": " + (found == ExistingFile::kFolder ? kIsAFolder
-                                                               : kNotAFile);
+        *error = path + ": " +
+                 (found == ExistingFile::kFolder ? kIsAFolder : kNotAFile);
       }
       return false;
     case ExistingFile::kUnreadable:
@@ -303,10 +300,10 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         disk.ReadExistingFile(path, limit, &old, &why, &stamp);
     switch (found) {
       case ExistingFile::kFile: {
-        MergedGameIni merged = options.replace_whole
-                                   ? MergedGameIni{std::string(fresh), false}
-                                   : MergeGameIni(old, game_name, fresh,
-                                                  options.keys, written);
+        MergedGameIni merged =
+            options.replace_whole
+                ? MergedGameIni{std::string(fresh), false}
+                : MergeGameIni(old, game_name, fresh, options.keys, written);
         if (old == merged.bytes) {
           result->outcome = WriteOutcome::kUpToDate;
           result->owners_lines = merged.owners_lines;
@@ -332,8 +329,8 @@ bool PlanGameIni(Disk& disk, const std::string& path,
       case ExistingFile::kNotAFile:
         // The disk would refuse it: a dry run says so as the run would.
         if (error) {
-          *error = path + ": " + (found == ExistingFile::kFolder ? kIsAFolder
-                                                                 : kNotAFile);
+          *error = path + ": " +
+                   (found == ExistingFile::kFolder ? kIsAFolder : kNotAFile);
         }
         return false;
       case ExistingFile::kTooLarge:
@@ -360,8 +357,8 @@ bool PlanGameIni(Disk& disk, const std::string& path,
   return true;
 }
 
-Replaced WritePlanned(Disk& disk, const std::string& path,
-                      const GamePlan& plan, std::string* error) {
+Replaced WritePlanned(Disk& disk, const std::string& path, const GamePlan& plan,
+                      std::string* error) {
   std::string why;
   Replaced done = Replaced::kPlaced;
   if (plan.remove) {

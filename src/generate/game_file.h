@@ -77,7 +77,7 @@ MergedGameIni MergeGameIni(std::string_view old_file,
 // what follows a character the emulator cannot decode.
 struct StrippedGameIni {
   std::string bytes;
-  bool tools_lines = false;   // the file held lines of the tool's
+  bool tools_lines = false;  // the file held lines of the tool's
   // What is left holds something of the owner's: a line that is not blank,
   // or bytes the emulator cannot decode. Blank lines and a byte order mark
   // alone are nothing.
@@ -96,8 +96,8 @@ struct GameFileResult {
 
 // What a game's file is to become.
 struct GamePlan {
-  bool write = false;  // the file is to be written
-  std::string bytes;   // what it is to hold then
+  bool write = false;   // the file is to be written
+  std::string bytes;    // what it is to hold then
   bool remove = false;  // the file is to be removed (IniOptions::remove)
   // The old file as it was read for the owner's lines: it is replaced, or
   // removed, only while it is still that file.
@@ -124,8 +124,8 @@ bool PlanGameIni(Disk& disk, const std::string& path,
 
 // Writes a planned file (plan.write), or removes it (plan.remove) while it is
 // still the file read. kFailed sets `error` to "path: cause".
-Replaced WritePlanned(Disk& disk, const std::string& path,
-                      const GamePlan& plan, std::string* error);
+Replaced WritePlanned(Disk& disk, const std::string& path, const GamePlan& plan,
+                      std::string* error);
 
 // How often a file whose owner's lines are kept is read before it is left
 // to someone who keeps changing it while it is read.

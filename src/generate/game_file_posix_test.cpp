@@ -17,9 +17,9 @@
 namespace qv {
 namespace {
 
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test::TempDir;
 
 // Brings the file of game "abc" in `folder` up to date as the run would, and
 // says what became of it.
@@ -28,11 +28,11 @@ bool UpdateAbc(Disk& disk, const std::string& folder, bool stretch,
                const IniOptions& options, WriteOutcome* outcome,
                std::string* error) {
   GameFileResult result;
-  const bool done = UpdateGameIni(
-      disk, GameIniPath(folder, "abc"), "abc",
-      FormatGameIni("abc", stretch, width, height, options),
-      KeysWritten(options.keys, stretch, options.d3d), options,
-      /*dry_run=*/false, &result, error);
+  const bool done =
+      UpdateGameIni(disk, GameIniPath(folder, "abc"), "abc",
+                    FormatGameIni("abc", stretch, width, height, options),
+                    KeysWritten(options.keys, stretch, options.d3d), options,
+                    /*dry_run=*/false, &result, error);
   *outcome = result.outcome;
   return done;
 }
@@ -46,8 +46,8 @@ class PosixGameFileTest : public ::testing::Test {
 
 TEST_F(PosixGameFileTest, GameIniWrittenAndLeftAlone) {
   WriteOutcome outcome{};
-  ASSERT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240,
-                           IniOptions{}, &outcome, &error_))
+  ASSERT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240, IniOptions{},
+                        &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kWritten);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")),
@@ -55,8 +55,8 @@ TEST_F(PosixGameFileTest, GameIniWrittenAndLeftAlone) {
 
   test::WriteFileBytes(dir_.Join("abc.ini"), "user's own\n");
   const IniOptions keep{.overwrite = false, .add_dashes = true, .d3d = true};
-  ASSERT_TRUE(UpdateAbc(*disk_, dir_.path(), true, 1, 2, keep,
-                           &outcome, &error_))
+  ASSERT_TRUE(
+      UpdateAbc(*disk_, dir_.path(), true, 1, 2, keep, &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kLeftAlone);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "user's own\n");
@@ -67,8 +67,8 @@ TEST_F(PosixGameFileTest, GameIniOverReadOnlyFileIsLeftAlone) {
   test::WriteFileBytes(dir_.Join("abc.ini"), "kept\r\n");
   ASSERT_EQ(chmod(dir_.Join("abc.ini").c_str(), 0444), 0);
   WriteOutcome outcome{};
-  EXPECT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240,
-                           IniOptions{}, &outcome, &error_))
+  EXPECT_TRUE(UpdateAbc(*disk_, dir_.path(), false, 320, 240, IniOptions{},
+                        &outcome, &error_))
       << error_;
   EXPECT_EQ(outcome, WriteOutcome::kReadOnly);
   EXPECT_EQ(test::ReadFileBytes(dir_.Join("abc.ini")), "kept\r\n");
@@ -147,9 +147,8 @@ TEST_P(EntryInTheWayTest, IsLeftAloneOrReportedNeverOpened) {
   const bool fails = *c.error != '\0';
   // A FIFO that were opened would block here.
   EXPECT_EQ(UpdateAbc(*disk, dir.path(), false, 320, 240,
-                         IniOptions{.overwrite = c.overwrite,
-                                    .remove = c.remove},
-                         &outcome, &error),
+                      IniOptions{.overwrite = c.overwrite, .remove = c.remove},
+                      &outcome, &error),
             !fails);
   if (fails) {
     EXPECT_THAT(error, HasSubstr(path + ": " + c.error));
@@ -210,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteOutcome::kNoFile, kNotAFile, true},
         InTheWayCase{"LinkToNothingKeptByRemove", InTheWay::kLinkToNothing,
                      true, WriteOutcome::kLink, "", true},
-        InTheWayCase{"LinkToFolderKeptByRemove", InTheWay::kLinkToFolder,
-                     true, WriteOutcome::kLink, "", true},
+        InTheWayCase{"LinkToFolderKeptByRemove", InTheWay::kLinkToFolder, true,
+                     WriteOutcome::kLink, "", true},
         InTheWayCase{"LinkToReadOnlyFileKeptByRemove",
                      InTheWay::kLinkToReadOnlyFile, true, WriteOutcome::kLink,
                      "", true}),

@@ -15,11 +15,11 @@
 namespace qv {
 namespace {
 
+using test::FakeDisk;
+using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using test::FakeDisk;
-using test::TempDir;
 
 using namespace std::string_literals;
 
@@ -86,13 +86,14 @@ const MergeCase kMergeCases[] = {
      "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n\r\n"
      "# tuned by hand\r\nvideo bgfx\r\nbgfx_screen_chains crt-geom\r\n"
      "ctrlr arcadestick   # the cabinet's\r\ncheat 1\r\n",
-     kFresh + "\r\n# tuned by hand\r\nvideo bgfx\r\nbgfx_screen_chains crt-geom\r\n"
-              "ctrlr arcadestick   # the cabinet's\r\ncheat 1\r\n",
+     kFresh +
+         "\r\n# tuned by hand\r\nvideo bgfx\r\nbgfx_screen_chains crt-geom\r\n"
+         "ctrlr arcadestick   # the cabinet's\r\ncheat 1\r\n",
      true},
-    {"OwnerSetsResolutionItself",
-     "resolution 320x240\nctrlr pad\n", kFresh + "ctrlr pad\r\n", true},
-    {"OwnersKeysAfterBlanks", "  switchres 0\r\n\tunevenstretch 1\r\n",
-     kFresh, false},
+    {"OwnerSetsResolutionItself", "resolution 320x240\nctrlr pad\n",
+     kFresh + "ctrlr pad\r\n", true},
+    {"OwnersKeysAfterBlanks", "  switchres 0\r\n\tunevenstretch 1\r\n", kFresh,
+     false},
     // MAME 0.251 ignores a dashed line (`-resolution 640x480` leaves it at
     // auto): with the current keys such a line is the owner's, and inert.
     {"DashedKeysAreTheOwnersInertLines",
@@ -109,8 +110,7 @@ const MergeCase kMergeCases[] = {
     // so they cannot undo the tool's and stay the owner's.
     {"NamesInAnotherCaseAreTheOwners",
      "Resolution 800x600\r\nSWITCHRES 0\r\nR 1x1\r\nUES 1\r\n",
-     kFresh + "Resolution 800x600\r\nSWITCHRES 0\r\nR 1x1\r\nUES 1\r\n",
-     true},
+     kFresh + "Resolution 800x600\r\nSWITCHRES 0\r\nR 1x1\r\nUES 1\r\n", true},
     // Names of keys the file does not set now, or that the emulator does
     // not read as a key of the tool's.
     {"OtherKeysNamedAlikeAreTheOwners",
@@ -133,21 +133,23 @@ const MergeCase kMergeCases[] = {
     // A NUL byte ends what the emulator reads of a line.
     {"NulBytesAndNoLineEndAtTheEnd",
      "cheat 1\r\nbytes\0here\r\nresolution\0 1x1\r\nlast line"s,
-     kFresh + "cheat 1\r\nbytes\0here\r\nresolution\0 1x1\r\nlast line"s,
-     true},
+     kFresh + "cheat 1\r\nbytes\0here\r\nresolution\0 1x1\r\nlast line"s, true},
     {"LongLineKeptWhole", "# " + std::string(100000, 'x') + "\n",
      kFresh + "# " + std::string(100000, 'x') + "\r\n", true},
     {"OtherEncodingKeepsItsBytes", "# caf\xE9 \xFF\xFE\r\n",
      kFresh + "# caf\xE9 \xFF\xFE\r\n", true},
     // MAME 0.251 reads a UTF-8 file with its mark, and hangs on the first
     // byte above 127 of one without: the mark stays first.
-    {"Utf8MarkStaysFirst", "\xEF\xBB\xBF" "# caf\xC3\xA9\r\nr 1x1\r\n",
+    {"Utf8MarkStaysFirst",
+     "\xEF\xBB\xBF"
+     "# caf\xC3\xA9\r\nr 1x1\r\n",
      "\xEF\xBB\xBF" + kFresh + "# caf\xC3\xA9\r\n", true},
     {"Utf8MarkAlone", "\xEF\xBB\xBF", "\xEF\xBB\xBF" + kFresh, false},
     // MAME 0.251 reads volume -3 and resolution 5x5 from the lines before
     // the byte it cannot decode, and nothing after it.
     {"Utf8MarkAndAByteTheEmulatorCannotDecode",
-     "\xEF\xBB\xBF" "r 1x1\r\nvolume -3\r\n\xFF resolution 1x1\r\n",
+     "\xEF\xBB\xBF"
+     "r 1x1\r\nvolume -3\r\n\xFF resolution 1x1\r\n",
      "\xEF\xBB\xBF" + kFresh + "volume -3\r\n\xFF resolution 1x1\r\n", true},
     // MAME 0.251 reads ctrlr abc and volume -10 from the file, and the
     // tool's keys and the owner's from the file merged in UTF-16LE.
@@ -187,8 +189,8 @@ const MergeCase kMergeCases[] = {
     {"ToolsBlockEndsAtItsResolutionLine",
      "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\nvideo opengl\r\n",
      kFresh + "video opengl\r\n", true},
-    {"OnlyBlankLinesLeft", "## sf2 ##\r\n\r\nhwstretch 0\r\n\r\n  \r\n",
-     kFresh, false},
+    {"OnlyBlankLinesLeft", "## sf2 ##\r\n\r\nhwstretch 0\r\n\r\n  \r\n", kFresh,
+     false},
     // The emulator reads at most 4,096 bytes as one line (a line end
     // counting as one): MAME 0.251 reads resolution 111x222 from the bytes
     // after a comment of 4,096, and from "# ", 4,093 x and the same key,
@@ -246,8 +248,7 @@ const MergeCase kMergeCases[] = {
      kClassicFresh + "cheat 1\r\n", true, KeySet::kClassic},
     {"ClassicNoNamesAreTheOwners", "nohwstretch 1\r\n",
      kClassicFresh + "nohwstretch 1\r\n", true, KeySet::kClassic},
-    {"ClassicKeyAfterTheEmulatorsLine",
-     kFullComment + "-resolution 1x1\r\n",
+    {"ClassicKeyAfterTheEmulatorsLine", kFullComment + "-resolution 1x1\r\n",
      kClassicFresh + kFullComment + "\r\n", true, KeySet::kClassic},
 };
 
@@ -276,9 +277,8 @@ class MergeTest : public ::testing::TestWithParam<MergeCase> {
 TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
-                            KeysOf(c), OptionsOf(c), /*dry_run=*/false,
-                            &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c), KeysOf(c),
+                            OptionsOf(c), /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.want);
   EXPECT_EQ(result_.owners_lines, c.owners_lines);
@@ -288,9 +288,8 @@ TEST_P(MergeTest, ToolsLinesFirstThenTheOwners) {
 
   // A second run finds the file up to date and writes nothing.
   disk_.written.clear();
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
-                            KeysOf(c), OptionsOf(c), /*dry_run=*/false,
-                            &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c), KeysOf(c),
+                            OptionsOf(c), /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(result_.outcome, WriteOutcome::kUpToDate);
   EXPECT_EQ(result_.owners_lines, c.owners_lines);
@@ -302,9 +301,8 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
   disk_.files["/ini/sf2.ini"] = c.old_file;
   IniOptions options = OptionsOf(c);
   options.replace_whole = true;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
-                            KeysOf(c), options, /*dry_run=*/false, &result_,
-                            &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c), KeysOf(c),
+                            options, /*dry_run=*/false, &result_, &error_))
       << error_;
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], FreshOf(c));
   EXPECT_FALSE(result_.owners_lines);
@@ -313,20 +311,18 @@ TEST_P(MergeTest, ReplaceWholeDropsTheOwnersLines) {
 TEST_P(MergeTest, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   const MergeCase& c = GetParam();
   disk_.files["/ini/sf2.ini"] = c.old_file;
-  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c),
-                            KeysOf(c), OptionsOf(c), /*dry_run=*/true,
-                            &result_, &error_))
+  ASSERT_TRUE(UpdateGameIni(disk_, "/ini/sf2.ini", "sf2", FreshOf(c), KeysOf(c),
+                            OptionsOf(c), /*dry_run=*/true, &result_, &error_))
       << error_;
   EXPECT_THAT(disk_.written, IsEmpty());
   EXPECT_EQ(disk_.files["/ini/sf2.ini"], c.old_file);
   EXPECT_EQ(result_.owners_lines, c.owners_lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MergeTest, ::testing::ValuesIn(kMergeCases),
-    [](const ::testing::TestParamInfo<MergeCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, MergeTest, ::testing::ValuesIn(kMergeCases),
+                         [](const ::testing::TestParamInfo<MergeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ------------------------------------------------ the rule around the merge
 
@@ -357,7 +353,8 @@ TEST_F(UpdateGameIniTest, ReadOnlyFileIsLeftAlone) {
       disk_.read_existing.clear();
       IniOptions options;
       options.replace_whole = replace_whole;
-      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, options,
+      ASSERT_TRUE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys,
+                                options,
                                 /*dry_run=*/false, &result_, &error_))
           << error_;
       EXPECT_EQ(result_.outcome, WriteOutcome::kReadOnly);
@@ -474,8 +471,8 @@ TEST_F(UpdateGameIniTest, FolderInTheWayIsNamedAlsoInADryRun) {
   disk_.folders.insert(kPath);
   for (const bool dry_run : {false, true}) {
     error_.clear();
-    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys, IniOptions{},
-                               dry_run, &result_, &error_));
+    EXPECT_FALSE(UpdateGameIni(disk_, kPath, "sf2", kFresh, kFreshKeys,
+                               IniOptions{}, dry_run, &result_, &error_));
     EXPECT_EQ(error_, kPath + ": " + kIsAFolder);
   }
   EXPECT_THAT(disk_.written, IsEmpty());
@@ -505,11 +502,11 @@ class GameFileFakeTest : public ::testing::Test {
   bool Write(const std::string& name, const IniOptions& options) {
     error_.clear();
     GameFileResult result;
-    const bool wrote = UpdateGameIni(
-        disk_, GameIniPath("/emu/ini", name), name,
-        FormatGameIni(name, true, 320, 240, options),
-        KeysWritten(options.keys, true, options.d3d), options,
-        /*dry_run=*/false, &result, &error_);
+    const bool wrote =
+        UpdateGameIni(disk_, GameIniPath("/emu/ini", name), name,
+                      FormatGameIni(name, true, 320, 240, options),
+                      KeysWritten(options.keys, true, options.d3d), options,
+                      /*dry_run=*/false, &result, &error_);
     outcome_ = result.outcome;
     EXPECT_EQ(wrote, error_.empty()) << error_;
     return wrote;
@@ -525,7 +522,8 @@ class GameFileFakeTest : public ::testing::Test {
 TEST_F(GameFileFakeTest, WritesNameDotIniInTheFolder) {
   ASSERT_TRUE(Write("abc", Ini(true)));
   EXPECT_EQ(outcome_, WriteOutcome::kWritten);
-  EXPECT_THAT(disk_.files, ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
+  EXPECT_THAT(disk_.files,
+              ElementsAre(::testing::Pair("/emu/ini/abc.ini", expected_)));
   EXPECT_THAT(disk_.written, ElementsAre("/emu/ini/abc.ini"));
 }
 
@@ -695,14 +693,14 @@ void CheckStripped(const StripCase& c, const DiskWithSf2& side) {
   FileStamp before;
   ASSERT_TRUE(side.disk.StampOfFile(side.path, &before, &error)) << error;
   // A dry run says what would be done, and does nothing.
-  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/true, &result,
-                        &error))
+  ASSERT_TRUE(
+      RemoveSf2(side.disk, side.path, /*dry_run=*/true, &result, &error))
       << error;
   EXPECT_EQ(result.outcome, OutcomeOf(c));
   EXPECT_EQ(side.now(), c.old_file);
 
-  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result,
-                        &error))
+  ASSERT_TRUE(
+      RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result, &error))
       << error;
   EXPECT_EQ(result.outcome, OutcomeOf(c));
   EXPECT_FALSE(result.owners_lines);
@@ -715,11 +713,11 @@ void CheckStripped(const StripCase& c, const DiskWithSf2& side) {
   }
 
   // Once taken out, the tool's lines are gone: a second run finds none.
-  ASSERT_TRUE(RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result,
-                        &error))
+  ASSERT_TRUE(
+      RemoveSf2(side.disk, side.path, /*dry_run=*/false, &result, &error))
       << error;
-  EXPECT_EQ(result.outcome, c.want ? WriteOutcome::kNoToolsLines
-                                   : WriteOutcome::kNoFile);
+  EXPECT_EQ(result.outcome,
+            c.want ? WriteOutcome::kNoToolsLines : WriteOutcome::kNoFile);
   EXPECT_EQ(side.now(), c.want);
 }
 
@@ -765,11 +763,10 @@ TEST_P(StripTest, TakesOutTheToolsLinesAloneOnTheRealDisk) {
   EXPECT_EQ(test::ReadFileBytes(dir.Join("mame.ini")), kFresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StripTest, ::testing::ValuesIn(kStripCases),
-    [](const ::testing::TestParamInfo<StripCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, StripTest, ::testing::ValuesIn(kStripCases),
+                         [](const ::testing::TestParamInfo<StripCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Whatever else goes by the file's name is handled as a write handles it:
 // left alone (and named by the run), or a failure, also in a dry run.
@@ -877,8 +874,7 @@ TEST(RemoveGameIniTest, AFileThatKeepsChangingIsLeftToItsEditor) {
   };
   GameFileResult result;
   std::string error;
-  ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error))
-      << error;
+  ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error)) << error;
   EXPECT_EQ(result.outcome, WriteOutcome::kChanged);
   EXPECT_EQ(looks, kReadsOfAChangingFile);
   EXPECT_EQ(disk.files["/ini/sf2.ini"], kFresh + "\r\n\r\n\r\n");
@@ -920,10 +916,10 @@ TEST(RemoveGameIniTest, AWriteIsTakenBackByItsRemoval) {
         options.d3d = true;
         GameFileResult result;
         std::string error;
-        ASSERT_TRUE(UpdateGameIni(
-            disk, "/ini/sf2.ini", "sf2",
-            FormatGameIni("sf2", true, 640, 240, options),
-            KeysWritten(keys, true, true), options, false, &result, &error))
+        ASSERT_TRUE(UpdateGameIni(disk, "/ini/sf2.ini", "sf2",
+                                  FormatGameIni("sf2", true, 640, 240, options),
+                                  KeysWritten(keys, true, true), options, false,
+                                  &result, &error))
             << error;
         ASSERT_NE(disk.files["/ini/sf2.ini"], owners);
         ASSERT_TRUE(RemoveSf2(disk, "/ini/sf2.ini", false, &result, &error))

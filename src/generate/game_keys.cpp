@@ -13,8 +13,12 @@ constexpr std::string_view kResolutionNames =
     "r resolution0 resolution1 resolution2 resolution3 r0 r1 r2 r3";
 
 constexpr GameKeyRow kClassicRows[] = {
-    {GameKey::kHwStretch, "hwstretch", "hws", KeyWhen::kAlways,
-     KeyValue::kStretchFlag, {}},
+    {GameKey::kHwStretch,
+     "hwstretch",
+     "hws",
+     KeyWhen::kAlways,
+     KeyValue::kStretchFlag,
+     {}},
     {GameKey::kEffect, "effect", "", KeyWhen::kStretched, KeyValue::kFixed,
      "sharp"},
     {GameKey::kDirect3d, "direct3d", "d3d", KeyWhen::kStretchedWithDirect3d,
@@ -23,8 +27,12 @@ constexpr GameKeyRow kClassicRows[] = {
      KeyValue::kFixed, "none"},
     {GameKey::kD3dEffect, "d3deffect", "", KeyWhen::kStretchedWithDirect3d,
      KeyValue::kFixed, "sharp"},
-    {GameKey::kResolution, "resolution", kResolutionNames, KeyWhen::kAlways,
-     KeyValue::kSize, {}},
+    {GameKey::kResolution,
+     "resolution",
+     kResolutionNames,
+     KeyWhen::kAlways,
+     KeyValue::kSize,
+     {}},
 };
 
 constexpr GameKeyRow kCurrentRows[] = {
@@ -32,22 +40,32 @@ constexpr GameKeyRow kCurrentRows[] = {
     // sets it as the name without would (`noswitchres 0` turns it off).
     {GameKey::kSwitchRes, "switchres", "noswitchres", KeyWhen::kAlways,
      KeyValue::kFixed, "1"},
-    {GameKey::kUnevenStretch, "unevenstretch", "ues nounevenstretch noues",
-     KeyWhen::kAlways, KeyValue::kStretchFlag, {}},
+    {GameKey::kUnevenStretch,
+     "unevenstretch",
+     "ues nounevenstretch noues",
+     KeyWhen::kAlways,
+     KeyValue::kStretchFlag,
+     {}},
     {GameKey::kFilter, "filter", "glfilter flt nofilter noglfilter noflt",
      KeyWhen::kStretched, KeyValue::kFixed, "0"},
-    {GameKey::kVideo, "video", "", KeyWhen::kStretchedWithDirect3d,
-     KeyValue::kVideoMethod, {}},
-    {GameKey::kResolution, "resolution", kResolutionNames, KeyWhen::kAlways,
-     KeyValue::kSize, {}},
+    {GameKey::kVideo,
+     "video",
+     "",
+     KeyWhen::kStretchedWithDirect3d,
+     KeyValue::kVideoMethod,
+     {}},
+    {GameKey::kResolution,
+     "resolution",
+     kResolutionNames,
+     KeyWhen::kAlways,
+     KeyValue::kSize,
+     {}},
 };
 
 constexpr std::span<const GameKeyRow> kBothSets[] = {kClassicRows,
                                                      kCurrentRows};
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // True when `name` is one of the space-separated `names`.
 bool NamedIn(std::string_view names, std::string_view name) {
@@ -150,12 +168,10 @@ bool IsToolResolutionLine(std::string_view line) {
   return row != nullptr && row->key == GameKey::kResolution;
 }
 
-std::string_view KeyOfLine(std::string_view piece, bool followed,
-                           KeySet keys) {
+std::string_view KeyOfLine(std::string_view piece, bool followed, KeySet keys) {
   // The emulator reads the piece as a C string: up to a NUL byte, after
   // which nothing follows the name.
-  if (const std::size_t nul = piece.find('\0');
-      nul != std::string_view::npos) {
+  if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) {
     piece = piece.substr(0, nul);
     followed = false;
   }
@@ -181,7 +197,7 @@ bool NextOptionLine(std::string_view& list, OptionLine* line) {
     const std::size_t name_end = text.find_first_of(" \t\r");
     line->name = text.substr(0, name_end);
     line->rest = name_end == std::string_view::npos ? std::string_view()
-                                                     : text.substr(name_end);
+                                                    : text.substr(name_end);
     return true;
   }
   return false;

@@ -126,7 +126,6 @@ bool IsToolResolutionLine(std::string_view line);
 // refused line. With the classic keys a dash before the name is passed over
 // (the DOS build reads `-key value`); with the current keys the dash is part
 // of the name, which no key of the emulator's has, so the line is ignored.
-std::string_view KeyOfLine(std::string_view piece, bool followed,
-                           KeySet keys);
+std::string_view KeyOfLine(std::string_view piece, bool followed, KeySet keys);
 
 }  // namespace qv

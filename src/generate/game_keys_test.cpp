@@ -43,10 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                        std::nullopt},
         OptionListCase{"an indented name counts", "  switchres 1\n",
                        KeySet::kCurrent},
-        OptionListCase{"an error message", "Error: unknown option: -showconfig\n",
-                       std::nullopt},
+        OptionListCase{"an error message",
+                       "Error: unknown option: -showconfig\n", std::nullopt},
         OptionListCase{"nothing", "", std::nullopt}));
-
 
 struct ReadAsCase {
   const char* name;  // a key name as an owner's line gives it
@@ -135,8 +134,7 @@ TEST(GameKeysTest, WriterAndReaderAgree) {
       const bool stretch = (bits & 1) != 0;
       options.d3d = (bits & 2) != 0;
       options.add_dashes = (bits & 4) != 0;
-      const std::string text =
-          FormatGameIni("sf2", stretch, 640, 480, options);
+      const std::string text = FormatGameIni("sf2", stretch, 640, 480, options);
       SCOPED_TRACE(text);
       GameKeys found;  // the keys of its lines, by the names the tool writes
       // Each key line is one the reader takes for the tool's, and the last
@@ -172,8 +170,8 @@ TEST(GameKeysTest, ToolKeyLinesAreTheToolsOwnExactly) {
   }
   for (const char* line :
        {"hwstretch 2", "effect crt", "video bgfx", "Resolution 640x480",
-        "resolution 640x", "r 640x480", "resolution  640x480",
-        " hwstretch 1", "--hwstretch 1", "resolution"}) {
+        "resolution 640x", "r 640x480", "resolution  640x480", " hwstretch 1",
+        "--hwstretch 1", "resolution"}) {
     EXPECT_FALSE(IsToolKeyLine(line)) << line;
   }
 }
@@ -215,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         // `resolution`, NUL, ` 1x1` as an invalid line and reads `volume -2`,
         // NUL, `junk` as volume -2 (in a UTF-16 file; a NUL byte in a file
         // without a byte order mark hangs it).
-        KeyOfLineCase{std::string("resolution\0 1x1", 15), true, kCurrent,
-                      ""},
+        KeyOfLineCase{std::string("resolution\0 1x1", 15), true, kCurrent, ""},
         KeyOfLineCase{std::string("r 1x1\0", 6), true, kCurrent, "r"},
         KeyOfLineCase{std::string("\0r 1x1", 6), true, kCurrent, ""},
         // MAME 0.251 ignores `-resolution 640x480` (it shows resolution

@@ -30,8 +30,9 @@ std::string FormatGameIni(std::string_view game_name, bool stretch,
         out.append(AcceleratedVideoMethod());
         break;
       case KeyValue::kSize:
-        out.append(std::to_string(width)).append("x").append(
-            std::to_string(height));
+        out.append(std::to_string(width))
+            .append("x")
+            .append(std::to_string(height));
         break;
     }
     out.append("\r\n");
@@ -48,13 +49,13 @@ namespace {
 bool IsWindowsDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (const char* device :
-       {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+  for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
     if (EqualsIgnoringAsciiCase(base, device)) return true;
   }
   if (base.size() < 4) return false;
   const std::string_view head = base.substr(0, 3);
-  if (!EqualsIgnoringAsciiCase(head, "com") && !EqualsIgnoringAsciiCase(head, "lpt")) {
+  if (!EqualsIgnoringAsciiCase(head, "com") &&
+      !EqualsIgnoringAsciiCase(head, "lpt")) {
     return false;
   }
   const std::string_view number = base.substr(3);
@@ -74,8 +75,15 @@ bool IsSafeGameName(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127) return false;
     switch (c) {
-      case '/': case '\\': case ':': case '*': case '?':
-      case '"': case '<': case '>': case '|':
+      case '/':
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         return false;
       default:
         break;

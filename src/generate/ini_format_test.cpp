@@ -65,12 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "## abc ##\r\n\r\nhwstretch 1\r\neffect sharp\r\n"
                    "resolution 320x240\r\n"},
         FormatCase{"not stretched: 4 lines", "pacman", false, 256, 224, false,
-                   false, "## pacman ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n"},
-        FormatCase{"Direct3D without stretch adds nothing", "pacman", false, 256,
-                   224, false, true,
+                   false,
                    "## pacman ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n"},
-        FormatCase{"dashes on every key line, not on the first two", "sf2", false,
-                   640, 480, true, false,
+        FormatCase{"Direct3D without stretch adds nothing", "pacman", false,
+                   256, 224, false, true,
+                   "## pacman ##\r\n\r\nhwstretch 0\r\nresolution 256x224\r\n"},
+        FormatCase{"dashes on every key line, not on the first two", "sf2",
+                   false, 640, 480, true, false,
                    "## sf2 ##\r\n\r\n-hwstretch 0\r\n-resolution 640x480\r\n"},
         FormatCase{"dashes with stretch and Direct3D", "1941j", true, 384, 288,
                    true, true,
@@ -82,15 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "-d3dfilter none\r\n"
                    "-d3deffect sharp\r\n"
                    "-resolution 384x288\r\n"},
-        FormatCase{"dashes with stretch only", "a", true, 1024, 768, true, false,
+        FormatCase{"dashes with stretch only", "a", true, 1024, 768, true,
+                   false,
                    "## a ##\r\n\r\n-hwstretch 1\r\n-effect sharp\r\n"
                    "-resolution 1024x768\r\n"},
         FormatCase{"numbers in plain decimal", "a", false, 0, 1000000, false,
-                   false, "## a ##\r\n\r\nhwstretch 0\r\nresolution 0x1000000\r\n"},
+                   false,
+                   "## a ##\r\n\r\nhwstretch 0\r\nresolution 0x1000000\r\n"},
         FormatCase{"a negative number begins with a minus", "a", false, -5, 2,
-                   false, false, "## a ##\r\n\r\nhwstretch 0\r\nresolution -5x2\r\n"},
+                   false, false,
+                   "## a ##\r\n\r\nhwstretch 0\r\nresolution -5x2\r\n"},
         FormatCase{"the name is used unchanged", "a b.c", false, 1, 2, false,
-                   false, "## a b.c ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"},
+                   false,
+                   "## a b.c ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"},
         FormatCase{"an empty name", "", false, 1, 2, false, false,
                    "##  ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n"}));
 
@@ -106,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "switchres 1\r\n"
                    "unevenstretch 1\r\n"
                    "filter 0\r\n"
-                   "video " + std::string(AcceleratedVideoMethod()) + "\r\n"
-                   "resolution 320x240\r\n",
+                   "video " +
+                       std::string(AcceleratedVideoMethod()) +
+                       "\r\n"
+                       "resolution 320x240\r\n",
                    kCurrent},
         FormatCase{"stretched without Direct3D: 6 lines", "abc", true, 640, 240,
                    false, false,
@@ -122,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"dashes on every key line, not on the first two", "1941j",
                    true, 384, 288, true, true,
                    "## 1941j ##\r\n\r\n-switchres 1\r\n-unevenstretch 1\r\n"
-                   "-filter 0\r\n-video " + std::string(AcceleratedVideoMethod()) +
+                   "-filter 0\r\n-video " +
+                       std::string(AcceleratedVideoMethod()) +
                        "\r\n-resolution 384x288\r\n",
                    kCurrent}));
 
@@ -151,53 +159,49 @@ TEST_P(SafeGameNameTest, Decides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Unsafe, SafeGameNameTest,
-    ::testing::Values(NameCase{"", false}, NameCase{".", false},
-                      NameCase{"..", false}, NameCase{"../evil", false},
-                      NameCase{"a/b", false}, NameCase{"/", false},
-                      NameCase{"a\\b", false}, NameCase{"c:", false},
-                      NameCase{"a*", false}, NameCase{"a?", false},
-                      NameCase{"\"a\"", false}, NameCase{"<a", false},
-                      NameCase{"a>", false}, NameCase{"a|b", false},
-                      NameCase{"a\tb", false}, NameCase{"a\rb", false},
-                      NameCase{"a\nb", false}, NameCase{"\x01", false},
-                      NameCase{"end\x1f", false}, NameCase{"a\x7f", false},
-                      NameCase{std::string("a\0b", 3), false},
-                      // With ".ini" the file name would pass 255 bytes.
-                      NameCase{std::string(252, 'a'), false},
-                      NameCase{std::string(1000, 'a'), false},
-                      // Names that end in a dot or a space, and Windows
-                      // device names in any case, with or without an
-                      // extension.
-                      NameCase{"...", false}, NameCase{"game.", false},
-                      NameCase{"game ", false}, NameCase{"con", false},
-                      NameCase{"CON", false}, NameCase{"Prn", false},
-                      NameCase{"aux.txt", false}, NameCase{"nul.tar.gz", false},
-                      NameCase{"NUL .x", false}, NameCase{"com1", false},
-                      NameCase{"COM9", false}, NameCase{"lpt1.ini", false},
-                      NameCase{"LpT9", false}, NameCase{"com\xC2\xB9", false},
-                      NameCase{"lpt\xC2\xB3.a", false},
-                      NameCase{"conin$", false}, NameCase{"CONOUT$", false},
-                      NameCase{"ConIn$.txt", false},
-                      NameCase{"conout$ .x", false}));
+    ::testing::Values(
+        NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
+        NameCase{"../evil", false}, NameCase{"a/b", false},
+        NameCase{"/", false}, NameCase{"a\\b", false}, NameCase{"c:", false},
+        NameCase{"a*", false}, NameCase{"a?", false}, NameCase{"\"a\"", false},
+        NameCase{"<a", false}, NameCase{"a>", false}, NameCase{"a|b", false},
+        NameCase{"a\tb", false}, NameCase{"a\rb", false},
+        NameCase{"a\nb", false}, NameCase{"\x01", false},
+        NameCase{"end\x1f", false}, NameCase{"a\x7f", false},
+        NameCase{std::string("a\0b", 3), false},
+        // With ".ini" the file name would pass 255 bytes.
+        NameCase{std::string(252, 'a'), false},
+        NameCase{std::string(1000, 'a'), false},
+        // Names that end in a dot or a space, and Windows
+        // device names in any case, with or without an
+        // extension.
+        NameCase{"...", false}, NameCase{"game.", false},
+        NameCase{"game ", false}, NameCase{"con", false},
+        NameCase{"CON", false}, NameCase{"Prn", false},
+        NameCase{"aux.txt", false}, NameCase{"nul.tar.gz", false},
+        NameCase{"NUL .x", false}, NameCase{"com1", false},
+        NameCase{"COM9", false}, NameCase{"lpt1.ini", false},
+        NameCase{"LpT9", false}, NameCase{"com\xC2\xB9", false},
+        NameCase{"lpt\xC2\xB3.a", false}, NameCase{"conin$", false},
+        NameCase{"CONOUT$", false}, NameCase{"ConIn$.txt", false},
+        NameCase{"conout$ .x", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Safe, SafeGameNameTest,
-    ::testing::Values(NameCase{"pacman", true}, NameCase{"1941j", true},
-                      NameCase{"a", true}, NameCase{"x.y.z", true},
-                      NameCase{".hidden", true}, NameCase{"a.b", true},
-                      NameCase{"a b", true}, NameCase{"-dash", true},
-                      NameCase{")", true}, NameCase{"a(b)", true},
-                      NameCase{"\xC4\xD6", true},
-                      NameCase{std::string(251, 'a'), true},
-                      // Device names only match whole.
-                      NameCase{"cons", true}, NameCase{"xcon", true},
-                      NameCase{"con_", true}, NameCase{"com", true},
-                      NameCase{"com0", true}, NameCase{"com10", true},
-                      NameCase{"lpt", true}, NameCase{"nullify", true},
-                      NameCase{"auxx.txt", true}, NameCase{"a.con", true},
-                      NameCase{" con", true}, NameCase{"com\xC2\xB4", true},
-                      NameCase{"conin", true}, NameCase{"conout$$", true},
-                      NameCase{"conin$x", true}));
+    ::testing::Values(
+        NameCase{"pacman", true}, NameCase{"1941j", true}, NameCase{"a", true},
+        NameCase{"x.y.z", true}, NameCase{".hidden", true},
+        NameCase{"a.b", true}, NameCase{"a b", true}, NameCase{"-dash", true},
+        NameCase{")", true}, NameCase{"a(b)", true}, NameCase{"\xC4\xD6", true},
+        NameCase{std::string(251, 'a'), true},
+        // Device names only match whole.
+        NameCase{"cons", true}, NameCase{"xcon", true}, NameCase{"con_", true},
+        NameCase{"com", true}, NameCase{"com0", true}, NameCase{"com10", true},
+        NameCase{"lpt", true}, NameCase{"nullify", true},
+        NameCase{"auxx.txt", true}, NameCase{"a.con", true},
+        NameCase{" con", true}, NameCase{"com\xC2\xB4", true},
+        NameCase{"conin", true}, NameCase{"conout$$", true},
+        NameCase{"conin$x", true}));
 
 }  // namespace
 }  // namespace qv

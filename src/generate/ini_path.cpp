@@ -96,8 +96,8 @@ IniFolderChoice ChooseIniFolder(const std::vector<IniPathEntry>& entries,
   return choice;
 }
 
-int EntryOf(const std::vector<IniPathEntry>& entries,
-            const std::string& folder, Disk& disk) {
+int EntryOf(const std::vector<IniPathEntry>& entries, const std::string& folder,
+            Disk& disk) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].folder == folder ||
         disk.SameFolder(entries[i].folder, folder)) {
@@ -109,9 +109,9 @@ int EntryOf(const std::vector<IniPathEntry>& entries,
 
 bool IsClassIniName(std::string_view game_name) {
   static constexpr std::string_view kClassNames[] = {
-      "mame",     "ui",      "plugin",   "debug",  "vertical",
-      "horizont", "arcade",  "console",  "computer", "othersys",
-      "raster",   "vector",  "lcd"};
+      "mame",     "ui",     "plugin",  "debug",    "vertical",
+      "horizont", "arcade", "console", "computer", "othersys",
+      "raster",   "vector", "lcd"};
   const std::string lower = LowerAscii(std::string(game_name));
   for (const std::string_view name : kClassNames) {
     if (lower == name) return true;

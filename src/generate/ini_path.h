@@ -48,8 +48,8 @@ IniFolderChoice ChooseIniFolder(const std::vector<IniPathEntry>& entries,
 
 // The place of the existing folder `folder` among the entries, -1 when the
 // emulator does not read it.
-int EntryOf(const std::vector<IniPathEntry>& entries,
-            const std::string& folder, Disk& disk);
+int EntryOf(const std::vector<IniPathEntry>& entries, const std::string& folder,
+            Disk& disk);
 
 // The names the emulator reads for whole classes of games (all of them, the
 // vertical ones, the consoles, ...) and for its own settings: a game's file

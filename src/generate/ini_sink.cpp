@@ -29,8 +29,7 @@ class ImmediateSink : public IniSink {
   IniTally Tally() const override { return tally_; }
 
  protected:
-  bool Take(IniJob job, bool left_alone,
-            std::optional<GameFileResult>* decided,
+  bool Take(IniJob job, bool left_alone, std::optional<GameFileResult>* decided,
             std::string* error) override {
     if (failed_) return Report(error);
     GameFileResult result;
@@ -390,7 +389,7 @@ class WriterThreadSink : public IniSink {
   std::map<std::string, int> unplaced_;
   bool writer_waiting_ = false;
   bool reader_waiting_ = false;
-  bool busy_ = false;  // the writer holds a batch
+  bool busy_ = false;      // the writer holds a batch
   bool settling_ = false;  // the reader waits for every file to be in place
   bool finishing_ = false;
   bool abort_ = false;

@@ -83,14 +83,14 @@ std::unique_ptr<IniSink> MakeImmediateSink(Disk& disk);
 std::unique_ptr<IniSink> MakeDryRunSink(Disk& disk);
 
 // Writes on a thread of its own, fed through a queue of at most `capacity`
-// jobs (kWriterQueue unless a test asks for another); Put waits while the queue is full. The files are written in groups
-// (Disk::WriteFilesAtomically) of up to a few hundred, or of what came
-// within half a second. The disk's writes are made on that thread only.
-// `on_failure`, when given, is called on that thread as soon as a write
-// fails: the caller may be waiting on its own input then, and it wakes the
-// caller up (by ending whatever feeds it).
-// Game INI files waiting for the writer thread: enough to ride out a slow
-// file, few enough that memory does not grow with the listing.
+// jobs (kWriterQueue unless a test asks for another); Put waits while the queue
+// is full. The files are written in groups (Disk::WriteFilesAtomically) of up
+// to a few hundred, or of what came within half a second. The disk's writes are
+// made on that thread only. `on_failure`, when given, is called on that thread
+// as soon as a write fails: the caller may be waiting on its own input then,
+// and it wakes the caller up (by ending whatever feeds it). Game INI files
+// waiting for the writer thread: enough to ride out a slow file, few enough
+// that memory does not grow with the listing.
 inline constexpr std::size_t kWriterQueue = 32;
 std::unique_ptr<IniSink> MakeWriterThreadSink(
     Disk& disk, std::size_t capacity = kWriterQueue,

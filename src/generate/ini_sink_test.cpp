@@ -13,8 +13,8 @@
 namespace qv {
 namespace {
 
-using ::testing::ElementsAreArray;
 using test::FakeDisk;
+using ::testing::ElementsAreArray;
 
 struct SinkKind {
   const char* name;
@@ -48,7 +48,8 @@ TEST_P(IniSinkTest, WritesEveryJobInOrder) {
   constexpr int kJobs = 500;
   std::unique_ptr<IniSink> sink = GetParam().make(disk_);
   std::string error;
-  for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(sink->Put(Job(i), &error)) << error;
+  for (int i = 0; i < kJobs; ++i)
+    ASSERT_TRUE(sink->Put(Job(i), &error)) << error;
   ASSERT_TRUE(sink->Finish(&error)) << error;
   EXPECT_EQ(sink->Written(), kJobs);
   std::vector<std::string> order;
@@ -103,8 +104,9 @@ TEST_P(IniSinkTest, EndingWithoutFinishDoesNotHang) {
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(sink->Put(Job(i), &error));
   sink.reset();
   // Whatever got written was written whole and in order.
-  EXPECT_THAT(disk_.FilesUnder("/ini/"),
-              ElementsAreArray(Paths(0, static_cast<int>(disk_.written.size()))));
+  EXPECT_THAT(
+      disk_.FilesUnder("/ini/"),
+      ElementsAreArray(Paths(0, static_cast<int>(disk_.written.size()))));
 }
 
 // A file handed over holds its name until it is in place.

@@ -19,7 +19,7 @@ inline constexpr std::size_t kOwnersLinesNamed = 5;
 // Counted in the order the files were handed over: after a failed write, up
 // to the failed file.
 struct IniTally {
-  std::int64_t files = 0;  // files done with: written, or left as they were
+  std::int64_t files = 0;    // files done with: written, or left as they were
   std::int64_t written = 0;  // in a dry run: to be written
   std::int64_t left_alone = 0;    // without overwrite, a name already taken
   std::int64_t up_to_date = 0;    // already held their bytes: not written

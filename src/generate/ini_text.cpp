@@ -7,9 +7,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsScalar(char32_t c) {
-  return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
-}
+bool IsScalar(char32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
 
 // One character decoded, and the bytes it took.
 struct Decoded {
@@ -58,8 +56,8 @@ std::uint32_t UnitAt(std::string_view bytes, std::size_t at, std::size_t size,
 
 // The character of the UTF-16 or UTF-32 text at the start of `bytes`.
 std::optional<Decoded> WideAt(std::string_view bytes, TextEncoding encoding) {
-  const bool big = encoding == TextEncoding::kUtf16Be ||
-                   encoding == TextEncoding::kUtf32Be;
+  const bool big =
+      encoding == TextEncoding::kUtf16Be || encoding == TextEncoding::kUtf32Be;
   if (encoding == TextEncoding::kUtf32Le ||
       encoding == TextEncoding::kUtf32Be) {
     if (bytes.size() < 4) return std::nullopt;

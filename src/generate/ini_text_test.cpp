@@ -49,36 +49,61 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a mark every byte is one character, a NUL byte too.
         DecodeCase{"Plain", "a \xE9\0b\r\n"s, TextEncoding::kPlain,
                    "a \xE9\0b\r\n"s, ""},
-        DecodeCase{"Utf8", "\xEF\xBB\xBF" "caf\xC3\xA9 \xF0\x9F\x98\x80",
+        DecodeCase{"Utf8",
+                   "\xEF\xBB\xBF"
+                   "caf\xC3\xA9 \xF0\x9F\x98\x80",
                    TextEncoding::kUtf8, "caf\xC3\xA9 \xF0\x9F\x98\x80", ""},
         // MAME 0.251 reads a UTF-8 file up to its first malformed character
         // (a key line after it is not read).
-        DecodeCase{"Utf8MalformedEndsTheText", "\xEF\xBB\xBF" "ab\xC3(x\r\n",
+        DecodeCase{"Utf8MalformedEndsTheText",
+                   "\xEF\xBB\xBF"
+                   "ab\xC3(x\r\n",
                    TextEncoding::kUtf8, "ab", "\xC3(x\r\n"},
-        DecodeCase{"Utf8OverlongEndsTheText", "\xEF\xBB\xBF" "a\xC0\xAF",
+        DecodeCase{"Utf8OverlongEndsTheText",
+                   "\xEF\xBB\xBF"
+                   "a\xC0\xAF",
                    TextEncoding::kUtf8, "a", "\xC0\xAF"},
-        DecodeCase{"Utf8SurrogateEndsTheText", "\xEF\xBB\xBF" "a\xED\xA0\x80",
+        DecodeCase{"Utf8SurrogateEndsTheText",
+                   "\xEF\xBB\xBF"
+                   "a\xED\xA0\x80",
                    TextEncoding::kUtf8, "a", "\xED\xA0\x80"},
         DecodeCase{"Utf8BeyondUnicodeEndsTheText",
-                   "\xEF\xBB\xBF" "a\xF4\x90\x80\x80", TextEncoding::kUtf8,
-                   "a", "\xF4\x90\x80\x80"},
-        DecodeCase{"Utf8CutShortEndsTheText", "\xEF\xBB\xBF" "a\xE2\x82",
+                   "\xEF\xBB\xBF"
+                   "a\xF4\x90\x80\x80",
+                   TextEncoding::kUtf8, "a", "\xF4\x90\x80\x80"},
+        DecodeCase{"Utf8CutShortEndsTheText",
+                   "\xEF\xBB\xBF"
+                   "a\xE2\x82",
                    TextEncoding::kUtf8, "a", "\xE2\x82"},
         // MAME 0.251 reads "ctrlr abc" and "volume -10" from FF FE and the
         // UTF-16LE text.
-        DecodeCase{"Utf16Le", "\xFF\xFE" "a\0\xE9\0\r\0\n\0"s,
+        DecodeCase{"Utf16Le",
+                   "\xFF\xFE"
+                   "a\0\xE9\0\r\0\n\0"s,
                    TextEncoding::kUtf16Le, "a\xC3\xA9\r\n", ""},
-        DecodeCase{"Utf16LeSurrogatePair", "\xFF\xFE" "=\xD8\x00\xDE"s,
+        DecodeCase{"Utf16LeSurrogatePair",
+                   "\xFF\xFE"
+                   "=\xD8\x00\xDE"s,
                    TextEncoding::kUtf16Le, "\xF0\x9F\x98\x80", ""},
         // MAME 0.251 reads "resolution 640x480" and nothing after a lone
         // low surrogate.
         DecodeCase{"Utf16LeLoneSurrogateEndsTheText",
-                   "\xFF\xFE" "a\0\x00\xDC" "b\0"s, TextEncoding::kUtf16Le,
-                   "a", "\x00\xDC" "b\0"s},
+                   "\xFF\xFE"
+                   "a\0\x00\xDC"
+                   "b\0"s,
+                   TextEncoding::kUtf16Le, "a",
+                   "\x00\xDC"
+                   "b\0"s},
         DecodeCase{"Utf16LeHighSurrogateWithoutItsPair",
-                   "\xFF\xFE" "a\0\x3D\xD8" "b\0"s, TextEncoding::kUtf16Le,
-                   "a", "\x3D\xD8" "b\0"s},
-        DecodeCase{"Utf16LeOddLastByteIsNotRead", "\xFF\xFE" "a\0\n"s,
+                   "\xFF\xFE"
+                   "a\0\x3D\xD8"
+                   "b\0"s,
+                   TextEncoding::kUtf16Le, "a",
+                   "\x3D\xD8"
+                   "b\0"s},
+        DecodeCase{"Utf16LeOddLastByteIsNotRead",
+                   "\xFF\xFE"
+                   "a\0\n"s,
                    TextEncoding::kUtf16Le, "a", "\n"},
         DecodeCase{"Utf16Be", "\xFE\xFF\0a\0\xE9"s, TextEncoding::kUtf16Be,
                    "a\xC3\xA9", ""},
@@ -118,8 +143,11 @@ TEST(IniTextTest, EncodedTextReadsBackInEveryEncoding) {
 }
 
 TEST(IniTextTest, MalformedUtf8IsWrittenAsTheReplacementCharacter) {
-  EXPECT_EQ(EncodeIniText("a\xFF" "b", TextEncoding::kUtf16Le),
-            "a\0\xFD\xFF" "b\0"s);
+  EXPECT_EQ(EncodeIniText("a\xFF"
+                          "b",
+                          TextEncoding::kUtf16Le),
+            "a\0\xFD\xFF"
+            "b\0"s);
   EXPECT_EQ(EncodeIniText("a\xC3", TextEncoding::kUtf8), "a\xEF\xBF\xBD");
   EXPECT_EQ(EncodeIniText("a\xFF", TextEncoding::kPlain), "a\xFF");
 }

@@ -22,10 +22,10 @@ inline constexpr std::size_t kMaxSavedEmulators = 4;
 // What Load found for an emulator.
 struct LoadedListing {
   enum class Found {
-    kNone,       // nothing saved for it
-    kUsable,     // saved for this very build: `head`, `records`, `games`
-    kOtherBuild, // saved for another build of it
-    kUnusable,   // a file that cannot be used: `why`
+    kNone,        // nothing saved for it
+    kUsable,      // saved for this very build: `head`, `records`, `games`
+    kOtherBuild,  // saved for another build of it
+    kUnusable,    // a file that cannot be used: `why`
   };
   Found found = Found::kNone;
   std::string why;

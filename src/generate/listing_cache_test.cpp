@@ -35,8 +35,9 @@ TEST(ListingCacheTest, KeepsTheNewestEmulatorsOnly) {
   ASSERT_TRUE(cache.Save(head, SavedGameRecords(), &error));
   for (std::size_t i = 0; i < emulators.size(); ++i) {
     const bool kept = i == 2 || i + kMaxSavedEmulators - 1 >= emulators.size();
-    EXPECT_EQ(cache.Load(emulators[i], "build " + std::to_string(i)).found,
-              kept ? LoadedListing::Found::kUsable : LoadedListing::Found::kNone)
+    EXPECT_EQ(
+        cache.Load(emulators[i], "build " + std::to_string(i)).found,
+        kept ? LoadedListing::Found::kUsable : LoadedListing::Found::kNone)
         << emulators[i];
   }
   EXPECT_EQ(disk.FilesUnder("/c/saved/").size(), kMaxSavedEmulators);

@@ -21,7 +21,9 @@ class ListingParser : public GameSource {
  public:
   ListingParser(LineReader& listing, ReadHost& host)
       : listing_(listing), host_(host) {}
-  NextResult Next(Game& game) override { return NextGame(listing_, host_, game); }
+  NextResult Next(Game& game) override {
+    return NextGame(listing_, host_, game);
+  }
   std::int64_t Position() const override { return listing_.Position(); }
   std::int64_t SizeHint() const override { return listing_.SizeHint(); }
 

@@ -14,11 +14,11 @@
 namespace qv {
 namespace {
 
+using test::GameBlock;
+using test::RecordingHost;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test::GameBlock;
-using test::RecordingHost;
 
 Game G(std::string name, int width, int height, bool vertical) {
   Game game;
@@ -62,17 +62,19 @@ TEST(ListingParserTest, EmptyListingEndsAtOnce) {
 }
 
 TEST(ListingParserTest, DeliversEveryGameInOrder) {
-  const Parsed parsed = ParseAll(
-      "emulator ( name mame )\n\n" +
-      GameBlock("pacman", "\tvideo ( screen raster orientation vertical x 224 "
-                      "y 288 aspect 3:4 freq 60.61 )") +
-      GameBlock("sf2", "\tvideo ( screen raster orientation horizontal x 384 "
-                   "y 224 aspect 4:3 freq 59.63 )") +
-      GameBlock("1941j", "\tvideo ( screen raster x 384 y 240 )"));
+  const Parsed parsed =
+      ParseAll("emulator ( name mame )\n\n" +
+               GameBlock("pacman",
+                         "\tvideo ( screen raster orientation vertical x 224 "
+                         "y 288 aspect 3:4 freq 60.61 )") +
+               GameBlock("sf2",
+                         "\tvideo ( screen raster orientation horizontal x 384 "
+                         "y 224 aspect 4:3 freq 59.63 )") +
+               GameBlock("1941j", "\tvideo ( screen raster x 384 y 240 )"));
   EXPECT_EQ(parsed.last, NextResult::kEnd);
-  EXPECT_THAT(parsed.games,
-              ElementsAre(G("pacman", 224, 288, true), G("sf2", 384, 224, false),
-                          G("1941j", 384, 240, false)));
+  EXPECT_THAT(parsed.games, ElementsAre(G("pacman", 224, 288, true),
+                                        G("sf2", 384, 224, false),
+                                        G("1941j", 384, 240, false)));
 }
 
 // One block whose lines vary, and the game it gives.
@@ -99,39 +101,52 @@ INSTANTIATE_TEST_SUITE_P(
                   G("pacman", 224, 288, true)},
         BlockCase{"Game (\n\tname MiXeD\n\tVideo ( Vertical x 240 y 320 )\n)\n",
                   G("mixed", 240, 320, true)},
-        BlockCase{"game (\n\tname a\n\tvideo ( orientation VeRtIcAl x 1 y 2 )\n)\n",
-                  G("a", 1, 2, true)}));
+        BlockCase{
+            "game (\n\tname a\n\tvideo ( orientation VeRtIcAl x 1 y 2 )\n)\n",
+            G("a", 1, 2, true)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ListingBlockTest,
     ::testing::Values(
-        BlockCase{GameBlock("a", "\tvideo ( x 64 y 48 )"), G("a", 64, 48, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 64 y 48 )"),
+                  G("a", 64, 48, false)},
         // Only four characters are taken.
-        BlockCase{GameBlock("a", "\tvideo ( x 12345 y 288 )"), G("a", 1234, 288, false)},
-        BlockCase{GameBlock("a", "\tvideo ( x 320 y 99999 )"), G("a", 320, 9999, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 12345 y 288 )"),
+                  G("a", 1234, 288, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 99999 )"),
+                  G("a", 320, 9999, false)},
         // Fewer where the line ends sooner, in either order.
-        BlockCase{GameBlock("a", "\tvideo ( y 240 x 320"), G("a", 320, 240, false)},
-        BlockCase{GameBlock("a", "\tvideo ( x 320 y 24"), G("a", 320, 24, false)},
+        BlockCase{GameBlock("a", "\tvideo ( y 240 x 320"),
+                  G("a", 320, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 320 y 24"),
+                  G("a", 320, 24, false)},
         // Characters up to code 32 are trimmed before the conversion.
-        BlockCase{GameBlock("a", "\tvideo ( x  32 y \t24 )"), G("a", 32, 24, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x  32 y \t24 )"),
+                  G("a", 32, 24, false)},
         // The first marker counts.
         BlockCase{GameBlock("a", "\tvideo ( x 320 y 240 x 999 y 999 )"),
                   G("a", 320, 240, false)},
         BlockCase{GameBlock("a", "\tvideo ( aspect 4 x 3 x 320 y 240 )"),
                   G("a", 3, 240, false)},
         // Not a clean number: the conversion's value.
-        BlockCase{GameBlock("a", "\tvideo ( x abc y 240 )"), G("a", 0, 240, false)},
-        BlockCase{GameBlock("a", "\tvideo ( x 0x10 y 240 )"), G("a", 16, 240, false)},
-        BlockCase{GameBlock("a", "\tvideo ( x -12 y 240 )"), G("a", -12, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x abc y 240 )"),
+                  G("a", 0, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x 0x10 y 240 )"),
+                  G("a", 16, 240, false)},
+        BlockCase{GameBlock("a", "\tvideo ( x -12 y 240 )"),
+                  G("a", -12, 240, false)},
         // " x " without " y ": no height.
-        BlockCase{GameBlock("a", "\tvideo ( screen raster x 320 )"), G("a", 320, 0, false)},
-        BlockCase{GameBlock("a", "video ( screen raster x 320 )"), G("a", 320, 0, false)}));
+        BlockCase{GameBlock("a", "\tvideo ( screen raster x 320 )"),
+                  G("a", 320, 0, false)},
+        BlockCase{GameBlock("a", "video ( screen raster x 320 )"),
+                  G("a", 320, 0, false)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Orientation, ListingBlockTest,
     ::testing::Values(
-        BlockCase{GameBlock("a", "\tvideo ( orientation horizontal x 320 y 240 )"),
-                  G("a", 320, 240, false)},
+        BlockCase{
+            GameBlock("a", "\tvideo ( orientation horizontal x 320 y 240 )"),
+            G("a", 320, 240, false)},
         // Only the video line decides.
         BlockCase{"game (\n\tname a\n\tdescription \"Vertical Shooter\"\n"
                   "\tvideo ( x 320 y 240 )\n)\n",
@@ -143,13 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
     NameLine, ListingBlockTest,
     ::testing::Values(
         // The last field of the line after the opening line, whatever it is.
-        BlockCase{GameBlock("pacman", "\tvideo ( x 1 y 2 )"), G("pacman", 1, 2, false)},
-        BlockCase{"game (\nPacMan\n\tvideo ( x 1 y 2 )\n)\n", G("pacman", 1, 2, false)},
-        BlockCase{"game (\n\tname  a  b\n\tvideo ( x 1 y 2 )\n)\n", G("b", 1, 2, false)},
-        BlockCase{"game (\n\tname a \n\tvideo ( x 1 y 2 )\n)\n", G("", 1, 2, false)},
-        BlockCase{"game (\n\tname \"a b\"\n\tvideo ( x 1 y 2 )\n)\n", G("", 1, 2, false)},
+        BlockCase{GameBlock("pacman", "\tvideo ( x 1 y 2 )"),
+                  G("pacman", 1, 2, false)},
+        BlockCase{"game (\nPacMan\n\tvideo ( x 1 y 2 )\n)\n",
+                  G("pacman", 1, 2, false)},
+        BlockCase{"game (\n\tname  a  b\n\tvideo ( x 1 y 2 )\n)\n",
+                  G("b", 1, 2, false)},
+        BlockCase{"game (\n\tname a \n\tvideo ( x 1 y 2 )\n)\n",
+                  G("", 1, 2, false)},
+        BlockCase{"game (\n\tname \"a b\"\n\tvideo ( x 1 y 2 )\n)\n",
+                  G("", 1, 2, false)},
         BlockCase{"game (\n\tname \xC4\x42\n\tvideo ( x 1 y 2 )\n)\n",
-                  G("\xC4" "b", 1, 2, false)},
+                  G("\xC4"
+                    "b",
+                    1, 2, false)},
         // CR LF line ends do not reach the name or the values.
         BlockCase{"game (\r\n\tname ABC\r\n\tvideo ( x 320 y 240 )\r\n)\r\n",
                   G("abc", 320, 240, false)},
@@ -162,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                   G("a", 320, 240, false)}));
 
 TEST(ListingParserTest, VideoLineWithoutWidthPassesTheGameOver) {
-  const Parsed parsed =
-      ParseAll(GameBlock("vec", "\tvideo ( screen vector orientation vertical )") +
-               GameBlock("next", "\tvideo ( x 256 y 224 )"));
+  const Parsed parsed = ParseAll(
+      GameBlock("vec", "\tvideo ( screen vector orientation vertical )") +
+      GameBlock("next", "\tvideo ( x 256 y 224 )"));
   EXPECT_THAT(parsed.games, ElementsAre(G("next", 256, 224, false)));
 }
 
@@ -175,7 +197,8 @@ class ClosingLineTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(ClosingLineTest, BlockWithoutVideoEndsThere) {
   const std::string& closing = GetParam();
   const std::string listing =
-      "game (\n\tname bios\n\tdescription \"A BIOS\"\n\trom ( name b size 1 )\n" +
+      "game (\n\tname bios\n\tdescription \"A BIOS\"\n\trom ( name b size 1 "
+      ")\n" +
       closing + "\n" + "game (\n\tname real\n\tvideo ( x 288 y 224 )\n)\n" +
       "game (\n\tname nosize\n" + closing + "\n" +
       "game (\n\tname last\n\tvideo ( vertical x 240 y 256 )\n)\n";
@@ -191,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, ClosingLineTest,
 
 TEST(ListingParserTest, NameLineThatClosesEndsTheBlock) {
   for (const std::string closing : {")", "\t)", " ) "}) {
-    const Parsed parsed = ParseAll("game (\n" + closing + "\n" +
-                                   "game (\n\tname b\n\tvideo ( x 320 y 240 )\n)\n");
+    const Parsed parsed =
+        ParseAll("game (\n" + closing + "\n" +
+                 "game (\n\tname b\n\tvideo ( x 320 y 240 )\n)\n");
     EXPECT_THAT(parsed.games, ElementsAre(G("b", 320, 240, false)))
         << "[" << closing << "]";
   }
@@ -209,7 +233,8 @@ TEST(ListingParserTest, GameMarkerAfterTheVideoLineOpensABlock) {
   // What remains of a delivered block is read as lines outside any block.
   const Parsed parsed = ParseAll(
       "game (\n\tname a\n\tvideo ( x 320 y 240 )\n"
-      "\tcomment \"see game (sequel)\"\n\tname Zed\n\tvideo ( x 256 y 224 )\n)\n");
+      "\tcomment \"see game (sequel)\"\n\tname Zed\n\tvideo ( x 256 y 224 "
+      ")\n)\n");
   EXPECT_THAT(parsed.games,
               ElementsAre(G("a", 320, 240, false), G("zed", 256, 224, false)));
 }
@@ -217,7 +242,8 @@ TEST(ListingParserTest, GameMarkerAfterTheVideoLineOpensABlock) {
 TEST(ListingParserTest, LastLineOpeningABlockGivesEnd) {
   for (const std::string tail : {"game (", "game (\n", "game (\r\n"}) {
     RecordingHost host;
-    const Parsed parsed = ParseAll(GameBlock("a", "\tvideo ( x 1 y 2 )") + tail, host);
+    const Parsed parsed =
+        ParseAll(GameBlock("a", "\tvideo ( x 1 y 2 )") + tail, host);
     EXPECT_EQ(parsed.last, NextResult::kEnd) << tail;
     EXPECT_THAT(parsed.games, ElementsAre(G("a", 1, 2, false))) << tail;
     EXPECT_EQ(host.SleepsOf(2), 2) << tail;
@@ -256,16 +282,15 @@ TEST(ListingParserTest, ShowsTheNameAndPumpsOncePerLineReadInABlock) {
   EXPECT_THAT(host.statuses, ElementsAre("pacman", "pacman", "pacman"));
   EXPECT_EQ(host.pumps, 3);
   // Each line: stop test, then the line, then its status and one pump.
-  EXPECT_THAT(host.events,
-              ElementsAre("sleep:2", "stop?", "status:pacman", "pump", "stop?",
-                          "status:pacman", "pump", "stop?", "status:pacman",
-                          "pump"));
+  EXPECT_THAT(host.events, ElementsAre("sleep:2", "stop?", "status:pacman",
+                                       "pump", "stop?", "status:pacman", "pump",
+                                       "stop?", "status:pacman", "pump"));
 }
 
 TEST(ListingParserTest, NoStatusOutsideABlock) {
   RecordingHost host;
-  const Parsed parsed =
-      ParseAll("emulator ( name x )\nline\nother line\n\tvideo ( x 1 y 2 )\n", host);
+  const Parsed parsed = ParseAll(
+      "emulator ( name x )\nline\nother line\n\tvideo ( x 1 y 2 )\n", host);
   EXPECT_THAT(parsed.games, IsEmpty());
   EXPECT_THAT(host.statuses, IsEmpty());
   EXPECT_EQ(host.pumps, 0);
@@ -274,7 +299,8 @@ TEST(ListingParserTest, NoStatusOutsideABlock) {
 TEST(ListingParserTest, StopBeforeTheFirstLineAfterTheName) {
   RecordingHost host;
   host.stop = true;
-  LineReader reader(MakeStringSource("intro\n" + GameBlock("a", "\tvideo ( x 1 y 2 )")));
+  LineReader reader(
+      MakeStringSource("intro\n" + GameBlock("a", "\tvideo ( x 1 y 2 )")));
   Game game;
   EXPECT_EQ(NextGame(reader, host, game), NextResult::kStopped);
   // The block was found and its name read, but no further line.
@@ -312,8 +338,8 @@ TEST(ListingParserTest, StopIsOnlySeenInsideABlock) {
 
 TEST(ListingParserTest, ReadErrorIsRaised) {
   RecordingHost host;
-  LineReader reader(
-      test::MakeFailingSource(GameBlock("a", "\tvideo ( x 1 y 2 )"), "Bad sector", 16));
+  LineReader reader(test::MakeFailingSource(
+      GameBlock("a", "\tvideo ( x 1 y 2 )"), "Bad sector", 16));
   std::vector<Game> games;
   bool raised = false;
   try {

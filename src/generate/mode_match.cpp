@@ -84,8 +84,8 @@ std::vector<CatalogueMode> ModesOf(const Catalogue& catalogue) {
 ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,
                     bool vertical_game, bool monitor_vertical, bool cap_256,
                     const Catalogue& catalogue) {
-  return MatchMode(native_width, native_height, vertical_game,
-                   monitor_vertical, cap_256, ModesOf(catalogue));
+  return MatchMode(native_width, native_height, vertical_game, monitor_vertical,
+                   cap_256, ModesOf(catalogue));
 }
 
 ModeMatch MatchMode(std::int32_t native_width, std::int32_t native_height,

@@ -89,14 +89,14 @@ std::string FormatReportCsv(const ModeReport& report) {
   std::string out = "table,width,height,orientation,games,stretched\n";
   for (const ModeReport::ModeRow& row : report.Modes()) {
     out += "mode," + std::to_string(row.width) + "," +
-           std::to_string(row.height) + ",," + std::to_string(row.games) +
-           "," + std::to_string(row.stretched) + "\n";
+           std::to_string(row.height) + ",," + std::to_string(row.games) + "," +
+           std::to_string(row.stretched) + "\n";
   }
   for (const ModeReport::NoFitRow& row : report.NoModeFits()) {
     out += "no mode fits," + std::to_string(row.width) + "," +
-           std::to_string(row.height) + "," + (row.vertical ? "v" : "h") +
-           "," + std::to_string(row.games) + "," +
-           std::to_string(row.stretched) + "\n";
+           std::to_string(row.height) + "," + (row.vertical ? "v" : "h") + "," +
+           std::to_string(row.games) + "," + std::to_string(row.stretched) +
+           "\n";
   }
   return out;
 }

@@ -45,10 +45,10 @@ TEST(ModeReportTest, CountsGamesPerModeAndTheOnesNoModeFits) {
        }) {
     report.Add(game);
   }
-  EXPECT_THAT(report.Modes(),
-              ElementsAre(FieldsAre(64, 48, 1, 0), FieldsAre(320, 240, 3, 0),
-                          FieldsAre(640, 240, 2, 2),
-                          FieldsAre(1024, 768, 4, 0)));
+  EXPECT_THAT(
+      report.Modes(),
+      ElementsAre(FieldsAre(64, 48, 1, 0), FieldsAre(320, 240, 3, 0),
+                  FieldsAre(640, 240, 2, 2), FieldsAre(1024, 768, 4, 0)));
   EXPECT_THAT(report.NoModeFits(),
               ElementsAre(FieldsAre(999, 700, false, 1, 0),
                           FieldsAre(1000, 1000, false, 1, 0),
@@ -72,7 +72,8 @@ TEST(ModeReportTest, AnEmptyRunGivesEmptyTables) {
 
 TEST(ModeReportTest, FormatsAlignedTextAndCsv) {
   ModeReport report;
-  for (int i = 0; i < 12; ++i) report.Add(Given(256, 224, false, 320, 240, false));
+  for (int i = 0; i < 12; ++i)
+    report.Add(Given(256, 224, false, 320, 240, false));
   report.Add(Given(1280, 1024, true, 640, 240, true, true));
   EXPECT_EQ(FormatReportText(report),
             "Modes given to the games:\n"

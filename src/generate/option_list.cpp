@@ -40,9 +40,8 @@ std::optional<std::string> OptionList::Value(std::string_view option) const {
     const std::size_t value_start = value.find_first_not_of(" \t");
     value = value_start == std::string_view::npos ? std::string_view()
                                                   : value.substr(value_start);
-    while (!value.empty() &&
-           (value.back() == ' ' || value.back() == '\t' ||
-            value.back() == '\r')) {
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' ||
+                              value.back() == '\r')) {
       value.remove_suffix(1);
     }
     // A value with blanks in it is written in double quotes.

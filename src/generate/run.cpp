@@ -53,9 +53,10 @@ class Runner {
                         std::string reason) {
     result_.failed_check = check;
     // A name looked up as a program is shown as it was typed.
-    result_.checked_path = HasFolderPart(path) || check == RunResult::Check::kIniFolder
-                               ? FullPath(path)
-                               : path;
+    result_.checked_path =
+        HasFolderPart(path) || check == RunResult::Check::kIniFolder
+            ? FullPath(path)
+            : path;
     result_.check_reason = std::move(reason);
     result_.outcome = RunResult::Outcome::kCheckFailed;
     result_.message = std::move(text);
@@ -85,14 +86,13 @@ class Runner {
     // are put on disk now, before this run calls them done.
     bool flushed = true;
     if (!options_.dry_run) {
-      host_.AwaitDisk([&] {
-        flushed = disk_.FlushFolder(result_.ini_folder, &error);
-      });
+      host_.AwaitDisk(
+          [&] { flushed = disk_.FlushFolder(result_.ini_folder, &error); });
     }
     if (!flushed) {
-      return Failed(result_.ini_folder +
-                    ": the files written could not be flushed to disk: " +
-                    error);
+      return Failed(
+          result_.ini_folder +
+          ": the files written could not be flushed to disk: " + error);
     }
     host_.SetStatus(kStatusCompleted);
     result_.outcome = RunResult::Outcome::kCompleted;
@@ -433,16 +433,16 @@ RunResult Runner::GoUnguarded() {
     leftovers += disk_.RemoveLeftovers(result_.ini_folder);
     if (from_emulator) leftovers += disk_.RemoveLeftovers(emulator_folder);
   }
-  listing_ = std::make_unique<EmulatorListing>(
-      found_, disk_, processes_, host_, emulator_folder, option_list_);
-  const ListingEnd end = listing_->Read(
-      [this](GameSource& games, RunningProcess* feeding,
-             std::string* read_error) {
+  listing_ = std::make_unique<EmulatorListing>(found_, disk_, processes_, host_,
+                                               emulator_folder, option_list_);
+  const ListingEnd end =
+      listing_->Read([this](GameSource& games, RunningProcess* feeding,
+                            std::string* read_error) {
         return ProcessGames(games, feeding, read_error);
       });
   result_.saved_listing_at = listing_->SavedAt();
-  result_.summary.leftovers_removed = static_cast<std::int64_t>(
-      leftovers + listing_->LeftoversRemoved());
+  result_.summary.leftovers_removed =
+      static_cast<std::int64_t>(leftovers + listing_->LeftoversRemoved());
   switch (end.kind) {
     case ListingEnd::Kind::kCompleted:
       result_.warning = end.warning;
@@ -479,8 +479,8 @@ Surroundings SystemSurroundings() {
   return around;
 }
 
-RunResult Run(const RunOptions& options, const Catalogue& catalogue,
-              Disk& disk, ProcessRunner& runner, RunHost& host) {
+RunResult Run(const RunOptions& options, const Catalogue& catalogue, Disk& disk,
+              ProcessRunner& runner, RunHost& host) {
   Runner run(options, catalogue, disk, runner, host);
   return run.Go();
 }

@@ -65,8 +65,8 @@ struct RunResult {
   enum class Outcome {
     kCheckFailed,  // message and caption: the box the user sees
     kCompleted,
-    kStopped,      // the stop flag was seen inside a game block
-    kFailed,       // message: the error's text
+    kStopped,  // the stop flag was seen inside a game block
+    kFailed,   // message: the error's text
   };
   Outcome outcome = Outcome::kCompleted;
   // What failed, with kFailed, for a host that words one failure its own
@@ -114,7 +114,7 @@ struct RunResult {
 
 // Runs a whole generation. Never raises: every error comes back in the
 // result, so the host can always unlock itself.
-RunResult Run(const RunOptions& options, const Catalogue& catalogue,
-              Disk& disk, ProcessRunner& runner, RunHost& host);
+RunResult Run(const RunOptions& options, const Catalogue& catalogue, Disk& disk,
+              ProcessRunner& runner, RunHost& host);
 
 }  // namespace qv

@@ -47,7 +47,7 @@ struct RunOptions {
   // The keys to write; nothing means: ask the emulator for its option list
   // (classic when there is no emulator or it cannot answer).
   std::optional<KeySet> keys;
-  bool dry_run = false;          // match and report, write no INI file
+  bool dry_run = false;  // match and report, write no INI file
   // Where the emulator's listings are saved for later runs against the same
   // build; "" saves and uses none.
   std::string listing_cache;
@@ -69,7 +69,7 @@ struct RunOptions {
 // What happened to one game, for hosts that report per game.
 struct GameReport {
   Game game;
-  std::int32_t width = 0;   // the resolution written
+  std::int32_t width = 0;  // the resolution written
   std::int32_t height = 0;
   bool stretch = false;
   // No catalogue mode fits the game: it was given the fallback 1024 x 768

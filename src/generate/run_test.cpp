@@ -20,22 +20,22 @@
 namespace qv {
 namespace {
 
+using test::Block;
+using test::ExitedWith;
+using test::FakeDisk;
+using test::FakeProcessRunner;
+using test::kA;
+using test::kB;
+using test::kC;
+using test::OptionAnswer;
+using test::RecordingHost;
+using test::RunTest;
+using test::ThreeGames;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using test::ExitedWith;
-using test::FakeDisk;
-using test::FakeProcessRunner;
-using test::RecordingHost;
-using test::RunTest;
-using test::OptionAnswer;
-using test::Block;
-using test::ThreeGames;
-using test::kA;
-using test::kB;
-using test::kC;
 
 TEST_F(RunTest, WritesEveryGameByteForByte) {
   const RunResult result = Go();
@@ -69,7 +69,8 @@ TEST_F(RunTest, ShowsItsStagesAndEndsWithCompleted) {
   EXPECT_LT(at("b"), at("c"));
   EXPECT_LT(at("c"), n - 1);
   EXPECT_THAT(host_.statuses, Contains("Creating Mame - ListInfo DAT File"));
-  EXPECT_THAT(host_.statuses, Contains("Opening/Creating - MAME Listinfo DAT File"));
+  EXPECT_THAT(host_.statuses,
+              Contains("Opening/Creating - MAME Listinfo DAT File"));
   // One 2 ms pause per game block.
   EXPECT_EQ(host_.SleepsOf(2), 3);
 }
@@ -154,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "does not exist"},
         CheckCase{"empty path", "", true, "Error: Can't find Mame executable.",
                   "File not found", "no emulator named"},
-        CheckCase{"a folder", "/emu", true, "Error: Can't find Mame executable.",
-                  "File not found", "is a folder"},
+        CheckCase{"a folder", "/emu", true,
+                  "Error: Can't find Mame executable.", "File not found",
+                  "is a folder"},
         CheckCase{"a file that may not be run", "/emu/mame", true,
                   "Error: Can't find Mame executable.", "File not found",
                   "cannot be run", /*runnable=*/false},
@@ -165,12 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a name found nowhere", "mame2", true,
                   "Error: Can't find Mame executable.", "File not found",
                   "not found in "},
-        CheckCase{"no ini folder", "/emu/mame", false,
-                  MissingIniFolderText(), "Folder not found",
-                  "does not exist"},
+        CheckCase{"no ini folder", "/emu/mame", false, MissingIniFolderText(),
+                  "Folder not found", "does not exist"},
         CheckCase{"no separator: the current folder has no ini folder", "mame",
-                  true, MissingIniFolderText(),
-                  "Folder not found", "does not exist"}));
+                  true, MissingIniFolderText(), "Folder not found",
+                  "does not exist"}));
 
 // A name without a folder is looked up as a shell does: each folder of the
 // search in turn, with each of the system's extensions, the first program
@@ -179,8 +180,8 @@ struct LookupCase {
   std::string what;
   std::string typed;
   ProgramSearch search;
-  std::vector<std::string> files;   // on the disk; "!" before: not runnable
-  std::string found;                // "" when none is found
+  std::vector<std::string> files;  // on the disk; "!" before: not runnable
+  std::string found;               // "" when none is found
 };
 
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
@@ -223,31 +224,46 @@ TEST_P(ProgramLookupTest, FindsTheProgramAShellWouldStart) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramLookupTest,
     ::testing::Values(
-        LookupCase{"the first folder that has it", "mame",
+        LookupCase{"the first folder that has it",
+                   "mame",
                    {{"/usr/local/bin", "/usr/games"}, {}},
                    {"/usr/games/mame", "/opt/mame"},
                    "/usr/games/mame"},
-        LookupCase{"earlier folders win", "mame",
+        LookupCase{"earlier folders win",
+                   "mame",
                    {{"/usr/local/bin", "/usr/games"}, {}},
                    {"/usr/games/mame", "/usr/local/bin/mame"},
                    "/usr/local/bin/mame"},
-        LookupCase{"a file that may not be run is passed by", "mame",
+        LookupCase{"a file that may not be run is passed by",
+                   "mame",
                    {{"/usr/local/bin", "/usr/games"}, {}},
                    {"!/usr/local/bin/mame", "/usr/games/mame"},
                    "/usr/games/mame"},
-        LookupCase{"the current folder only when the search names it", "mame",
-                   {{"/usr/bin"}, {}}, {"./mame"}, ""},
+        LookupCase{"the current folder only when the search names it",
+                   "mame",
+                   {{"/usr/bin"}, {}},
+                   {"./mame"},
+                   ""},
         LookupCase{"the current folder first, as the command prompt looks",
-                   "mame", {{".", "/emu"}, {".COM", ".EXE"}},
-                   {"./mame.EXE", "/emu/mame.COM"}, "./mame.EXE"},
-        LookupCase{"each extension in each folder in turn", "mame",
-                   {{".", "/emu"}, {".COM", ".EXE"}}, {"/emu/mame.EXE"},
+                   "mame",
+                   {{".", "/emu"}, {".COM", ".EXE"}},
+                   {"./mame.EXE", "/emu/mame.COM"},
+                   "./mame.EXE"},
+        LookupCase{"each extension in each folder in turn",
+                   "mame",
+                   {{".", "/emu"}, {".COM", ".EXE"}},
+                   {"/emu/mame.EXE"},
                    "/emu/mame.EXE"},
-        LookupCase{"a name with an extension is taken as it is", "mame.exe",
-                   {{".", "/emu"}, {".COM", ".EXE"}}, {"/emu/mame.exe"},
+        LookupCase{"a name with an extension is taken as it is",
+                   "mame.exe",
+                   {{".", "/emu"}, {".COM", ".EXE"}},
+                   {"/emu/mame.exe"},
                    "/emu/mame.exe"},
-        LookupCase{"found nowhere", "mame", {{"/usr/bin", "/bin"}, {}},
-                   {"/usr/games/mame"}, ""}));
+        LookupCase{"found nowhere",
+                   "mame",
+                   {{"/usr/bin", "/bin"}, {}},
+                   {"/usr/games/mame"},
+                   ""}));
 
 TEST_F(RunTest, OverwriteOffLeavesExistingFilesByteForByte) {
   options_.ini.overwrite = false;
@@ -327,7 +343,8 @@ TEST_P(OwnersLinesTest, FirstFewNamedInGameOrder) {
   runner_.listing = listing;
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_EQ(result.summary.owners_lines, static_cast<std::int64_t>(kept.size()));
+  EXPECT_EQ(result.summary.owners_lines,
+            static_cast<std::int64_t>(kept.size()));
   kept.resize(kOwnersLinesNamed);
   EXPECT_EQ(result.summary.owners_lines_named, kept);
 }
@@ -371,8 +388,7 @@ TEST_P(OneOutcomeTest, FileThatWouldGrowTooLargeIsOnlyTooLarge) {
   EXPECT_EQ(disk_.files["/emu/ini/c.ini"], owners);
   EXPECT_THAT(result.summary.too_large, ElementsAre("/emu/ini/c.ini"));
   EXPECT_EQ(result.summary.owners_lines, 1);
-  EXPECT_THAT(result.summary.owners_lines_named,
-              ElementsAre("/emu/ini/b.ini"));
+  EXPECT_THAT(result.summary.owners_lines_named, ElementsAre("/emu/ini/b.ini"));
   if (GetParam() == Sink::kDryRun) {
     ASSERT_EQ(host_.reports.size(), 3u);
     EXPECT_EQ(host_.reports[2].outcome, WriteOutcome::kTooLarge);
@@ -382,8 +398,7 @@ TEST_P(OneOutcomeTest, FileThatWouldGrowTooLargeIsOnlyTooLarge) {
 
 INSTANTIATE_TEST_SUITE_P(Sinks, OneOutcomeTest,
                          ::testing::Values(Sink::kImmediate,
-                                           Sink::kWriterThread,
-                                           Sink::kDryRun));
+                                           Sink::kWriterThread, Sink::kDryRun));
 
 TEST_F(RunTest, FileTooLargeIsLeftAloneAndNamed) {
   options_.writer_thread = true;
@@ -418,18 +433,21 @@ TEST_F(RunTest, NoticeFor256x264NamesTheGame) {
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
   EXPECT_THAT(host_.notices, ElementsAre("odd", "a"));
-  EXPECT_EQ(disk_.files["/emu/ini/odd.ini"],
-            "## odd ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n");
+  EXPECT_EQ(
+      disk_.files["/emu/ini/odd.ini"],
+      "## odd ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n");
 }
 
 TEST_F(RunTest, UnsafeNamesArePassedOverAndCounted) {
-  runner_.listing = Block("..", "x 256 y 224") + Block("../evil", "x 256 y 224") +
+  runner_.listing = Block("..", "x 256 y 224") +
+                    Block("../evil", "x 256 y 224") +
                     Block("a:b", "x 256 y 224") + Block("x\\y", "x 256 y 224") +
-                    Block("trailing ", "x 256 y 224") + Block("a", "x 256 y 224") +
-                    Block(".", "x 256 y 224");
+                    Block("trailing ", "x 256 y 224") +
+                    Block("a", "x 256 y 224") + Block(".", "x 256 y 224");
   const RunResult result = Go();
   ASSERT_EQ(result.outcome, RunResult::Outcome::kCompleted) << result.message;
-  EXPECT_THAT(host_.passed_over, ElementsAre("..", "../evil", "a:b", "x\\y", "", "."));
+  EXPECT_THAT(host_.passed_over,
+              ElementsAre("..", "../evil", "a:b", "x\\y", "", "."));
   EXPECT_EQ(result.summary.games, 7);
   EXPECT_EQ(result.summary.passed_over, 6);
   EXPECT_EQ(result.summary.written, 1);
@@ -525,8 +543,7 @@ struct VerdictCase {
 void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.what; }
 
 class DryRunVerdictTest : public RunTest,
-                          public ::testing::WithParamInterface<VerdictCase> {
-};
+                          public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(DryRunVerdictTest, DryRunComesToTheRunsVerdict) {
   GetParam().arrange(disk_);
@@ -544,21 +561,22 @@ TEST_P(DryRunVerdictTest, DryRunComesToTheRunsVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DryRunVerdictTest,
-    ::testing::Values(
-        VerdictCase{"ReadOnlyFile",
-                    [](test::FakeDisk& disk) {
-                      disk.files["/emu/ini/b.ini"] = "cheat 1\r\n";
-                      disk.read_only.insert("/emu/ini/b.ini");
-                    }},
-        VerdictCase{"FolderInTheFilesPlace",
-                    [](test::FakeDisk& disk) {
-                      disk.folders.insert("/emu/ini/b.ini");
-                    }},
-        VerdictCase{"UnreadableFile",
-                    [](test::FakeDisk& disk) {
-                      disk.files["/emu/ini/b.ini"] = "cheat 1\r\n";
-                      disk.unreadable.insert("/emu/ini/b.ini");
-                    }}),
+    ::testing::Values(VerdictCase{"ReadOnlyFile",
+                                  [](test::FakeDisk& disk) {
+                                    disk.files["/emu/ini/b.ini"] =
+                                        "cheat 1\r\n";
+                                    disk.read_only.insert("/emu/ini/b.ini");
+                                  }},
+                      VerdictCase{"FolderInTheFilesPlace",
+                                  [](test::FakeDisk& disk) {
+                                    disk.folders.insert("/emu/ini/b.ini");
+                                  }},
+                      VerdictCase{"UnreadableFile",
+                                  [](test::FakeDisk& disk) {
+                                    disk.files["/emu/ini/b.ini"] =
+                                        "cheat 1\r\n";
+                                    disk.unreadable.insert("/emu/ini/b.ini");
+                                  }}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) {
       return info.param.what;
     });
@@ -615,7 +633,8 @@ TEST_F(RunTest, CompletionWaitsForTheFlushOfTheIniFolder) {
   EXPECT_THAT(disk_.flushed, ElementsAre("/emu/ini"));
   // Every file was written before the flush, and "Completed..." came after.
   EXPECT_EQ(files_at_flush, IniFiles());
-  EXPECT_EQ(files_at_flush.size(), static_cast<std::size_t>(result.summary.written));
+  EXPECT_EQ(files_at_flush.size(),
+            static_cast<std::size_t>(result.summary.written));
   EXPECT_THAT(statuses_at_flush, Not(Contains("Completed...")));
   EXPECT_EQ(host_.statuses.back(), "Completed...");
 }
@@ -841,8 +860,8 @@ TEST_P(RunWriterTest, RemoveTakesTheToolsLinesOutOfTheListingsGames) {
   EXPECT_THAT(IniFiles(), ElementsAre("/emu/ini/b.ini", "/emu/ini/mame.ini",
                                       "/emu/ini/vector.ini", "/emu/ini/z.ini"));
   EXPECT_EQ(disk_.files["/emu/ini/b.ini"], "cheat 1\n");
-  for (const char* kept : {"/emu/ini/mame.ini", "/emu/ini/vector.ini",
-                           "/emu/ini/z.ini"}) {
+  for (const char* kept :
+       {"/emu/ini/mame.ini", "/emu/ini/vector.ini", "/emu/ini/z.ini"}) {
     EXPECT_EQ(disk_.files[kept], before.at(kept)) << kept;
   }
   // The removals are put on disk before the run calls them done.
@@ -877,7 +896,8 @@ INSTANTIATE_TEST_SUITE_P(AtOnceAndOnAWriterThread, RunWriterTest,
                            return info.param ? "WriterThread" : "AtOnce";
                          });
 
-// --- Where the files go: the folders the emulator reads -----------------------
+// --- Where the files go: the folders the emulator reads
+// -----------------------
 
 // A test of the folders the emulator reads: its option list names them.
 class IniPathRunTest : public RunTest {
@@ -893,7 +913,8 @@ class IniPathRunTest : public RunTest {
     disk_.not_writable.insert("/etc/mame");
   }
   void InipathIs(const std::string& inipath) {
-    runner_.option_list = OptionAnswer("switchres 0\ninipath   " + inipath + "\n");
+    runner_.option_list =
+        OptionAnswer("switchres 0\ninipath   " + inipath + "\n");
   }
 };
 
@@ -1030,8 +1051,9 @@ TEST_F(RunTest, AnXmlListingFileChoosesTheKeysOfTheBuildItNames) {
     const char* note;
   };
   const Case cases[] = {
-      {"0.251 (unknown)", KeySet::kCurrent, "build 0.251 (unknown), which "
-                                            "reads the current keys"},
+      {"0.251 (unknown)", KeySet::kCurrent,
+       "build 0.251 (unknown), which "
+       "reads the current keys"},
       {"0.200", KeySet::kCurrent, "reads the current keys"},
       {"0.106u4 (May 10 2006)", KeySet::kClassic, "may read either key set"},
       {"", KeySet::kClassic, "names no emulator build"},
@@ -1056,9 +1078,9 @@ TEST_F(RunTest, AnXmlListingFileChoosesTheKeysOfTheBuildItNames) {
     if (c.keys == KeySet::kClassic) {
       EXPECT_THAT(result.keys_note, HasSubstr("--keys current"));
     }
-    EXPECT_THAT(disk_.files["/out/alpha.ini"],
-                HasSubstr(c.keys == KeySet::kCurrent ? "switchres 1"
-                                                     : "hwstretch 0"));
+    EXPECT_THAT(
+        disk_.files["/out/alpha.ini"],
+        HasSubstr(c.keys == KeySet::kCurrent ? "switchres 1" : "hwstretch 0"));
   }
 }
 

@@ -16,7 +16,7 @@
 namespace qv::test {
 
 inline std::string Block(const std::string& name, const std::string& size,
-                  const std::string& extra = "") {
+                         const std::string& extra = "") {
   return test::GameBlock(name, test::RasterVideo(size, extra));
 }
 
@@ -24,10 +24,12 @@ inline std::string Block(const std::string& name, const std::string& size,
 // a: 256x224 -> 320x240, not stretched.
 // b: 512x448 -> 640x480, tall, stretched into the non-interlace entry 320x240.
 // c: 384x288 vertical -> 384x288 (no vert modes), not stretched.
-inline const std::string kA = "## a ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
+inline const std::string kA =
+    "## a ##\r\n\r\nhwstretch 0\r\nresolution 320x240\r\n";
 inline const std::string kB =
     "## b ##\r\n\r\nhwstretch 1\r\neffect sharp\r\nresolution 320x240\r\n";
-inline const std::string kC = "## c ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
+inline const std::string kC =
+    "## c ##\r\n\r\nhwstretch 0\r\nresolution 384x288\r\n";
 
 inline std::string ThreeGames() {
   return "emulator ( name mame )\n\n" + Block("a", "x 256 y 224") +
@@ -52,7 +54,8 @@ inline constexpr char kThreeGamesXml[] =
     "</mame>\n";
 
 // What the emulator answers when asked for its option list.
-inline CapturedOutput OptionAnswer(std::string output, ProcessOutcome outcome = ExitedWith(0)) {
+inline CapturedOutput OptionAnswer(std::string output,
+                                   ProcessOutcome outcome = ExitedWith(0)) {
   CapturedOutput captured;
   captured.output = std::move(output);
   captured.outcome = std::move(outcome);
@@ -82,9 +85,13 @@ class RunTest : public ::testing::Test {
     catalogue_.interlace_default = 0;
   }
 
-  RunResult Go() { return qv::Run(options_, catalogue_, disk_, runner_, host_); }
+  RunResult Go() {
+    return qv::Run(options_, catalogue_, disk_, runner_, host_);
+  }
 
-  std::vector<std::string> IniFiles() const { return disk_.FilesUnder("/emu/ini/"); }
+  std::vector<std::string> IniFiles() const {
+    return disk_.FilesUnder("/emu/ini/");
+  }
 
   FakeDisk disk_;
   FakeProcessRunner runner_;

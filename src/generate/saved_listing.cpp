@@ -143,7 +143,7 @@ SavedListingFault DecodeSavedListing(std::string_view bytes,
     // A file cut short fails its checksum too; which it is tells the user
     // more.
     return checksum == HashOfBytes(body) ? SavedListingFault::kDamaged
-                                      : SavedListingFault::kCutShort;
+                                         : SavedListingFault::kCutShort;
   }
   if (checksum != HashOfBytes(body)) return SavedListingFault::kDamaged;
   if (size != reader.left() || (flags & ~0xfu) != 0 ||
@@ -218,7 +218,8 @@ std::string FormatSavedAt(std::int64_t seconds) {
   const std::int64_t z = days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
   const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;

@@ -65,10 +65,10 @@ std::string EncodeSavedListing(const SavedListingHead& head,
 // Why a file is not a usable saved listing.
 enum class SavedListingFault {
   kNone,
-  kNotOurs,        // no magic: some other file
-  kOtherVersion,   // written by another format version
-  kCutShort,       // ends before its parts do
-  kDamaged,        // the checksum or a part does not hold
+  kNotOurs,       // no magic: some other file
+  kOtherVersion,  // written by another format version
+  kCutShort,      // ends before its parts do
+  kDamaged,       // the checksum or a part does not hold
 };
 
 // Reads `bytes`. On success `head` is set and `records` points at the game

@@ -101,7 +101,8 @@ TEST(SavedListingTest, AStopIsSeenBetweenGames) {
 // the checks behind it.
 std::string WithChecksum(std::string body) {
   const std::uint64_t hash = HashOfBytes(body);
-  for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(hash >> (8 * i)));
+  for (int i = 0; i < 8; ++i)
+    body.push_back(static_cast<char>(hash >> (8 * i)));
   return body;
 }
 
@@ -140,7 +141,8 @@ TEST(SavedListingTest, EveryDamageMakesTheFileUnusable) {
        SavedListingFault::kNotOurs},
       {"another format version", with_byte(10, 2),
        SavedListingFault::kOtherVersion},
-      {"a byte changed", [&] {
+      {"a byte changed",
+       [&] {
          std::string bytes = good;
          bytes[bytes.size() / 2] ^= 0x20;
          return bytes;

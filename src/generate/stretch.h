@@ -10,9 +10,9 @@
 namespace qv {
 
 struct StretchOptions {
-  bool interlace = false;      // stretch tall games with the interlace entry
-  bool non_interlace = true;   // stretch tall games with the non-interlace entry
-  bool cap_256 = false;        // stretch games of 257 to 288 lines
+  bool interlace = false;     // stretch tall games with the interlace entry
+  bool non_interlace = true;  // stretch tall games with the non-interlace entry
+  bool cap_256 = false;       // stretch games of 257 to 288 lines
   std::string non_interlace_entry;  // selected "WxH" item, "" when none
   std::string interlace_entry;      // selected item: "Auto" or "WxH"
 };

@@ -17,7 +17,8 @@ bool IsNameChar(char c) {
 bool IsPlainEmptyElementLine(const char* begin, const char* end) {
   if (static_cast<std::size_t>(end - begin) >= kMaxDroppedLine) return false;
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
+  while (end > begin &&
+         (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
     --end;
   }
   if (end - begin < 4 || begin[0] != '<' || end[-2] != '/' || end[-1] != '>') {
@@ -26,24 +27,24 @@ bool IsPlainEmptyElementLine(const char* begin, const char* end) {
   const char* name = begin + 1;
   const char* name_end = name;
   while (name_end < end && IsNameChar(*name_end)) ++name_end;
-  if (name_end == name || !((*name >= 'a' && *name <= 'z') ||
-                            (*name >= 'A' && *name <= 'Z'))) {
+  if (name_end == name ||
+      !((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))) {
     return false;
   }
   const std::string_view tag(name, static_cast<std::size_t>(name_end - name));
   if (tag == "display" || tag == "machine" || tag == "game") return false;
   // Exactly one tag on the line.
-  return std::memchr(begin + 1, '<', static_cast<std::size_t>(end - begin - 1)) ==
-             nullptr &&
+  return std::memchr(begin + 1, '<',
+                     static_cast<std::size_t>(end - begin - 1)) == nullptr &&
          std::memchr(begin, '>', static_cast<std::size_t>(end - begin - 1)) ==
              nullptr;
 }
 
-
 // The line without its indentation and its trailing blanks.
 std::string_view Trimmed(const char* begin, const char* end) {
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
+  while (end > begin &&
+         (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) {
     --end;
   }
   return {begin, static_cast<std::size_t>(end - begin)};
@@ -52,8 +53,8 @@ std::string_view Trimmed(const char* begin, const char* end) {
 // The element name at the start of `text`, which must begin with a letter;
 // empty when there is none.
 std::string_view NameAt(std::string_view text) {
-  if (text.empty() ||
-      !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) {
+  if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') ||
+                        (text[0] >= 'A' && text[0] <= 'Z'))) {
     return {};
   }
   std::size_t n = 0;
@@ -164,8 +165,8 @@ void PrologScan::Step(char c) {
   }
 }
 
-std::size_t DropUnreadLines(char* data, std::size_t size,
-                            bool first_is_partial, PrologScan& prolog) {
+std::size_t DropUnreadLines(char* data, std::size_t size, bool first_is_partial,
+                            PrologScan& prolog) {
   char* const end = data + size;
   char* read = data;
   if (first_is_partial) {
@@ -196,7 +197,8 @@ std::size_t DropUnreadLines(char* data, std::size_t size,
   while (read < end) {
     char* lf = static_cast<char*>(
         std::memchr(read, '\n', static_cast<std::size_t>(end - read)));
-    if (lf == nullptr) lf = end - 1;  // not reached: `data` ends with a line feed
+    if (lf == nullptr)
+      lf = end - 1;  // not reached: `data` ends with a line feed
     const bool droppable = prolog.RootBegun();
     if (!droppable) prolog.Feed(read, lf + 1);
     std::string_view name;

@@ -27,13 +27,13 @@ class PrologScan {
 
  private:
   enum class State {
-    kText,            // between markup, or inside the type declaration
-    kOpen,            // after "<"
-    kBang,            // after "<!"
-    kBangDash,        // after "<!-"
+    kText,      // between markup, or inside the type declaration
+    kOpen,      // after "<"
+    kBang,      // after "<!"
+    kBangDash,  // after "<!-"
     kComment,
-    kCommentDash,     // "-" inside a comment
-    kCommentDashes,   // "--" inside a comment
+    kCommentDash,    // "-" inside a comment
+    kCommentDashes,  // "--" inside a comment
     kInstruction,
     kInstructionEnd,  // "?" inside a processing instruction
     kRoot,
@@ -58,7 +58,7 @@ class PrologScan {
 // tag, is never dropped, and a start tag goes only with its end tag and all
 // between. Nothing is dropped before the root element has begun. Returns
 // the new size.
-std::size_t DropUnreadLines(char* data, std::size_t size,
-                            bool first_is_partial, PrologScan& prolog);
+std::size_t DropUnreadLines(char* data, std::size_t size, bool first_is_partial,
+                            PrologScan& prolog);
 
 }  // namespace qv

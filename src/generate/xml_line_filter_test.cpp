@@ -25,7 +25,8 @@ TEST_P(XmlLineFilterTest, DropsOnlyWhatTheReaderNeverSees) {
 const FilterCase kFilterCases[] = {
     {"a one-line element", "\t<rom name=\"a\"/>\n", "\n"},
     {"a port with only one-line elements in it",
-     "\t<port tag=\"in0\">\n\t\t<analog mask=\"1\"/>\n\t\t<analog mask=\"2\"/>\n\t</port>\n",
+     "\t<port tag=\"in0\">\n\t\t<analog mask=\"1\"/>\n\t\t<analog "
+     "mask=\"2\"/>\n\t</port>\n",
      "\n\n\n\n"},
     {"an empty port", "<port tag=\"in0\">\n</port>\n", "\n\n"},
     {"line ends with carriage returns",
@@ -38,7 +39,8 @@ const FilterCase kFilterCases[] = {
     {"an end tag of another element keeps both",
      "<port>\n<analog/>\n</ports>\n", "<port>\n\n</ports>\n"},
     {"nested: the inner pair goes, the outer stays",
-     "<dipswitch name=\"a\">\n<dipvalue name=\"b\">\n<condition/>\n</dipvalue>\n"
+     "<dipswitch name=\"a\">\n<dipvalue "
+     "name=\"b\">\n<condition/>\n</dipvalue>\n"
      "<dipvalue name=\"c\"/>\n</dipswitch>\n",
      "<dipswitch name=\"a\">\n\n\n\n\n</dipswitch>\n"},
     {"a start tag holding a '>' in a value is kept",
@@ -51,16 +53,17 @@ const FilterCase kFilterCases[] = {
      "<machine name=\"a\">\n</machine>\n<game name=\"b\">\n</game>\n"
      "<display type=\"raster\">\n</display>\n"},
     {"a start tag whose end is not in the lines at hand is put back",
-     "<port tag=\"in0\">\n<analog/>\n<analog/>\n",
-     "<port tag=\"in0\">\n\n\n"},
-    {"a comment or a declaration is not a tag",
-     "<!-- x -->\n<?pi x?>\n", "<!-- x -->\n<?pi x?>\n"},
+     "<port tag=\"in0\">\n<analog/>\n<analog/>\n", "<port tag=\"in0\">\n\n\n"},
+    {"a comment or a declaration is not a tag", "<!-- x -->\n<?pi x?>\n",
+     "<!-- x -->\n<?pi x?>\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, XmlLineFilterTest, testing::ValuesIn(kFilterCases));
+INSTANTIATE_TEST_SUITE_P(Lines, XmlLineFilterTest,
+                         testing::ValuesIn(kFilterCases));
 
 TEST(XmlLineFilter, NothingGoesBeforeTheRoot) {
-  std::string data = "<?xml version=\"1.0\"?>\n<!-- <port>\n</port> -->\n<mame/>\n";
+  std::string data =
+      "<?xml version=\"1.0\"?>\n<!-- <port>\n</port> -->\n<mame/>\n";
   const std::string whole = data;
   PrologScan prolog;
   data.resize(DropUnreadLines(data.data(), data.size(), false, prolog));

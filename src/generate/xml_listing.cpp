@@ -36,7 +36,9 @@ const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
   return nullptr;
 }
 
-bool IsYes(const XML_Char* value) { return value != nullptr && Is(value, "yes"); }
+bool IsYes(const XML_Char* value) {
+  return value != nullptr && Is(value, "yes");
+}
 bool IsNo(const XML_Char* value) { return value != nullptr && Is(value, "no"); }
 
 // True for the errors that the parser reports when the text stops before the
@@ -57,7 +59,7 @@ enum class Found { kNothing, kPassedOver, kGame };
 struct XmlListingReader::Parse {
   XML_Parser parser = nullptr;
 
-  int depth = 0;              // depth of the element being read; the root is 1
+  int depth = 0;  // depth of the element being read; the root is 1
   bool in_machine = false;
   bool counted = false;       // the current machine is one that counts
   bool display_seen = false;  // its first <display> has been read
@@ -224,8 +226,8 @@ void XmlListingReader::Feed() {
         const std::ptrdiff_t n = source_.Read(p.buffer.data() + p.held + count,
                                               want - count, &read_error);
         if (n < 0) {
-          Fail("Cannot read the XML listing after line " + LineNumber() +
-               ": " + read_error);
+          Fail("Cannot read the XML listing after line " + LineNumber() + ": " +
+               read_error);
         }
         if (n == 0) break;
         count += static_cast<std::size_t>(n);
@@ -236,8 +238,9 @@ void XmlListingReader::Feed() {
       status = static_cast<XML_Status>(ParseRead(count));
       if (p.unfinished <= kChunkSize && p.buffer.size() > kBufferSize) {
         // The long token is done with: give its room back.
-        std::vector<char>(p.buffer.begin(),
-                          p.buffer.begin() + static_cast<std::ptrdiff_t>(kBufferSize))
+        std::vector<char>(
+            p.buffer.begin(),
+            p.buffer.begin() + static_cast<std::ptrdiff_t>(kBufferSize))
             .swap(p.buffer);
       }
     } catch (const std::bad_alloc&) {
@@ -258,8 +261,8 @@ void XmlListingReader::Feed() {
         Fail("The XML listing breaks off at line " + LineNumber() + " (" +
              what + ")");
       }
-      Fail("The XML listing is not well-formed at line " + LineNumber() +
-           " (" + what + ")");
+      Fail("The XML listing is not well-formed at line " + LineNumber() + " (" +
+           what + ")");
     }
     case XML_STATUS_OK:
       if (p.last_chunk) p.finished = true;
@@ -287,8 +290,7 @@ int XmlListingReader::ParseRead(std::size_t count) {
     p.held = total;  // nothing whole yet: read on
     return XML_STATUS_OK;
   }
-  std::size_t kept =
-      DropUnreadLines(data, whole, p.in_long_line, p.prolog);
+  std::size_t kept = DropUnreadLines(data, whole, p.in_long_line, p.prolog);
   if (!hold_tail) {
     // The tail goes on as it is: the end of the text, or a long line.
     if (!p.prolog.RootBegun()) p.prolog.Feed(data + whole, data + total);
@@ -300,9 +302,8 @@ int XmlListingReader::ParseRead(std::size_t count) {
     p.in_long_line = false;
   }
   // The parser copies what it is given, so the held bytes can move now.
-  const XML_Status status =
-      XML_Parse(p.parser, data, static_cast<int>(kept),
-                p.last_chunk ? XML_TRUE : XML_FALSE);
+  const XML_Status status = XML_Parse(p.parser, data, static_cast<int>(kept),
+                                      p.last_chunk ? XML_TRUE : XML_FALSE);
   p.handed += static_cast<std::int64_t>(kept);
   NoteUnfinished(status);
   if (hold_tail) {

@@ -78,9 +78,9 @@ std::string Listing(const std::string& machines) {
 // vector and svg screens, and the machine whose first screen is a vector one
 // are passed over; rotate 90 and 270 swap width and height.
 const std::vector<std::string> kFixtureGames = {
-    "sidescroll 384x224",   "mazerun 224x288 vertical",
+    "sidescroll 384x224",       "mazerun 224x288 vertical",
     "blastup 224x256 vertical", "pocketlcd 160x144",
-    "twinscreen 256x224",   "chasequote 304x240",
+    "twinscreen 256x224",       "chasequote 304x240",
     "mixedcase 320x240",
 };
 
@@ -94,7 +94,8 @@ TEST(XmlListingReader, GivesTheSameGamesAsTheTextListing) {
   const auto from_xml = XmlGames(ReadFixture("listxml_small.xml"), xml_host);
 
   RecordingHost text_host;
-  LineReader lines(MakeStringSource(ReadFixture("listxml_small_as_listinfo.txt")));
+  LineReader lines(
+      MakeStringSource(ReadFixture("listxml_small_as_listinfo.txt")));
   ListingParser parser(lines, text_host);
   const auto from_text = AllGames(parser);
 
@@ -108,9 +109,9 @@ TEST(XmlListingReader, ShowsEveryCountedMachineOnceAndPumpsOnce) {
   // Skipped machines (sysbios, soundchip, cpuboard, brokenset) never show;
   // passed-over ones do, as a game block without a usable video line does.
   const std::vector<std::string> expected = {
-      "sidescroll", "mazerun", "blastup",    "pinmech",    "vecwar",
-      "svgtoy",     "pocketlcd", "twinscreen", "vecfirst", "chasequote",
-      "mixedcase"};
+      "sidescroll", "mazerun",    "blastup",   "pinmech",
+      "vecwar",     "svgtoy",     "pocketlcd", "twinscreen",
+      "vecfirst",   "chasequote", "mixedcase"};
   std::vector<std::string> events;
   for (const std::string& name : expected) {
     events.insert(events.end(), {"stop?", "status:" + name, "pump"});
@@ -143,8 +144,10 @@ const MachineCase kMachineCases[] = {
      "<machine name=\"a\" sourcefile=\"a.cpp\">\n"
      "\t<rom name=\"a.1\" size=\"4096\" crc=\"0\"/>\r\n"
      "\t<chip type=\"cpu\" tag=\"main\" name=\"Z80\" clock=\"1\"/>\n"
-     "\t<display tag=\"screen\" type=\"raster\" rotate=\"90\" width=\"256\" height=\"224\"/>\n"
-     "\t<display tag=\"second\" type=\"raster\" width=\"640\" height=\"480\"/>\n"
+     "\t<display tag=\"screen\" type=\"raster\" rotate=\"90\" width=\"256\" "
+     "height=\"224\"/>\n"
+     "\t<display tag=\"second\" type=\"raster\" width=\"640\" "
+     "height=\"480\"/>\n"
      "\t<sound channels=\"1\"/>\n"
      "</machine>\n",
      "a 224x256 vertical"},
@@ -187,9 +190,10 @@ const MachineCase kMachineCases[] = {
     {"raster without height is passed over",
      R"(<machine name="a"><display type="raster" width="320"/></machine>)", ""},
     {"raster without width is passed over",
-     R"(<machine name="a"><display type="raster" height="240"/></machine>)", ""},
-    {"no display is passed over", R"(<machine name="a"><sound channels="1"/></machine>)",
+     R"(<machine name="a"><display type="raster" height="240"/></machine>)",
      ""},
+    {"no display is passed over",
+     R"(<machine name="a"><sound channels="1"/></machine>)", ""},
     {"the first display decides over a later raster one",
      R"(<machine name="a"><display type="svg"/><display type="raster" width="320" height="240"/></machine>)",
      ""},
@@ -228,11 +232,13 @@ const MachineCase kMachineCases[] = {
      ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, XmlMachineTest, testing::ValuesIn(kMachineCases));
+INSTANTIATE_TEST_SUITE_P(Rules, XmlMachineTest,
+                         testing::ValuesIn(kMachineCases));
 
 TEST(XmlListingReader, ReadsTheSameGamesWhateverTheChunks) {
   const std::string xml = ReadFixture("listxml_small.xml");
-  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+  for (std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
     RecordingHost host;
     PieceSource source(xml, piece);
     XmlListingReader reader(source, host);
@@ -277,7 +283,8 @@ TEST(XmlListingReader, SkippedMachinesDoNotSeeTheStopFlag) {
   RecordingHost host;
   host.stop = true;
   const auto games = XmlGames(
-      Listing(R"(<machine name="d" isdevice="yes"><display type="raster" width="1" height="1"/></machine>
+      Listing(
+          R"(<machine name="d" isdevice="yes"><display type="raster" width="1" height="1"/></machine>
                  <machine name="b" isbios="yes"/>)"),
       host);
   EXPECT_TRUE(games.empty());
@@ -318,10 +325,12 @@ const RootCase kRootCases[] = {
     {"the root alone, no line end", "<mame/>", {}},
     {"the root alone, CR LF", "<?xml version=\"1.0\"?>\r\n<mame/>\r\n", {}},
     {"a comment before the root that holds an element line",
-     "<?xml version=\"1.0\"?>\n<!--\n<rom name=\"x\"/>\n-->\n<mame build=\"x\"/>\n",
+     "<?xml version=\"1.0\"?>\n<!--\n<rom name=\"x\"/>\n-->\n<mame "
+     "build=\"x\"/>\n",
      {}},
     {"an instruction before the root that holds an element line",
-     "<?xml version=\"1.0\"?>\n<?note\n<rom/>\n?>\n<mame/>\n", {}},
+     "<?xml version=\"1.0\"?>\n<?note\n<rom/>\n?>\n<mame/>\n",
+     {}},
     {"a type declaration whose subset holds element lines",
      "<?xml version=\"1.0\"?>\n<!DOCTYPE mame [\n<!ELEMENT mame ANY>\n"
      "<!-- ] > -->\n<!ENTITY e \"\n<rom/>\n]>\">\n]>\n<mame/>\n",
@@ -344,9 +353,8 @@ TEST(XmlListingReader, ReadsHugeTokens) {
   const std::string display =
       "<display type=\"raster\" width=\"320\" height=\"240\"/>";
   const std::pair<const char*, std::string> listings[] = {
-      {"attribute value",
-       Listing("<machine name=\"a\" sourcefile=\"" + big + "\">" + display +
-               "</machine>\n")},
+      {"attribute value", Listing("<machine name=\"a\" sourcefile=\"" + big +
+                                  "\">" + display + "</machine>\n")},
       {"comment", Listing("<machine name=\"a\"><!--" + big + "-->" + display +
                           "</machine>\n")},
       {"text", Listing("<machine name=\"a\"><description>" + big +
@@ -367,7 +375,7 @@ TEST(XmlListingReader, ReadsHugeTokens) {
 struct BrokenCase {
   const char* what;
   std::string text;
-  std::string read_error;  // after the text, when not empty
+  std::string read_error;    // after the text, when not empty
   int games_first;           // delivered before the error
   const char* message_part;  // found in the error message
 };
@@ -408,20 +416,24 @@ TEST_P(XmlBrokenTest, DeliversWhatCameBeforeThenRaises) {
 
 const std::string kTwoGames =
     "<?xml version=\"1.0\"?>\n<mame>\n"
-    "<machine name=\"one\"><display type=\"raster\" width=\"320\" height=\"240\"/></machine>\n"
-    "<machine name=\"two\"><display type=\"raster\" width=\"320\" height=\"240\"/></machine>\n";
+    "<machine name=\"one\"><display type=\"raster\" width=\"320\" "
+    "height=\"240\"/></machine>\n"
+    "<machine name=\"two\"><display type=\"raster\" width=\"320\" "
+    "height=\"240\"/></machine>\n";
 
 const BrokenCase kBrokenCases[] = {
     {"cut after a machine", kTwoGames, "", 2, "breaks off at line 5"},
     {"cut inside a tag", kTwoGames + "<machine name=\"thr", "", 2,
      "breaks off at line 5"},
     {"cut inside a machine after its display",
-     kTwoGames + "<machine name=\"three\"><display type=\"lcd\" width=\"1\" height=\"1\"/>\n<rom ",
+     kTwoGames + "<machine name=\"three\"><display type=\"lcd\" width=\"1\" "
+                 "height=\"1\"/>\n<rom ",
      "", 3, "breaks off at line 6"},
     {"tags that do not match", kTwoGames + "<machine>\n</mame>\n", "", 2,
      "not well-formed at line 6"},
     {"an undefined entity",
-     "<mame>\n<machine name=\"a\"><description>&nope;</description></machine></mame>",
+     "<mame>\n<machine "
+     "name=\"a\"><description>&nope;</description></machine></mame>",
      "", 0, "not well-formed at line 2"},
     {"junk after the listing", kTwoGames + "</mame>\nmore\n", "", 2,
      "not well-formed at line 6"},
@@ -437,7 +449,8 @@ const BrokenCase kBrokenCases[] = {
      "after line 5: device unplugged"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Broken, XmlBrokenTest, testing::ValuesIn(kBrokenCases));
+INSTANTIATE_TEST_SUITE_P(Broken, XmlBrokenTest,
+                         testing::ValuesIn(kBrokenCases));
 
 }  // namespace
 }  // namespace qv

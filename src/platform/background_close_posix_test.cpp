@@ -23,21 +23,14 @@ TEST(BackgroundClosePosixTest, CapacityKeepsWithinTheLimitOnOpenFiles) {
   };
   const Row rows[] = {
       {0, 256},  // no limit known
-      {1, 0},
-      {3, 0},
-      {63, 0},
-      {64, 0},  // all taken by the run's own
-      {65, 0},  // half of one is none
-      {66, 1},
-      {67, 1},
-      {128, 32},
-      {256, 96},
-      {575, 255},
-      {576, 256},
-      {577, 256},
-      {1024, 256},
-      {1048576, 256},
-      {std::numeric_limits<std::uint64_t>::max(), 256},
+      {1, 0},         {3, 0},
+      {63, 0},        {64, 0},  // all taken by the run's own
+      {65, 0},                  // half of one is none
+      {66, 1},        {67, 1},
+      {128, 32},      {256, 96},
+      {575, 255},     {576, 256},
+      {577, 256},     {1024, 256},
+      {1048576, 256}, {std::numeric_limits<std::uint64_t>::max(), 256},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(BackgroundClose::CapacityUnder(row.open_files), row.capacity)

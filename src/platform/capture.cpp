@@ -76,7 +76,8 @@ class BackgroundCapture : public PendingOutput {
       const int wait = std::min(left, kTickMs);
       if (!output_ended) {
         std::size_t n = 0;
-        const CaptureChild::Got got = child_->Read(buffer, sizeof buffer, wait, &n);
+        const CaptureChild::Got got =
+            child_->Read(buffer, sizeof buffer, wait, &n);
         if (got == CaptureChild::Got::kData) {
           if (!Keep(buffer, n)) return;
           continue;
@@ -88,9 +89,8 @@ class BackgroundCapture : public PendingOutput {
         // All it wrote is in the pipe by now; what it left running and
         // holding the pipe is gone with it.
         std::size_t n = 0;
-        while (!output_ended &&
-               child_->Read(buffer, sizeof buffer, 0, &n) ==
-                   CaptureChild::Got::kData) {
+        while (!output_ended && child_->Read(buffer, sizeof buffer, 0, &n) ==
+                                    CaptureChild::Got::kData) {
           if (!Keep(buffer, n, /*ended=*/true)) {
             captured_.outcome = outcome;
             return;
@@ -100,7 +100,8 @@ class BackgroundCapture : public PendingOutput {
         return;
       }
       if (output_ended) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 2)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min(wait, 2)));
       }
     }
   }

@@ -19,9 +19,7 @@ std::string MessageTail::Text() const {
 
 namespace {
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32 || c == 127;
-}
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32 || c == 127; }
 
 }  // namespace
 
@@ -29,14 +27,16 @@ std::string LastMessage(std::string_view messages) {
   std::size_t end = messages.size();
   while (end > 0) {
     const std::size_t newline = messages.rfind('\n', end - 1);
-    const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+    const std::size_t begin =
+        newline == std::string_view::npos ? 0 : newline + 1;
     std::string_view line = messages.substr(begin, end - begin);
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     if (!line.empty()) {
       std::string shown;
       const bool cut = line.size() > kLastMessageShown;
-      for (const char c : line.substr(0, cut ? kLastMessageShown - 3 : line.size())) {
+      for (const char c :
+           line.substr(0, cut ? kLastMessageShown - 3 : line.size())) {
         const auto u = static_cast<unsigned char>(c);
         shown += (u < 32 || u == 127) ? ' ' : c;
       }

@@ -19,12 +19,13 @@ bool MakeChildPipe(const void* owner, std::uint64_t& counter, HANDLE* ours,
         L"\\\\.\\pipe\\qv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
         std::to_wstring(reinterpret_cast<std::uintptr_t>(owner)) + L"-" +
         std::to_wstring(counter++);
-    const HANDLE read_end = CreateNamedPipeW(
-        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                  FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-            PIPE_REJECT_REMOTE_CLIENTS,
-        1, 0, 64 * 1024, 0, nullptr);
+    const HANDLE read_end =
+        CreateNamedPipeW(name.c_str(),
+                         PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
+                             FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                             PIPE_REJECT_REMOTE_CLIENTS,
+                         1, 0, 64 * 1024, 0, nullptr);
     if (read_end == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_ACCESS_DENIED && attempt < 100) continue;  // taken
@@ -32,9 +33,9 @@ bool MakeChildPipe(const void* owner, std::uint64_t& counter, HANDLE* ours,
       return false;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE write_end = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr);
+    const HANDLE write_end =
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (write_end == INVALID_HANDLE_VALUE) {
       *error = Win32ErrorText(GetLastError());
       CloseHandle(read_end);
@@ -49,8 +50,7 @@ bool MakeChildPipe(const void* owner, std::uint64_t& counter, HANDLE* ours,
 std::ptrdiff_t PipeEnd::Start(char* buffer, std::size_t size,
                               std::string* error) {
   if (pipe_ == nullptr) return 0;
-  const DWORD want =
-      static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+  const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
   if (ReadFile(pipe_, buffer, want, nullptr, &overlapped_)) {
     pending_ = true;
     return Finish(error);

@@ -101,9 +101,9 @@ HANDLE SpawnChild(const std::string& program,
   // and could outlive the child holding them).
   if (GetConsoleWindow() == nullptr) flags |= DETACHED_PROCESS;
   PROCESS_INFORMATION info{};
-  const BOOL started =
-      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr,
-                     TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &info);
+  const BOOL started = CreateProcessW(application.c_str(), command.data(),
+                                      nullptr, nullptr, TRUE, flags, nullptr,
+                                      nullptr, &startup.StartupInfo, &info);
   const DWORD code = started ? 0 : GetLastError();
   DeleteProcThreadAttributeList(attributes);
   if (!started) {

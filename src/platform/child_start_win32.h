@@ -18,7 +18,6 @@ namespace qv {
 // is put in that job before it runs a single instruction.
 HANDLE SpawnChild(const std::string& program,
                   const std::vector<std::string>& args, HANDLE output,
-                  HANDLE errors, std::string* error,
-                  HANDLE job = nullptr);
+                  HANDLE errors, std::string* error, HANDLE job = nullptr);
 
 }  // namespace qv

@@ -21,12 +21,11 @@ GroupWritten Disk::WriteFilesAtomically(const std::vector<FileWrite>& files) {
   for (const FileWrite& file : files) {
     std::string why;
     const Replaced done =
-        file.replaces
-            ? ReplaceFileAtomically(file.path, file.contents, *file.replaces,
-                                    &why)
-            : (WriteFileAtomically(file.path, file.contents, &why)
-                   ? Replaced::kPlaced
-                   : Replaced::kFailed);
+        file.replaces ? ReplaceFileAtomically(file.path, file.contents,
+                                              *file.replaces, &why)
+                      : (WriteFileAtomically(file.path, file.contents, &why)
+                             ? Replaced::kPlaced
+                             : Replaced::kFailed);
     if (done == Replaced::kFailed) {
       result.failed = true;
       result.failed_index = result.placed;
@@ -42,7 +41,7 @@ GroupWritten Disk::WriteFilesAtomically(const std::vector<FileWrite>& files) {
 // A disk that cannot tell a file's stamp or keep folders of its own has no
 // place for files the tool keeps for itself.
 bool Disk::StampOfFile(const std::string& /*path*/, FileStamp* /*stamp*/,
-                   std::string* error) {
+                       std::string* error) {
   *error = "not supported on this disk";
   return false;
 }

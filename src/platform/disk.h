@@ -113,8 +113,7 @@ class Disk {
   // `stamp` (when given) is set to the file as it was read.
   virtual ExistingFile ReadExistingFile(const std::string& path,
                                         std::size_t max_bytes,
-                                        std::string* bytes,
-                                        std::string* error,
+                                        std::string* bytes, std::string* error,
                                         FileStamp* stamp = nullptr) = 0;
   // As ReadExistingFile, for a file the tool keeps for itself (a saved
   // listing): a regular file is read whatever its permission bits or its
@@ -182,12 +181,13 @@ class Disk {
   // names. On a failure, the files ahead of the failed one are in place or
   // not (`placed` says), the failed one and every later one are not, and
   // no temporary file is left. This one writes them one after another.
-  virtual GroupWritten WriteFilesAtomically(const std::vector<FileWrite>& files);
+  virtual GroupWritten WriteFilesAtomically(
+      const std::vector<FileWrite>& files);
   // The stamp of the file `path` names, a link followed to the file it
   // leads to (what would be run by that name). False with `error` when
   // there is none or it cannot be looked at.
   virtual bool StampOfFile(const std::string& path, FileStamp* stamp,
-                       std::string* error);
+                           std::string* error);
   // Makes `path`, and any folder above it that is missing, a folder for
   // this user's own files (new ones only the user may enter). False with
   // `error` when it cannot be made, or when what goes by that name is not a

@@ -179,8 +179,8 @@ class PosixPendingFile : public PendingFile {
         path_(std::move(path)),
         replaced_(replaced),
         output_(output) {
-    replaces_file_ = replaced_ >= 0 && fstat(replaced_, &old_) == 0 &&
-                     S_ISREG(old_.st_mode);
+    replaces_file_ =
+        replaced_ >= 0 && fstat(replaced_, &old_) == 0 && S_ISREG(old_.st_mode);
   }
 
   ~PosixPendingFile() override {
@@ -195,9 +195,8 @@ class PosixPendingFile : public PendingFile {
 
   bool Create(std::string* error) override {
     SystemError failure;
-    fd_ = static_cast<int>(CreateTemporaryFile(FolderOf(path_),
-                                               steps_.counter_, &temp_,
-                                               &failure));
+    fd_ = static_cast<int>(CreateTemporaryFile(FolderOf(path_), steps_.counter_,
+                                               &temp_, &failure));
     if (fd_ < 0) {
       if (error) *error = Words(failure.number);
       return false;
@@ -377,8 +376,8 @@ class PosixDisk : public CommittingDisk {
   std::vector<std::pair<std::string, FileStamp>> FilesIn(
       const std::string& folder) override {
     std::vector<std::pair<std::string, FileStamp>> files;
-    const int fd = open(folder.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return files;
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -463,8 +462,8 @@ class PosixDisk : public CommittingDisk {
     if (S_ISDIR(st.st_mode)) return ExistingFile::kFolder;
     if (!S_ISREG(st.st_mode)) return ExistingFile::kNotAFile;
     if (!own && IsReadOnly(path, st)) return ExistingFile::kReadOnly;
-    const int fd = open(path.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK |
+                                          O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ELOOP) return ExistingFile::kLink;
       return Missing(errno, error, own);

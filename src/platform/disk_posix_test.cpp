@@ -47,12 +47,13 @@ TEST_P(PosixDiskFailureTest, ReportsTheSystemsOwnError) {
   test::TempDir dir;
   test::WriteFileBytes(dir.Join("listing.txt"), "game (\n");
   const FailureCase& c = GetParam();
-  const test::ChildResult child = test::RunWithFailingCalls(
-      c.failing, EIO, [&] {
+  const test::ChildResult child =
+      test::RunWithFailingCalls(c.failing, EIO, [&] {
         std::unique_ptr<Disk> disk = MakeRealDisk();
         return c.operation(*disk, dir);
       });
-  if (!child.supported) GTEST_SKIP() << "system calls cannot be made to fail here";
+  if (!child.supported)
+    GTEST_SKIP() << "system calls cannot be made to fail here";
   ASSERT_TRUE(child.ended_normally);
   EXPECT_EQ(child.output, "failed: " + std::string(std::strerror(EIO)));
 }
@@ -60,29 +61,29 @@ TEST_P(PosixDiskFailureTest, ReportsTheSystemsOwnError) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PosixDiskFailureTest,
     ::testing::Values(
-        FailureCase{"open for reading, the file's status unknown",
-                    test::StatCalls(),
-                    [](Disk& disk, const test::TempDir& dir) {
-                      std::string error;
-                      const bool opened =
-                          disk.OpenForReading(dir.Join("listing.txt"), &error) !=
-                          nullptr;
-                      return Outcome(opened, error);
-                    }},
-        FailureCase{"flush after writing", test::FlushCalls(),
-                    [](Disk& disk, const test::TempDir& dir) {
-                      std::string error;
-                      if (!disk.WriteFileAtomically(dir.Join("a.ini"), "a", &error)) {
-                        return "write failed: " + error;
-                      }
-                      return Outcome(disk.FlushFolder(dir.path(), &error), error);
-                    }},
-        FailureCase{"flush of a folder written into by no one",
-                    test::FlushCalls(),
-                    [](Disk& disk, const test::TempDir& dir) {
-                      std::string error;
-                      return Outcome(disk.FlushFolder(dir.path(), &error), error);
-                    }}));
+        FailureCase{
+            "open for reading, the file's status unknown", test::StatCalls(),
+            [](Disk& disk, const test::TempDir& dir) {
+              std::string error;
+              const bool opened = disk.OpenForReading(dir.Join("listing.txt"),
+                                                      &error) != nullptr;
+              return Outcome(opened, error);
+            }},
+        FailureCase{
+            "flush after writing", test::FlushCalls(),
+            [](Disk& disk, const test::TempDir& dir) {
+              std::string error;
+              if (!disk.WriteFileAtomically(dir.Join("a.ini"), "a", &error)) {
+                return "write failed: " + error;
+              }
+              return Outcome(disk.FlushFolder(dir.path(), &error), error);
+            }},
+        FailureCase{
+            "flush of a folder written into by no one", test::FlushCalls(),
+            [](Disk& disk, const test::TempDir& dir) {
+              std::string error;
+              return Outcome(disk.FlushFolder(dir.path(), &error), error);
+            }}));
 
 // What ReadExistingFile finds, for each kind of entry: only a regular file
 // is read, and nothing is followed or waited on.
@@ -117,42 +118,64 @@ const std::string kOddBytes = "a\0b\rc\r\n\xff no end"s;
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadExistingFileTest,
     ::testing::Values(
-        ExistingCase{"Bytes", [](const test::TempDir&, const std::string& p) {
+        ExistingCase{"Bytes",
+                     [](const test::TempDir&, const std::string& p) {
                        test::WriteFileBytes(p, kOddBytes);
-                     }, 100, ExistingFile::kFile, kOddBytes},
-        ExistingCase{"AtTheLimit", [](const test::TempDir&, const std::string& p) {
+                     },
+                     100, ExistingFile::kFile, kOddBytes},
+        ExistingCase{"AtTheLimit",
+                     [](const test::TempDir&, const std::string& p) {
                        test::WriteFileBytes(p, std::string(4096, 'x'));
-                     }, 4096, ExistingFile::kFile, std::string(4096, 'x')},
-        ExistingCase{"OverTheLimit", [](const test::TempDir&, const std::string& p) {
+                     },
+                     4096, ExistingFile::kFile, std::string(4096, 'x')},
+        ExistingCase{"OverTheLimit",
+                     [](const test::TempDir&, const std::string& p) {
                        test::WriteFileBytes(p, std::string(4097, 'x'));
-                     }, 4096, ExistingFile::kTooLarge, ""},
-        ExistingCase{"Empty", [](const test::TempDir&, const std::string& p) {
+                     },
+                     4096, ExistingFile::kTooLarge, ""},
+        ExistingCase{"Empty",
+                     [](const test::TempDir&, const std::string& p) {
                        test::WriteFileBytes(p, "");
-                     }, 100, ExistingFile::kFile, ""},
+                     },
+                     100, ExistingFile::kFile, ""},
         ExistingCase{"Nothing", [](const test::TempDir&, const std::string&) {},
                      100, ExistingFile::kNone, ""},
-        ExistingCase{"Folder", [](const test::TempDir&, const std::string& p) {
+        ExistingCase{"Folder",
+                     [](const test::TempDir&, const std::string& p) {
                        ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
-                     }, 100, ExistingFile::kFolder, ""},
-        ExistingCase{"Fifo", [](const test::TempDir&, const std::string& p) {
+                     },
+                     100, ExistingFile::kFolder, ""},
+        ExistingCase{"Fifo",
+                     [](const test::TempDir&, const std::string& p) {
                        ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
-                     }, 100, ExistingFile::kNotAFile, ""},
-        ExistingCase{"LinkToAFile", [](const test::TempDir& d, const std::string& p) {
+                     },
+                     100, ExistingFile::kNotAFile, ""},
+        ExistingCase{"LinkToAFile",
+                     [](const test::TempDir& d, const std::string& p) {
                        test::WriteFileBytes(d.Join("target"), "target\n");
-                       ASSERT_EQ(symlink(d.Join("target").c_str(), p.c_str()), 0);
-                     }, 100, ExistingFile::kLink, ""},
-        ExistingCase{"LinkToAFifo", [](const test::TempDir& d, const std::string& p) {
+                       ASSERT_EQ(symlink(d.Join("target").c_str(), p.c_str()),
+                                 0);
+                     },
+                     100, ExistingFile::kLink, ""},
+        ExistingCase{"LinkToAFifo",
+                     [](const test::TempDir& d, const std::string& p) {
                        ASSERT_EQ(mkfifo(d.Join("fifo").c_str(), 0600), 0);
                        ASSERT_EQ(symlink(d.Join("fifo").c_str(), p.c_str()), 0);
-                     }, 100, ExistingFile::kLink, ""},
-        ExistingCase{"LinkToNothing", [](const test::TempDir& d, const std::string& p) {
-                       ASSERT_EQ(symlink(d.Join("nowhere").c_str(), p.c_str()), 0);
-                     }, 100, ExistingFile::kLink, ""},
+                     },
+                     100, ExistingFile::kLink, ""},
+        ExistingCase{"LinkToNothing",
+                     [](const test::TempDir& d, const std::string& p) {
+                       ASSERT_EQ(symlink(d.Join("nowhere").c_str(), p.c_str()),
+                                 0);
+                     },
+                     100, ExistingFile::kLink, ""},
         // Not read: the disk would not replace it.
-        ExistingCase{"ReadOnly", [](const test::TempDir&, const std::string& p) {
+        ExistingCase{"ReadOnly",
+                     [](const test::TempDir&, const std::string& p) {
                        test::WriteFileBytes(p, "mine\n");
                        ASSERT_EQ(chmod(p.c_str(), 0444), 0);
-                     }, 100, ExistingFile::kReadOnly, ""}),
+                     },
+                     100, ExistingFile::kReadOnly, ""}),
     [](const ::testing::TestParamInfo<ExistingCase>& info) {
       return std::string(info.param.what);
     });
@@ -276,7 +299,8 @@ TEST(PosixDiskOpenFilesTest, TheLimitReachedIsNamedAsSuch) {
       // are still to be had (a sanitizer's own checks need some too).
       const std::string first =
           (folder_written_into ? dir.path() : other) + "/b.ini";
-      const GroupWritten before = disk->WriteFilesAtomically({{first, "b\r\n"}});
+      const GroupWritten before =
+          disk->WriteFilesAtomically({{first, "b\r\n"}});
       if (before.failed) return "first write failed: " + before.error;
       // Every descriptor the process may have is taken.
       std::vector<int> taken;
@@ -310,7 +334,6 @@ TEST(PosixDiskFlushTest, FlushOfAFolderThatIsGoneFails) {
 // The files written through the disk: the bytes, what is left behind,
 // read-only files and entries in the way, owner and mode kept.
 
-
 // Lets writes beyond `bytes` fail with EFBIG instead of a signal, for the
 // life of the object. Root is bound by this limit too.
 class FileSizeLimit {
@@ -343,7 +366,8 @@ class PosixDiskTest : public ::testing::Test {
 
 TEST_F(PosixDiskTest, WritesTheBytesAndLeavesNoTemporaryFile) {
   const std::string path = dir_.Join("abc.ini");
-  const std::string bytes = "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
+  const std::string bytes =
+      "## abc ##\r\n\r\nhwstretch 0\r\nresolution 1x2\r\n";
   ASSERT_TRUE(disk_->WriteFileAtomically(path, bytes, &error_)) << error_;
   EXPECT_EQ(test::ReadFileBytes(path), bytes);
   EXPECT_THAT(dir_.Names(), ElementsAre("abc.ini"));
@@ -386,7 +410,8 @@ TEST_F(PosixDiskTest, ReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(PosixDiskTest, MissingFolderFails) {
-  EXPECT_FALSE(disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
+  EXPECT_FALSE(
+      disk_->WriteFileAtomically(dir_.Join("gone/abc.ini"), "x", &error_));
   EXPECT_FALSE(error_.empty());
   EXPECT_THAT(dir_.Names(), IsEmpty());
 }
@@ -466,8 +491,8 @@ TEST_F(PosixDiskTest, ReplacedFileKeepsItsModeOwnerAndGroup) {
     mode_t mode;
     bool other_owner;  // only root may hand a file to another user
   };
-  const Case cases[] = {{0600, false}, {0640, false}, {0666, false},
-                        {0600, true}};
+  const Case cases[] = {
+      {0600, false}, {0640, false}, {0666, false}, {0600, true}};
   for (const Case& c : cases) {
     if (c.other_owner && geteuid() != 0) continue;
     const std::string path = dir_.Join("abc.ini");

@@ -68,8 +68,8 @@ TEST_P(ReplaceFileTest, ReplacesOnlyTheFileThatWasRead) {
        FileWrite{dir.Join("c.ini"), "c\n"}});
   EXPECT_FALSE(group.failed) << group.error;
   EXPECT_EQ(group.placed, 3u);
-  EXPECT_EQ(group.changed, c.edit ? std::vector<std::size_t>{1}
-                                  : std::vector<std::size_t>{});
+  EXPECT_EQ(group.changed,
+            c.edit ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
   EXPECT_EQ(test::ReadFileBytes(path), c.edit ? edited : "tool\n");
   EXPECT_EQ(test::ReadFileBytes(dir.Join("c.ini")), "c\n");
   EXPECT_EQ(dir.Names().size(), 3u);
@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                    test::WriteFileBytes(p + ".new", "old\n");
                    fs::rename(p + ".new", p);
                  }},
-        EditCase{"Removed", [](const std::string& p) { fs::remove(p); },
-                 true}),
+        EditCase{"Removed", [](const std::string& p) { fs::remove(p); }, true}),
     [](const ::testing::TestParamInfo<EditCase>& info) {
       return std::string(info.param.what);
     });
@@ -175,32 +174,32 @@ TEST_P(OwnFileTest, IsReadWhateverItsModeAndReplacedButForAFolder) {
 
 // Takes every write permission away: on Windows, the read-only attribute.
 void MakeReadOnly(const std::string& path) {
-  fs::permissions(fs::path(path),
-                  fs::perms::owner_write | fs::perms::group_write |
-                      fs::perms::others_write,
-                  fs::perm_options::remove);
+  fs::permissions(
+      fs::path(path),
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+      fs::perm_options::remove);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OwnFileTest,
-    ::testing::Values(
-        OwnFileCase{"Nothing", nullptr, ExistingFile::kNone, "", true},
-        OwnFileCase{"AFile",
-                    [](const std::string& p) {
-                      test::WriteFileBytes(p, "old\n");
-                    },
-                    ExistingFile::kFile, "old\n", true},
-        OwnFileCase{"AReadOnlyFile",
-                    [](const std::string& p) {
-                      test::WriteFileBytes(p, "old\n");
-                      MakeReadOnly(p);
-                    },
-                    ExistingFile::kFile, "old\n", true},
-        OwnFileCase{"AFolder",
-                    [](const std::string& p) {
-                      fs::create_directory(fs::path(p));
-                    },
-                    ExistingFile::kFolder, "", false}),
+    ::testing::Values(OwnFileCase{"Nothing", nullptr, ExistingFile::kNone, "",
+                                  true},
+                      OwnFileCase{"AFile",
+                                  [](const std::string& p) {
+                                    test::WriteFileBytes(p, "old\n");
+                                  },
+                                  ExistingFile::kFile, "old\n", true},
+                      OwnFileCase{"AReadOnlyFile",
+                                  [](const std::string& p) {
+                                    test::WriteFileBytes(p, "old\n");
+                                    MakeReadOnly(p);
+                                  },
+                                  ExistingFile::kFile, "old\n", true},
+                      OwnFileCase{"AFolder",
+                                  [](const std::string& p) {
+                                    fs::create_directory(fs::path(p));
+                                  },
+                                  ExistingFile::kFolder, "", false}),
     [](const ::testing::TestParamInfo<OwnFileCase>& info) {
       return std::string(info.param.what);
     });

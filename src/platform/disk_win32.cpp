@@ -36,13 +36,12 @@ DWORD AttributesOf(const std::string& path) {
 // program's share mode refuses: a link itself, or with `follow_link` the
 // file it leads to.
 HANDLE OpenForAttributes(const std::wstring& wide, bool follow_link) {
-  return CreateFileW(
-      wide.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS |
-          (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-      nullptr);
+  return CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS |
+                         (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                     nullptr);
 }
 
 // True when `wide`, whose attributes are `attributes`, is a symbolic link or
@@ -173,9 +172,10 @@ constexpr auto kHolderGrace = std::chrono::seconds(2);
 HANDLE OpenToReadAndDelete(const std::wstring& path) {
   const auto until = std::chrono::steady_clock::now() + kHolderGrace;
   for (;;) {
-    const HANDLE alone = CreateFileW(
-        path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE alone =
+        CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (alone != INVALID_HANDLE_VALUE ||
         GetLastError() != ERROR_SHARING_VIOLATION ||
         std::chrono::steady_clock::now() >= until) {
@@ -186,7 +186,8 @@ HANDLE OpenToReadAndDelete(const std::wstring& path) {
   }
   return CreateFileW(path.c_str(), GENERIC_READ | DELETE,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE,
+                     nullptr);
 }
 
 // A file's size and last write as its stamp holds them.
@@ -195,17 +196,17 @@ FileStamp SizeAndTime(DWORD size_high, DWORD size_low, const FILETIME& time) {
   stamp.size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(size_high) << 32) | size_low);
   // 100-nanosecond steps.
-  stamp.modified_ns = static_cast<std::int64_t>(
-                          (static_cast<std::uint64_t>(time.dwHighDateTime)
-                           << 32) |
-                          time.dwLowDateTime) *
-                      100;
+  stamp.modified_ns =
+      static_cast<std::int64_t>(
+          (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+          time.dwLowDateTime) *
+      100;
   return stamp;
 }
 
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  FileStamp stamp = SizeAndTime(info.nFileSizeHigh, info.nFileSizeLow,
-                                info.ftLastWriteTime);
+  FileStamp stamp =
+      SizeAndTime(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
              info.nFileIndexLow;
@@ -244,8 +245,7 @@ class Win32Steps : public CommitSteps {
 
   // Makes the disk put what was written out to it out of its own cache: a
   // full flush of a new, empty file in `folder`.
-  bool FlushWrittenOut(const std::string& folder,
-                       std::string* error) override {
+  bool FlushWrittenOut(const std::string& folder, std::string* error) override {
     std::string temp_path;
     std::uint64_t counter = counter_.fetch_add(1);
     SystemError failure_to_create;
@@ -618,18 +618,19 @@ class Win32Disk : public CommittingDisk {
       return nullptr;
     }
     // Others may go on writing or replacing the file while it is read.
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-        nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (error) *error = Win32ErrorText(GetLastError());
       return nullptr;
     }
     std::int64_t size = -1;
     LARGE_INTEGER bytes;
-    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &bytes)) {
+    if (GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileSizeEx(handle, &bytes)) {
       size = bytes.QuadPart;
     }
     return MakeFileSource(reinterpret_cast<NativeFile>(handle), size);
@@ -678,7 +679,8 @@ class Win32Disk : public CommittingDisk {
     if (GetFileType(handle) == FILE_TYPE_DISK &&
         GetFileInformationByHandle(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (reparse || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+        (reparse ||
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
       found = info.nFileSizeHigh != 0
                   ? ExistingFile::kTooLarge
                   : ReadWithin(
@@ -706,9 +708,8 @@ class Win32Disk : public CommittingDisk {
 
 }  // namespace
 
-std::unique_ptr<Disk> MakeWin32Disk(
-    std::unique_ptr<FileFlushes> flushes,
-    std::unique_ptr<HeldRetry::Waiter> waiter) {
+std::unique_ptr<Disk> MakeWin32Disk(std::unique_ptr<FileFlushes> flushes,
+                                    std::unique_ptr<HeldRetry::Waiter> waiter) {
   return std::make_unique<Win32Disk>(std::make_unique<Win32Steps>(
       std::move(flushes), waiter ? std::move(waiter) : MakeSystemWaiter()));
 }

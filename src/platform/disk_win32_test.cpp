@@ -33,11 +33,11 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using test::TempFolder;
 using namespace std::string_literals;
 
 // The system's flushes, counted; a file of `failing_size` bytes (a group's
@@ -159,8 +159,7 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
   std::atomic<int> fulls{0};
   std::unique_ptr<Disk> disk = MakeWin32Disk(std::make_unique<CountedFlushes>(
       row.fault,
-      row.fault == CountedFlushes::Fault::kFailFull ? 0
-                                                    : Bytes(kMiddle).size(),
+      row.fault == CountedFlushes::Fault::kFailFull ? 0 : Bytes(kMiddle).size(),
       &write_outs, &fulls));
   std::vector<FileWrite> files;
   std::vector<std::string> bytes;
@@ -177,7 +176,8 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
     EXPECT_EQ(done.failed_index, static_cast<std::size_t>(row.failed_index));
     std::string expected = row.error_has;
     if (expected == "{folder}") expected = folder + ": ";
-    if (expected == "{middle}") expected = JoinPath(folder, Name(kMiddle)) + ": ";
+    if (expected == "{middle}")
+      expected = JoinPath(folder, Name(kMiddle)) + ": ";
     EXPECT_THAT(done.error, HasSubstr(expected));
   }
   // The files ahead of the failure hold their bytes; the rest are absent,
@@ -208,16 +208,44 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
 using Fault = CountedFlushes::Fault;
 const GroupCase kGroupCases[] = {
     // Every file's data written out, then one full flush for the group.
-    {"OneFullFlushForTheGroup", Fault::kNone, {}, kFiles, -1, "", kFiles, 1,
+    {"OneFullFlushForTheGroup",
+     Fault::kNone,
+     {},
+     kFiles,
+     -1,
+     "",
+     kFiles,
+     1,
      false},
     // A file system without the cheap flush: each file flushed whole, told
     // once.
-    {"RefusedWriteOutFlushesEachFile", Fault::kRefuseWriteOut, {}, kFiles, -1,
-     "", -1, kFiles, true},
+    {"RefusedWriteOutFlushesEachFile",
+     Fault::kRefuseWriteOut,
+     {},
+     kFiles,
+     -1,
+     "",
+     -1,
+     kFiles,
+     true},
     // A failed flush of one file keeps the whole group from its names.
-    {"WriteOutFailsInTheMiddle", Fault::kFailWriteOut, {}, 0, kMiddle,
-     "{middle}", -1, 0, false},
-    {"FullFlushFails", Fault::kFailFull, {}, 0, 0, "{folder}", kFiles, 1,
+    {"WriteOutFailsInTheMiddle",
+     Fault::kFailWriteOut,
+     {},
+     0,
+     kMiddle,
+     "{middle}",
+     -1,
+     0,
+     false},
+    {"FullFlushFails",
+     Fault::kFailFull,
+     {},
+     0,
+     0,
+     "{folder}",
+     kFiles,
+     1,
      false},
     // A file that may not be replaced ends the group at its place: the
     // files ahead of it take their names.
@@ -233,11 +261,11 @@ const GroupCase kGroupCases[] = {
      kMiddle, kMiddle, kIsAFolder, kMiddle, 1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupCommitTest, ::testing::ValuesIn(kGroupCases),
-    [](const ::testing::TestParamInfo<GroupCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitTest,
+                         ::testing::ValuesIn(kGroupCases),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A run's files through the command line's writer: the full flushes, the
 // folder's at the end included, stay at one per hundred files and two.
@@ -248,8 +276,8 @@ TEST(GroupCommitCountTest, FullFlushesPerRunStayFew) {
   fs::create_directories(folder);
   std::atomic<int> write_outs{0};
   std::atomic<int> fulls{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(std::make_unique<CountedFlushes>(
-      Fault::kNone, -1, &write_outs, &fulls));
+  std::unique_ptr<Disk> disk = MakeWin32Disk(
+      std::make_unique<CountedFlushes>(Fault::kNone, -1, &write_outs, &fulls));
   std::unique_ptr<IniSink> sink = MakeWriterThreadSink(*disk);
   std::string error;
   for (int i = 0; i < kGames; ++i) {
@@ -278,8 +306,8 @@ TEST(GroupCommitStopTest, DISABLED_Child) {
   ASSERT_NE(folder, nullptr);
   std::atomic<int> write_outs{0};
   std::atomic<int> fulls{0};
-  auto flushes = std::make_unique<CountedFlushes>(Fault::kNone, -1,
-                                                  &write_outs, &fulls);
+  auto flushes =
+      std::make_unique<CountedFlushes>(Fault::kNone, -1, &write_outs, &fulls);
   flushes->on_empty_full = [] {
     std::thread([] { EndProgramWhenNotHeld(kStoppedExitStatus); }).detach();
     Sleep(300);
@@ -306,11 +334,11 @@ TEST(GroupCommitStopTest, AStopBetweenWriteAndRenameLeavesNoTemporaryFile) {
   Widen(kStopFolderVariable, &name);
   Widen(folder, &value);
   SetEnvironmentVariableW(name.c_str(), value.c_str());
-  const test::CliRun run = test::RunProgram(
-      RunningExecutablePath(),
-      {"--gtest_also_run_disabled_tests",
-       "--gtest_filter=GroupCommitStopTest.DISABLED_Child"},
-      120);
+  const test::CliRun run =
+      test::RunProgram(RunningExecutablePath(),
+                       {"--gtest_also_run_disabled_tests",
+                        "--gtest_filter=GroupCommitStopTest.DISABLED_Child"},
+                       120);
   SetEnvironmentVariableW(name.c_str(), nullptr);
   EXPECT_EQ(run.exit_code, kStoppedExitStatus) << run.out << run.err;
   std::vector<std::string> names;
@@ -323,12 +351,12 @@ TEST(GroupCommitStopTest, AStopBetweenWriteAndRenameLeavesNoTemporaryFile) {
 
 // ------------------------------------------------------- shapes of path
 
-
 std::string ReadAll(ByteSource& source) {
   std::string out;
   char buffer[1024];
   std::string error;
-  for (std::ptrdiff_t n; (n = source.Read(buffer, sizeof buffer, &error)) > 0;) {
+  for (std::ptrdiff_t n;
+       (n = source.Read(buffer, sizeof buffer, &error)) > 0;) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
@@ -362,7 +390,8 @@ std::string Slashed(const std::string& root, const std::string& rest) {
 
 std::string LowerDrive(const std::string& root, const std::string& rest) {
   std::string out = Backslashed(root, rest);
-  if (out.size() > 1 && out[1] == ':') out[0] = static_cast<char>(std::tolower(out[0]));
+  if (out.size() > 1 && out[1] == ':')
+    out[0] = static_cast<char>(std::tolower(out[0]));
   return out;
 }
 
@@ -374,7 +403,8 @@ std::string Extended(const std::string& root, const std::string& rest) {
 class Win32DiskTest : public ::testing::TestWithParam<PathShape> {
  protected:
   void SetUp() override {
-    fs::create_directories(FromUtf8(Backslashed(root_.path(), GetParam().subfolder)));
+    fs::create_directories(
+        FromUtf8(Backslashed(root_.path(), GetParam().subfolder)));
     folder_ = GetParam().spell(root_.path(), GetParam().subfolder);
   }
   std::string Path(const std::string& name) const {
@@ -414,7 +444,8 @@ TEST_P(Win32DiskTest, WritesReplacesAndReadsWhole) {
 TEST_P(Win32DiskTest, FlushesTheFolderItWroteInto) {
   ASSERT_TRUE(disk_->WriteFileAtomically(Path("a.ini"), "a\r\n", &error_))
       << error_;
-  EXPECT_TRUE(disk_->FlushFolder(folder_, &error_)) << folder_ << ": " << error_;
+  EXPECT_TRUE(disk_->FlushFolder(folder_, &error_))
+      << folder_ << ": " << error_;
   EXPECT_FALSE(disk_->FlushFolder(Path("missing folder"), &error_));
   EXPECT_EQ(error_, kFileNotFound);
   EXPECT_THAT(Names(), ElementsAre("a.ini"));
@@ -506,9 +537,11 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
             ExistingFile::kFolder);
 
-  const std::string fresh = "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
+  const std::string fresh =
+      "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
   const std::string sf2 = Path("sf2.ini");
-  ASSERT_TRUE(disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
+  ASSERT_TRUE(
+      disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
   GameFileResult result;
   // Both set the classic keys of a game that is not stretched.
   const GameKeys keys = KeysWritten(KeySet::kClassic, false, false);
@@ -523,7 +556,8 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
             ExistingFile::kReadOnly);
-  const std::string other = "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
+  const std::string other =
+      "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
   ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, keys, IniOptions{},
                             false, &result, &error_))
       << error_;
@@ -540,8 +574,8 @@ TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
   std::wstring folder_target;
   ASSERT_TRUE(Widen(Path("target.txt"), &file_target));
   ASSERT_TRUE(Widen(Path("target folder"), &folder_target));
-  ASSERT_TRUE(disk_->WriteFileAtomically(Path("target.txt"), "precious\r\n",
-                                         &error_));
+  ASSERT_TRUE(
+      disk_->WriteFileAtomically(Path("target.txt"), "precious\r\n", &error_));
   ASSERT_TRUE(SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(CreateDirectoryW(folder_target.c_str(), nullptr));
   struct Link {
@@ -549,14 +583,15 @@ TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
     const std::wstring* target;
     DWORD flags;
   };
-  const Link links[] = {{"to file.ini", &file_target, 0},
-                        {"to folder.ini", &folder_target,
-                         SYMBOLIC_LINK_FLAG_DIRECTORY}};
+  const Link links[] = {
+      {"to file.ini", &file_target, 0},
+      {"to folder.ini", &folder_target, SYMBOLIC_LINK_FLAG_DIRECTORY}};
   for (const Link& link : links) {
     std::wstring wide;
     ASSERT_TRUE(Widen(Path(link.name), &wide));
-    if (!CreateSymbolicLinkW(wide.c_str(), link.target->c_str(),
-                             link.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    if (!CreateSymbolicLinkW(
+            wide.c_str(), link.target->c_str(),
+            link.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
       GTEST_SKIP() << "no symbolic links here";
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -581,8 +616,8 @@ TEST_P(Win32DiskTest, ALinkIsReplacedNeverFollowed) {
   ASSERT_TRUE(source) << error_;
   EXPECT_EQ(ReadAll(*source), "precious\r\n");
   source.reset();
-  EXPECT_NE(GetFileAttributesW(folder_target.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-            0u);
+  EXPECT_NE(
+      GetFileAttributesW(folder_target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   SetFileAttributesW(file_target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

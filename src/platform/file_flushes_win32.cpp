@@ -30,8 +30,8 @@ class SystemFlushes : public FileFlushes {
  public:
   SystemFlushes() {
     if (const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-      flush_ = reinterpret_cast<FlushBuffersFileEx>(
-          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtFlushBuffersFileEx")));
+      flush_ = reinterpret_cast<FlushBuffersFileEx>(reinterpret_cast<void*>(
+          GetProcAddress(ntdll, "NtFlushBuffersFileEx")));
       to_error_ = reinterpret_cast<StatusToError>(reinterpret_cast<void*>(
           GetProcAddress(ntdll, "RtlNtStatusToDosError")));
     }
@@ -40,8 +40,8 @@ class SystemFlushes : public FileFlushes {
   Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
     if (flush_ == nullptr) return Flushed::kRefused;
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status =
-        flush_(static_cast<HANDLE>(handle), kFlushFileDataOnly, nullptr, 0, &io);
+    const NTSTATUS status = flush_(static_cast<HANDLE>(handle),
+                                   kFlushFileDataOnly, nullptr, 0, &io);
     if (status >= 0) return Flushed::kDone;
     if (IsRefusal(status)) return Flushed::kRefused;
     *failure = to_error_ != nullptr ? to_error_(status) : ERROR_WRITE_FAULT;

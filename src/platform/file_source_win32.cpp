@@ -22,7 +22,8 @@ namespace {
 
 class HandleSource : public ByteSource {
  public:
-  HandleSource(HANDLE handle, std::int64_t size) : handle_(handle), size_(size) {}
+  HandleSource(HANDLE handle, std::int64_t size)
+      : handle_(handle), size_(size) {}
   ~HandleSource() override { CloseHandle(handle_); }
   std::ptrdiff_t Read(char* buffer, std::size_t size,
                       std::string* error) override {

@@ -13,10 +13,10 @@ namespace qv {
 // A temporary file of a group, written and closed, waiting for its name.
 struct GroupCommit::Pending {
   std::unique_ptr<PendingFile> file;
-  bool made = false;   // its temporary file exists
-  std::string error;   // why it failed, when it did
+  bool made = false;  // its temporary file exists
+  std::string error;  // why it failed, when it did
   bool flush_failed = false;
-  bool full = false;   // flushed whole, the disk's cache included
+  bool full = false;  // flushed whole, the disk's cache included
 };
 
 // What became of a group, and for its first failure, the cause alone.
@@ -123,7 +123,7 @@ GroupCommit::Outcome GroupCommit::Commit(const std::vector<FileWrite>& files,
     }
     if (written < pending.size()) {
       outcome.Fail(from + written, files[from + written].path,
-           pending[written].error);
+                   pending[written].error);
       // Data that did not reach the disk may be any file's: none of the
       // group takes its name.
       if (pending[written].flush_failed) written = 0;

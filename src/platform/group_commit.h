@@ -115,8 +115,7 @@ class CommitSteps {
   // (FileFlush::kWriteOut): the disk puts it out of its own cache. On
   // failure returns false and sets `error`. Only where DataBeforeName();
   // steps without a flush of one file have nothing written out to flush.
-  virtual bool FlushWrittenOut(const std::string& folder,
-                               std::string* error) {
+  virtual bool FlushWrittenOut(const std::string& folder, std::string* error) {
     (void)folder;
     if (error) *error = "no flush of what was written out on this system";
     return false;
@@ -156,8 +155,7 @@ class GroupCommit {
   // With `own`, each file is prepared as a file of the tool's own.
   Outcome Commit(const std::vector<FileWrite>& files, bool own = false);
   // Writes, flushes and closes the temporary file of `file`.
-  void WriteTemporary(std::string_view contents, FileFlush how,
-                      Pending& file);
+  void WriteTemporary(std::string_view contents, FileFlush how, Pending& file);
   // Writes the temporary files of `pending` (those of `files` on) on a few
   // threads. A file after one that failed may be left unwritten.
   void WriteSideBySide(const FileWrite* files, std::vector<Pending>& pending);

@@ -27,8 +27,8 @@ class FakeSteps : public CommitSteps {
       : data_before_name_(data_before_name) {}
 
   // What the test sets.
-  std::set<std::string> refused_names;      // Prepare refuses them
-  std::set<std::string> failing_flushes;    // their flush fails
+  std::set<std::string> refused_names;    // Prepare refuses them
+  std::set<std::string> failing_flushes;  // their flush fails
   std::set<std::string> failing_renames;
   bool refuse_write_out = false;
   bool fail_written_out = false;
@@ -69,8 +69,7 @@ class FakeSteps : public CommitSteps {
     return Prepare(path, &error);
   }
 
-  bool FlushWrittenOut(const std::string& folder,
-                       std::string* error) override {
+  bool FlushWrittenOut(const std::string& folder, std::string* error) override {
     Record("flush-written-out " + folder);
     if (!fail_written_out) return true;
     *error = "the cache flush failed";
@@ -202,7 +201,8 @@ TEST(GroupCommitPolicyTest, DataBeforeNamesFlushesOnceThenRenamesInOrder) {
 
   EXPECT_FALSE(done.failed) << done.error;
   EXPECT_EQ(done.placed, static_cast<std::size_t>(kFiles));
-  EXPECT_EQ(steps.StepsOf("write-out").size(), static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(steps.StepsOf("write-out").size(),
+            static_cast<std::size_t>(kFiles));
   EXPECT_THAT(steps.StepsOf("full"), IsEmpty());
   EXPECT_THAT(steps.StepsOf("flush-written-out"),
               ElementsAre("flush-written-out ini"));
@@ -252,10 +252,10 @@ TEST(GroupCommitPolicyTest, AFileAloneIsFlushedWhole) {
   EXPECT_EQ(commit.Put(Name(0), "0", nullptr, &error), Replaced::kPlaced)
       << error;
 
-  EXPECT_THAT(steps.Steps(),
-              ElementsAre("prepare " + Name(0), "create " + Name(0),
-                          "write " + Name(0), "full " + Name(0),
-                          "close " + Name(0), "rename " + Name(0)));
+  EXPECT_THAT(
+      steps.Steps(),
+      ElementsAre("prepare " + Name(0), "create " + Name(0), "write " + Name(0),
+                  "full " + Name(0), "close " + Name(0), "rename " + Name(0)));
 }
 
 // Where the system has no write-out flush, each file is flushed whole, the
@@ -332,11 +332,11 @@ const FailureCase kFailureCases[] = {
      "ini/g4.ini: File access denied", 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupCommitFailureTest, ::testing::ValuesIn(kFailureCases),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-      return std::string(info.param.what);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitFailureTest,
+                         ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 // A file that changed since it was read is left as it is, its temporary
 // file removed; the files around it take their names.

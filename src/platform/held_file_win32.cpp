@@ -12,7 +12,8 @@ bool HeldForAMoment(unsigned long code, const std::wstring& path) {
   // A file whose removal is under way has no attributes to give.
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+             0;
 }
 
 }  // namespace qv

@@ -33,8 +33,8 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using test::TempFolder;
+using ::testing::HasSubstr;
 
 // The helper program holding `path` (sharing "none" or "read-write") until
 // it is released or `hold_ms` have passed.
@@ -45,9 +45,9 @@ class Holder {
     std::wstring application;
     std::wstring command;
     if (!Widen(program, &application) ||
-        !Widen(WindowsCommandLine(program, {path, share,
-                                            std::to_string(hold_ms)}),
-               &command)) {
+        !Widen(
+            WindowsCommandLine(program, {path, share, std::to_string(hold_ms)}),
+            &command)) {
       return;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -81,7 +81,8 @@ class Holder {
       char buffer[64];
       DWORD n = 0;
       while (said.find('\n') == std::string::npos &&
-             ReadFile(output_read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+             ReadFile(output_read, buffer, sizeof buffer, &n, nullptr) &&
+             n > 0) {
         said.append(buffer, n);
       }
       // A line, its end as the helper's C run time writes it.
@@ -178,8 +179,9 @@ class ScratchFlushes : public FileFlushes {
 // The path of an open file, as the system names it.
 std::string PathOf(HANDLE handle) {
   std::wstring path(32768, L'\0');
-  const DWORD n = GetFinalPathNameByHandleW(
-      handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  const DWORD n = GetFinalPathNameByHandleW(handle, path.data(),
+                                            static_cast<DWORD>(path.size()),
+                                            FILE_NAME_NORMALIZED);
   path.resize(n < path.size() ? n : 0);
   return Narrow(path);
 }
@@ -196,7 +198,9 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
 constexpr int kFiles = 5;
 constexpr int kMiddle = 2;
 std::string Name(int i) { return "g" + std::to_string(i) + ".ini"; }
-std::string Old(int i) { return "## g" + std::to_string(i) + " ##\r\nmine\r\n"; }
+std::string Old(int i) {
+  return "## g" + std::to_string(i) + " ##\r\nmine\r\n";
+}
 std::string New(int i) {
   return "## g" + std::to_string(i) + " ##\r\n\r\nresolution 320x240\r\n";
 }
@@ -254,8 +258,9 @@ TEST_P(HeldFileTest, TheDiskWaitsForAMoment) {
 
   std::string bytes;
   std::string error;
-  EXPECT_EQ(disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
-            ExistingFile::kFile)
+  EXPECT_EQ(
+      disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
+      ExistingFile::kFile)
       << error;
   EXPECT_EQ(bytes, Old(kMiddle));
   if (row.group) {
@@ -266,8 +271,8 @@ TEST_P(HeldFileTest, TheDiskWaitsForAMoment) {
       EXPECT_EQ(test::ReadFile(games.Path(i)), New(i)) << Name(i);
     }
   } else {
-    EXPECT_TRUE(disk->WriteFileAtomically(games.Path(kMiddle), New(kMiddle),
-                                          &error))
+    EXPECT_TRUE(
+        disk->WriteFileAtomically(games.Path(kMiddle), New(kMiddle), &error))
         << error;
     EXPECT_EQ(test::ReadFile(games.Path(kMiddle)), New(kMiddle));
   }
@@ -285,11 +290,10 @@ const HeldCase kHeldCases[] = {
     {"ScratchFileAtItsRemoval", "read-write", true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeldFileTest, ::testing::ValuesIn(kHeldCases),
-    [](const ::testing::TestParamInfo<HeldCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, HeldFileTest, ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A file held for good: after the call's two seconds (of a clock of the
 // test's own), the group ends at it as it did before there was any
@@ -299,9 +303,9 @@ TEST(HeldFileForGoodTest, TheGroupEndsAtItAfterTheWait) {
   Holder holder(games.Path(kMiddle), "read-write", 60000);
   ASSERT_TRUE(holder.held()) << holder.said();
   std::atomic<int> pauses{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(
-      std::make_unique<ScratchFlushes>(nullptr),
-      std::make_unique<InstantWaiter>(&pauses));
+  std::unique_ptr<Disk> disk =
+      MakeWin32Disk(std::make_unique<ScratchFlushes>(nullptr),
+                    std::make_unique<InstantWaiter>(&pauses));
 
   const GroupWritten done = disk->WriteFilesAtomically(games.files);
 
@@ -328,14 +332,15 @@ TEST(HeldFileForGoodTest, AReadOnlyFileIsNotWaitedFor) {
   ASSERT_TRUE(Widen(games.Path(kMiddle), &wide));
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
   std::atomic<int> pauses{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(
-      std::make_unique<ScratchFlushes>(nullptr),
-      std::make_unique<InstantWaiter>(&pauses));
+  std::unique_ptr<Disk> disk =
+      MakeWin32Disk(std::make_unique<ScratchFlushes>(nullptr),
+                    std::make_unique<InstantWaiter>(&pauses));
 
   std::string bytes;
   std::string error;
-  EXPECT_EQ(disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
-            ExistingFile::kReadOnly)
+  EXPECT_EQ(
+      disk->ReadExistingFile(games.Path(kMiddle), 1 << 18, &bytes, &error),
+      ExistingFile::kReadOnly)
       << error;
   const GroupWritten done = disk->WriteFilesAtomically(games.files);
 
@@ -361,8 +366,8 @@ TEST(HeldFileForRemovalTest, TheRemovalWaitsForAMomentOnly) {
     if (for_good) {
       waiter = std::make_unique<InstantWaiter>(&pauses);
     } else {
-      waiter = std::make_unique<ReleasingWaiter>(&pauses,
-                                                 [&] { holder.Release(); });
+      waiter =
+          std::make_unique<ReleasingWaiter>(&pauses, [&] { holder.Release(); });
     }
     std::unique_ptr<Disk> disk = MakeWin32Disk(
         std::make_unique<ScratchFlushes>(nullptr), std::move(waiter));
@@ -386,7 +391,8 @@ TEST(HeldFileForRemovalTest, TheRemovalWaitsForAMomentOnly) {
 }
 
 // Which errors are another program's moment, by what stands at the name.
-TEST(HeldForAMomentTest, ADeniedAccessIsAMomentUnlessTheFileIsReadOnlyOrAFolder) {
+TEST(HeldForAMomentTest,
+     ADeniedAccessIsAMomentUnlessTheFileIsReadOnlyOrAFolder) {
   TempFolder root;
   const std::string plain = root / "plain.ini";
   const std::string read_only = root / "read-only.ini";

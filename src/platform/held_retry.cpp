@@ -51,14 +51,13 @@ HeldRetry::Clock::duration HeldRetry::TakePause(Clock::duration wanted,
   const Clock::time_point now = waiter_->Now();
   std::lock_guard<std::mutex> lock(mutex_);
   if (now > counted_until_) {
-    const Clock::duration back = (now - counted_until_) /
-                                 std::max(limits_.refill_divisor, 1);
+    const Clock::duration back =
+        (now - counted_until_) / std::max(limits_.refill_divisor, 1);
     available_ = std::min(available_ + back, limits_.budget);
     counted_until_ = now;
   }
-  const Clock::duration pause =
-      std::max(std::min({wanted, deadline - now, available_}),
-               Clock::duration::zero());
+  const Clock::duration pause = std::max(
+      std::min({wanted, deadline - now, available_}), Clock::duration::zero());
   available_ -= pause;
   return pause;
 }

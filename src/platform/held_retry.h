@@ -55,8 +55,7 @@ class HeldRetry {
   // The pause to make now, at most `wanted` and what is left of this
   // call's time until `deadline`, taken from the budget; zero when none is
   // left.
-  Clock::duration TakePause(Clock::duration wanted,
-                            Clock::time_point deadline);
+  Clock::duration TakePause(Clock::duration wanted, Clock::time_point deadline);
 
   const std::unique_ptr<Waiter> waiter_;
   const Limits limits_;

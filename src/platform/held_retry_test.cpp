@@ -60,8 +60,8 @@ struct RetryCase {
   const char* name;
   int failures;  // before the call succeeds; -1: it never does
   unsigned long code;
-  int attempts;                // the calls made
-  unsigned long result;        // what the run gives back
+  int attempts;          // the calls made
+  unsigned long result;  // what the run gives back
 };
 
 void PrintTo(const RetryCase& row, std::ostream* os) { *os << row.name; }
@@ -77,14 +77,14 @@ TEST_P(HeldRetryTest, PausesDoubleWithinTheCallsTime) {
   HeldRetry retry(std::make_unique<FakeWaiter>(&pauses), limits);
   Call call{row.failures < 0 ? 1000000 : row.failures, row.code};
 
-  const unsigned long result =
-      retry.Run([&call] { return call(); }, IsHeld);
+  const unsigned long result = retry.Run([&call] { return call(); }, IsHeld);
 
   EXPECT_EQ(result, row.result);
   EXPECT_EQ(call.attempts, row.attempts);
   ASSERT_EQ(pauses.size(), static_cast<std::size_t>(row.attempts - 1));
   for (std::size_t i = 0; i < pauses.size(); ++i) {
-    const Clock::duration before = i == 0 ? limits.first_pause / 2 : pauses[i - 1];
+    const Clock::duration before =
+        i == 0 ? limits.first_pause / 2 : pauses[i - 1];
     EXPECT_GT(pauses[i], Clock::duration::zero()) << i;
     EXPECT_LE(pauses[i], std::min(before * 2, limits.longest_pause)) << i;
     // Only the last pause is cut short, by the end of the call's time.
@@ -107,11 +107,10 @@ const RetryCase kRetryCases[] = {
     {"NoMomentIsNotTriedAgain", 5, kNoMoment, 1, kNoMoment},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeldRetryTest, ::testing::ValuesIn(kRetryCases),
-    [](const ::testing::TestParamInfo<RetryCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, HeldRetryTest, ::testing::ValuesIn(kRetryCases),
+                         [](const ::testing::TestParamInfo<RetryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The calls share one budget of waiting: once it is spent, a held file
 // fails at its first attempt, until the time that passes brings some back.
@@ -124,8 +123,7 @@ TEST(HeldRetryBudgetTest, CallsShareABudgetThatComesBackWithTime) {
   HeldRetry retry(std::move(owned), limits);
   const auto held_for_good = [&retry] {
     Call call{1000000, kHeld};
-    const unsigned long result =
-        retry.Run([&call] { return call(); }, IsHeld);
+    const unsigned long result = retry.Run([&call] { return call(); }, IsHeld);
     EXPECT_EQ(result, kHeld);
     return call.attempts;
   };

@@ -104,8 +104,8 @@ std::size_t Utf16Length(std::string_view utf8) {
   return units;
 }
 
-PathFault WindowsCallPath(std::string_view path, std::string_view current_folder,
-                          std::string* out) {
+PathFault WindowsCallPath(std::string_view path,
+                          std::string_view current_folder, std::string* out) {
   // Already extended ("\\?\") or a device ("\\.\"): the caller means it so.
   if (path.size() >= 4 && IsShare(path) && (path[2] == '?' || path[2] == '.') &&
       IsSeparator(path[3])) {
@@ -115,8 +115,8 @@ PathFault WindowsCallPath(std::string_view path, std::string_view current_folder
   }
   // The absolute form: from the current folder unless the path has a root.
   std::string absolute;
-  if (IsShare(path) || (HasDrive(path) && path.size() > 2 &&
-                        IsSeparator(path[2]))) {
+  if (IsShare(path) ||
+      (HasDrive(path) && path.size() > 2 && IsSeparator(path[2]))) {
     absolute = std::string(path);
   } else if (HasDrive(path)) {
     // "C:name": from the current folder when it is on that drive, else from

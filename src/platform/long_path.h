@@ -19,8 +19,8 @@ inline constexpr std::size_t kLongestPath = 32767;
 
 enum class PathFault {
   kNone,
-  kTooLong,            // longer than kLongestPath even in the extended form
-  kRefusedCharacter,   // a character Windows refuses in a name
+  kTooLong,           // longer than kLongestPath even in the extended form
+  kRefusedCharacter,  // a character Windows refuses in a name
 };
 
 // The message for a fault, without the path (the caller names it).
@@ -37,7 +37,7 @@ std::size_t Utf16Length(std::string_view utf8);
 // end a name dropped (as the classic calls drop them), and given the
 // extended-length prefix. Returns kNone with the path in `out`, else the
 // fault.
-PathFault WindowsCallPath(std::string_view path, std::string_view current_folder,
-                          std::string* out);
+PathFault WindowsCallPath(std::string_view path,
+                          std::string_view current_folder, std::string* out);
 
 }  // namespace qv

@@ -7,7 +7,8 @@
 namespace qv {
 namespace {
 
-// Names of 49 letters and a separator each, `count` of them: "n0aaa...\n1aaa...".
+// Names of 49 letters and a separator each, `count` of them:
+// "n0aaa...\n1aaa...".
 std::string Names(int count, char separator = '\\') {
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -38,7 +39,8 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 const Case kCases[] = {
-    {"ShortAbsoluteAsItIs", "C:\\emu\\mame.exe", "C:\\work", "C:\\emu\\mame.exe"},
+    {"ShortAbsoluteAsItIs", "C:\\emu\\mame.exe", "C:\\work",
+     "C:\\emu\\mame.exe"},
     {"ShortRelativeAsItIs", "emu/mame.exe", "C:\\work", "emu/mame.exe"},
     {"ShortWithDotsAsItIs", "C:\\emu\\..\\x\\.\\mame.exe", "C:\\work",
      "C:\\emu\\..\\x\\.\\mame.exe"},
@@ -90,7 +92,8 @@ const Case kCases[] = {
     {"AtTheLongestExtended",
      "C:\\" + Names(654) + "\\" + std::string(32767 - 7 - 654 * 50, 'z'),
      "C:\\work",
-     "\\\\?\\C:\\" + Names(654) + "\\" + std::string(32767 - 7 - 654 * 50, 'z')},
+     "\\\\?\\C:\\" + Names(654) + "\\" +
+         std::string(32767 - 7 - 654 * 50, 'z')},
     {"PastTheLongestExtended",
      "C:\\" + Names(654) + "\\" + std::string(32767 - 7 - 654 * 50 + 1, 'z'),
      "C:\\work", "", PathFault::kTooLong},
@@ -111,9 +114,10 @@ TEST_P(LongPathTest, GivesTheFormACallTakes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LongPathTest, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, LongPathTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv

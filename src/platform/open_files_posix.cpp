@@ -8,7 +8,8 @@ namespace qv {
 
 std::uint64_t OpenFilesLimit() {
   struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
     return 0;
   }
   return static_cast<std::uint64_t>(limit.rlim_cur);

@@ -57,7 +57,8 @@ TEST(PathsTest, TheListingCacheFollowsXdgCacheHome) {
       {root / "a file", root / "home/.cache/quorvane-tool"},
   };
   const std::optional<std::string> home =
-      getenv("HOME") ? std::optional<std::string>(getenv("HOME")) : std::nullopt;
+      getenv("HOME") ? std::optional<std::string>(getenv("HOME"))
+                     : std::nullopt;
   const std::optional<std::string> cache =
       getenv("XDG_CACHE_HOME")
           ? std::optional<std::string>(getenv("XDG_CACHE_HOME"))
@@ -86,9 +87,8 @@ TEST(PathsTest, TheListingCacheFollowsXdgCacheHome) {
 
 // As the emulator expands the folders of its paths on POSIX.
 TEST(PathsTest, VariablesExpandAsTheEmulatorExpandsThem) {
-  const VariableLookup variable =
-      Variables({{"HOME", "/home/ann"}, {"GAMES", "/srv/games"},
-                 {"EMPTY", ""}});
+  const VariableLookup variable = Variables(
+      {{"HOME", "/home/ann"}, {"GAMES", "/srv/games"}, {"EMPTY", ""}});
   struct Row {
     const char* text;
     const char* expanded;
@@ -98,17 +98,17 @@ TEST(PathsTest, VariablesExpandAsTheEmulatorExpandsThem) {
       {"${HOME}/.mame", "/home/ann/.mame"},
       {"~/.mame", "/home/ann/.mame"},
       {"~", "/home/ann"},
-      {"~ann/.mame", "~ann/.mame"},    // only a tilde alone is the home
-      {"/a/~/b", "/a/~/b"},            // only a leading one
+      {"~ann/.mame", "~ann/.mame"},  // only a tilde alone is the home
+      {"/a/~/b", "/a/~/b"},          // only a leading one
       {"$GAMES/ini;$HOME", "/srv/games/ini;/home/ann"},
-      {"$UNSET/ini", "/ini"},          // an unset variable is nothing
+      {"$UNSET/ini", "/ini"},  // an unset variable is nothing
       {"${UNSET}x", "x"},
       {"$EMPTY/ini", "/ini"},
-      {"$HOMEx/ini", "/ini"},          // the longest name counts
-      {"cost $5", "cost "},            // a digit starts a name too
-      {"a$-b", "a$-b"},                // a `$` before anything else stays
+      {"$HOMEx/ini", "/ini"},  // the longest name counts
+      {"cost $5", "cost "},    // a digit starts a name too
+      {"a$-b", "a$-b"},        // a `$` before anything else stays
       {"end$", "end$"},
-      {"${HOME", "${HOME"},            // no end to the name: as written
+      {"${HOME", "${HOME"},  // no end to the name: as written
       {"", ""},
   };
   for (const Row& row : rows) {
@@ -117,11 +117,11 @@ TEST(PathsTest, VariablesExpandAsTheEmulatorExpandsThem) {
 }
 
 TEST(PathsTest, AProgramNamedAloneIsLookedUpAsAShellDoes) {
-  const ProgramSearch search = SystemProgramSearch(
-      Variables({{"PATH", "/usr/local/bin::/usr/games:"}}));
+  const ProgramSearch search =
+      SystemProgramSearch(Variables({{"PATH", "/usr/local/bin::/usr/games:"}}));
   // An empty entry, first, last or between, is the current folder.
-  EXPECT_EQ(search.folders,
-            (std::vector<std::string>{"/usr/local/bin", ".", "/usr/games", "."}));
+  EXPECT_EQ(search.folders, (std::vector<std::string>{"/usr/local/bin", ".",
+                                                      "/usr/games", "."}));
   EXPECT_TRUE(search.extensions.empty());
   EXPECT_EQ(ProgramCandidates("mame", search),
             (std::vector<std::string>{"/usr/local/bin/mame", "./mame",

@@ -85,8 +85,7 @@ bool IsAbsolutePath(std::string_view path) {
 }
 
 bool HasFolderPart(std::string_view path) {
-  return path.find_first_of("\\/") != std::string_view::npos ||
-         IsDrive(path);
+  return path.find_first_of("\\/") != std::string_view::npos || IsDrive(path);
 }
 
 std::string FullPath(std::string_view path) {
@@ -94,9 +93,9 @@ std::string FullPath(std::string_view path) {
   if (!Widen(path, &wide)) return WithBackslashes(std::string(path));
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetFullPathNameW(wide.c_str(),
-                                     static_cast<DWORD>(buffer.size()),
-                                     buffer.data(), nullptr);
+    const DWORD n =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
+                         buffer.data(), nullptr);
     if (n == 0) return WithBackslashes(std::string(path));
     if (n < buffer.size()) {
       return Narrow(std::wstring_view(buffer.data(), n));
@@ -111,8 +110,8 @@ std::optional<std::string> SystemVariable(const std::string& name) {
   std::vector<wchar_t> buffer(256);
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(
-        wide_name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(),
+                                            static_cast<DWORD>(buffer.size()));
     if (n == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();

@@ -57,12 +57,11 @@ TEST(Win32PathsTest, BothSeparatorsDrivesAndShares) {
   EXPECT_TRUE(MakeRealDisk()->FolderExists(ProgramFolder())) << self;
 }
 
-
 // As the emulator expands the folders of its paths on Windows: the system's
 // own rule, %NAME%, an unknown name left as written.
 TEST(Win32PathsTest, VariablesExpandAsTheSystemExpandsThem) {
-  const VariableLookup variable = Variables(
-      {{"USERPROFILE", "C:\\Users\\ann"}, {"GAMES", "D:\\games"}});
+  const VariableLookup variable =
+      Variables({{"USERPROFILE", "C:\\Users\\ann"}, {"GAMES", "D:\\games"}});
   struct Row {
     const char* text;
     const char* expanded;
@@ -86,8 +85,8 @@ TEST(Win32PathsTest, AProgramNamedAloneIsLookedUpAsTheCommandPromptDoes) {
   const ProgramSearch search = SystemProgramSearch(Variables(
       {{"PATH", "C:\\Windows;;\"D:\\My Games\";"}, {"PATHEXT", ".COM;.EXE"}}));
   // The current folder first, then the PATH.
-  EXPECT_EQ(search.folders, (std::vector<std::string>{
-                                ".", "C:\\Windows", "D:\\My Games"}));
+  EXPECT_EQ(search.folders,
+            (std::vector<std::string>{".", "C:\\Windows", "D:\\My Games"}));
   EXPECT_EQ(search.extensions, (std::vector<std::string>{".COM", ".EXE"}));
   EXPECT_EQ(ProgramCandidates("mame", search),
             (std::vector<std::string>{

@@ -112,7 +112,8 @@ std::vector<char*> Argv(const std::string& program,
                         const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
@@ -144,9 +145,9 @@ int BecomeChild(const char* path, char* const* argv, int stdout_fd,
     if (signal == SIGKILL || signal == SIGSTOP) continue;
     struct sigaction current;
     if (sigaction(signal, nullptr, &current) != 0) continue;
-    const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
-                        (current.sa_handler != SIG_DFL &&
-                         current.sa_handler != SIG_IGN);
+    const bool caught =
+        (current.sa_flags & SA_SIGINFO) != 0 ||
+        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
     if (caught || signal == SIGPIPE) {
       struct sigaction fresh {};
       fresh.sa_handler = SIG_DFL;
@@ -170,9 +171,8 @@ int BecomeChild(const char* path, char* const* argv, int stdout_fd,
   if (in < 0) return errno;
   // dup2 onto itself would keep close-on-exec: a descriptor already in its
   // place loses the flag instead.
-  const int places[3][2] = {{in, STDIN_FILENO},
-                            {out, STDOUT_FILENO},
-                            {err, STDERR_FILENO}};
+  const int places[3][2] = {
+      {in, STDIN_FILENO}, {out, STDOUT_FILENO}, {err, STDERR_FILENO}};
   for (const auto& [from, to] : places) {
     if (from == to) {
       if (fcntl(to, F_SETFD, 0) != 0) return errno;
@@ -234,7 +234,8 @@ pid_t SpawnChild(const std::string& program,
   }
   int failure = 0;
   ssize_t n;
-  while ((n = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  while ((n = read(report[0], &failure, sizeof failure)) < 0 &&
+         errno == EINTR) {
   }
   close(report[0]);
   if (n == static_cast<ssize_t>(sizeof failure)) {
@@ -289,8 +290,7 @@ class OutputCopy {
         return Fail(errno);
       }
       char buffer[1 << 16];
-      const ssize_t n =
-          read(pipe_, buffer, std::min(sizeof buffer, most));
+      const ssize_t n = read(pipe_, buffer, std::min(sizeof buffer, most));
       if (n == 0) return Close();
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -298,8 +298,8 @@ class OutputCopy {
         return Fail(errno);
       }
       for (ssize_t at = 0; at < n;) {
-        const ssize_t put = write(file_, buffer + at,
-                                  static_cast<std::size_t>(n - at));
+        const ssize_t put =
+            write(file_, buffer + at, static_cast<std::size_t>(n - at));
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return Fail(errno);
         at += put;
@@ -458,9 +458,8 @@ class Children {
         std::lock_guard<std::mutex> lock(mutex_);
         // Seen but not yet reaped, so that its group can still be named.
         siginfo_t info{};
-        const int seen =
-            waitid(P_PID, static_cast<id_t>(pid), &info,
-                   WEXITED | WNOHANG | WNOWAIT);
+        const int seen = waitid(P_PID, static_cast<id_t>(pid), &info,
+                                WEXITED | WNOHANG | WNOWAIT);
         if (seen != 0 && errno != EINTR) {
           const int saved = errno;
           pids_.erase(pid);
@@ -520,7 +519,7 @@ class Children {
 
  private:
   std::mutex mutex_;
-  std::set<pid_t> pids_;  // started, not yet reaped
+  std::set<pid_t> pids_;    // started, not yet reaped
   std::set<pid_t> groups_;  // leaders of groups of their own, not yet reaped
   bool stopping_ = false;
   bool killing_ = false;
@@ -568,7 +567,7 @@ class PipeSource : public ByteSource {
 class PosixRunningProcess : public RunningProcess {
  public:
   PosixRunningProcess(std::shared_ptr<Children> children, pid_t pid,
-                     int output_fd, int error_fd)
+                      int output_fd, int error_fd)
       : children_(std::move(children)),
         pid_(pid),
         errors_(error_fd),
@@ -688,7 +687,8 @@ class PosixProcessRunner : public SystemRunner {
       *outcome = CouldNotStart(error);
       return nullptr;
     }
-    const pid_t pid = children_->Spawn(program, args, output[1], errors[1], &error);
+    const pid_t pid =
+        children_->Spawn(program, args, output[1], errors[1], &error);
     close(output[1]);
     close(errors[1]);
     if (pid < 0) {
@@ -698,7 +698,7 @@ class PosixProcessRunner : public SystemRunner {
       return nullptr;
     }
     return std::make_unique<PosixRunningProcess>(children_, pid, output[0],
-                                                errors[0]);
+                                                 errors[0]);
   }
 
   void Stop(bool at_once) override { children_->Stop(at_once); }

@@ -49,7 +49,8 @@ Ran RunScript(const test::TempDir& dir, const std::string& script,
   if (!child) return ran;
   char buffer[4096];
   std::string error;
-  for (std::ptrdiff_t n; (n = child->Output().Read(buffer, sizeof buffer, &error)) > 0;) {
+  for (std::ptrdiff_t n;
+       (n = child->Output().Read(buffer, sizeof buffer, &error)) > 0;) {
     ran.output.append(buffer, static_cast<std::size_t>(n));
   }
   ran.outcome = child->Wait();
@@ -113,18 +114,20 @@ TEST_P(PosixProcessTest, AChildThatSaysNothingLeavesNoMessages) {
   EXPECT_EQ(ran.outcome.messages, "");
 }
 
-TEST_P(PosixProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFor) {
+TEST_P(PosixProcessTest,
+       AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFor) {
   // The background child keeps the error pipe open long after the program
   // ends; the wait ends with the program.
   const std::string pid_file = dir_.Join("background.pid");
-  const Ran ran = RunScript(
-      dir_,
-      "#!/bin/sh\n"
-      "sleep 3600 >/dev/null </dev/null &\n"
-      "echo $! > '" + pid_file + "'\n"
-      "echo 'started a helper' >&2\n"
-      "echo listing\n",
-      GetParam());
+  const Ran ran = RunScript(dir_,
+                            "#!/bin/sh\n"
+                            "sleep 3600 >/dev/null </dev/null &\n"
+                            "echo $! > '" +
+                                pid_file +
+                                "'\n"
+                                "echo 'started a helper' >&2\n"
+                                "echo listing\n",
+                            GetParam());
   const std::string background = test::ReadFileBytes(pid_file);
   if (!background.empty()) kill(std::stoi(background), SIGKILL);
   EXPECT_TRUE(ran.outcome.Succeeded()) << ran.outcome.Describe();
@@ -139,11 +142,10 @@ TEST_P(PosixProcessTest, AProgramLeavingItsErrorsToABackgroundChildIsNotWaitedFo
 TEST_P(PosixProcessTest, AStopOrAKillEndsWhatTheChildStarted) {
   const std::string pid_file = dir_.Join("started.pid");
   const std::string program = dir_.Join("wrapper");
-  test::WriteFileBytes(
-      program,
-      "#!/bin/sh\necho part\n"
-      "sh -c 'trap \"\" TERM; echo $$ > \"" + pid_file +
-          "\"; exec sleep 600'\n");
+  test::WriteFileBytes(program,
+                       "#!/bin/sh\necho part\n"
+                       "sh -c 'trap \"\" TERM; echo $$ > \"" +
+                           pid_file + "\"; exec sleep 600'\n");
   chmod(program.c_str(), 0755);
   enum class How { kStop, kStopAtOnce, kKill };
   for (const How how : {How::kStop, How::kStopAtOnce, How::kKill}) {
@@ -188,8 +190,8 @@ TEST_P(PosixProcessTest, AStopOrAKillEndsWhatTheChildStarted) {
     EXPECT_FALSE(outcome.Succeeded()) << outcome.Describe();
     const std::string started = test::ReadFile(pid_file);
     ASSERT_FALSE(started.empty());
-    EXPECT_TRUE(test::WaitUntilEnded(std::stol(started),
-                                     std::chrono::seconds(5)))
+    EXPECT_TRUE(
+        test::WaitUntilEnded(std::stol(started), std::chrono::seconds(5)))
         << "the program the child started outlives it";
     test::KillOutright(std::stol(started));
   }
@@ -221,11 +223,12 @@ TEST(PosixProcessOutputTest, AnOutputTheFileCannotTakeEndsTheChild) {
                                    std::string(std::strerror(ENOSPC))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothWays, PosixProcessTest, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) {
-      return info.param ? std::string("Streamed") : std::string("IntoAFile");
-    });
+INSTANTIATE_TEST_SUITE_P(BothWays, PosixProcessTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Streamed")
+                                             : std::string("IntoAFile");
+                         });
 
 }  // namespace
 }  // namespace qv

@@ -19,13 +19,13 @@
 namespace qv {
 namespace {
 
-using ::testing::HasSubstr;
 using test::InstallFakeEmulator;
 using test::ProgramFileName;
 using test::ReadFile;
 using test::TempFolder;
 using test::WithoutCarriageReturns;
 using test::WriteFile;
+using ::testing::HasSubstr;
 
 std::string ReadAll(ByteSource& source) {
   std::string out;
@@ -49,7 +49,8 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
   for (const auto& entry :
        std::filesystem::directory_iterator(Utf8Path(folder))) {
     const std::u8string name = entry.path().filename().u8string();
-    if (name.rfind(u8".qv-", 0) == 0) found.emplace_back(name.begin(), name.end());
+    if (name.rfind(u8".qv-", 0) == 0)
+      found.emplace_back(name.begin(), name.end());
   }
   return found;
 }
@@ -70,22 +71,31 @@ class ProcessTest : public ::testing::Test {
 };
 
 TEST_F(ProcessTest, ArgumentsReachTheChildAsTheyWere) {
-  const std::vector<std::string> args = {
-      "-listinfo", "", "two words", "say \"hi\"", "\\", "ends with \\",
-      "C:\\Program Files\\Emu\\", "a\\\"b", "%PATH% & | < > ^ ;",
-      "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "tab\there"};
+  const std::vector<std::string> args = {"-listinfo",
+                                         "",
+                                         "two words",
+                                         "say \"hi\"",
+                                         "\\",
+                                         "ends with \\",
+                                         "C:\\Program Files\\Emu\\",
+                                         "a\\\"b",
+                                         "%PATH% & | < > ^ ;",
+                                         "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+                                         "tab\there"};
   const std::string log = dir_ / "args.log";
   const std::string emulator = Emulator("* args " + log + "\n");
   std::string expected;
   for (const std::string& a : args) expected += "[" + a + "]";
   expected += "\n";
 
-  const ProcessOutcome ran = runner_->RunToFile(emulator, args, dir_ / "out", &listing_);
+  const ProcessOutcome ran =
+      runner_->RunToFile(emulator, args, dir_ / "out", &listing_);
   EXPECT_TRUE(ran.Succeeded()) << ran.Describe();
   EXPECT_EQ(ReadFile(log), expected);
 
   ProcessOutcome outcome;
-  std::unique_ptr<RunningProcess> child = runner_->Start(emulator, args, &outcome);
+  std::unique_ptr<RunningProcess> child =
+      runner_->Start(emulator, args, &outcome);
   ASSERT_TRUE(child) << outcome.Describe();
   EXPECT_TRUE(child->Wait().Succeeded());
   EXPECT_EQ(ReadFile(log), expected + expected);
@@ -98,8 +108,8 @@ TEST_F(ProcessTest, OutputReachesTheFileAndThePipe) {
   const std::string emulator =
       Emulator("-listinfo out " + (dir_ / "listing.txt") + "\n");
 
-  const ProcessOutcome ran =
-      runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "listinfo2.txt", &listing_);
+  const ProcessOutcome ran = runner_->RunToFile(
+      emulator, {"-listinfo"}, dir_ / "listinfo2.txt", &listing_);
   EXPECT_TRUE(ran.Succeeded()) << ran.Describe();
   EXPECT_EQ(WithoutCarriageReturns(ReadFile(dir_ / "listinfo2.txt")), listing);
 
@@ -167,7 +177,8 @@ TEST_F(ProcessTest, TheFileWrittenIsHandedBackWhereverItsNameLeadsTo) {
               row.saved ? "listing\n" : "")
         << row.output;
     listing_.reset();
-    EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty()) << row.output;
+    EXPECT_THAT(TemporaryFiles(dir_.path()), ::testing::IsEmpty())
+        << row.output;
   }
 }
 
@@ -189,7 +200,8 @@ TEST_P(ProcessStopTest, AStopEndsTheChildrenAndWhatWaitsOnThem) {
   char buffer[256];
   std::string error;
   while (WithoutCarriageReturns(got) != "first part\n") {
-    const std::ptrdiff_t n = child->Output().Read(buffer, sizeof buffer, &error);
+    const std::ptrdiff_t n =
+        child->Output().Read(buffer, sizeof buffer, &error);
     ASSERT_GT(n, 0) << error;
     got.append(buffer, static_cast<std::size_t>(n));
   }
@@ -272,7 +284,8 @@ TEST_P(ProcessStopTest, KillEndsOneChildAndItsOutput) {
   killer.join();
   const ProcessOutcome ended = child->Wait();
   EXPECT_EQ(ended.kind, ProcessOutcome::Kind::kSignalled) << ended.Describe();
-  EXPECT_THAT(WithoutCarriageReturns(got), ::testing::AnyOf("", "first part\n"));
+  EXPECT_THAT(WithoutCarriageReturns(got),
+              ::testing::AnyOf("", "first part\n"));
   // The runner goes on starting children.
   std::unique_ptr<RunningProcess> next =
       runner_->Start(Emulator("* exit 0\n"), {"-listxml"}, &outcome);
@@ -319,8 +332,8 @@ TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
   for (const Row& row : rows) {
     const std::string emulator = Emulator(row.script);
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<PendingOutput> pending =
-        runner_->StartCapture(emulator, {"-showconfig"}, row.max_bytes, row.max_ms);
+    std::unique_ptr<PendingOutput> pending = runner_->StartCapture(
+        emulator, {"-showconfig"}, row.max_bytes, row.max_ms);
     ASSERT_TRUE(pending) << row.what;
     const CapturedOutput captured = pending->Collect();
     pending.reset();
@@ -333,11 +346,13 @@ TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
         << row.what;
     EXPECT_LE(captured.output.size(), row.max_bytes) << row.what;
     if (!row.too_long) {
-      EXPECT_EQ(WithoutCarriageReturns(captured.output), row.output) << row.what;
+      EXPECT_EQ(WithoutCarriageReturns(captured.output), row.output)
+          << row.what;
     }
     EXPECT_EQ(captured.outcome.messages, "") << row.what;
     // Never much past the time limit, also when the child is killed.
-    EXPECT_LT(took, std::chrono::milliseconds(row.max_ms) + std::chrono::seconds(5))
+    EXPECT_LT(took,
+              std::chrono::milliseconds(row.max_ms) + std::chrono::seconds(5))
         << row.what;
     // The folder, the program in it included, can then be removed: the
     // child is gone.
@@ -348,8 +363,9 @@ TEST_F(ProcessTest, ACaptureStaysWithinItsLimits) {
 
   // A program that cannot start says so when collected.
   const CapturedOutput missing =
-      runner_->StartCapture(dir_ / ProgramFileName("missing"), {"-showconfig"},
-                            1024, 1000)
+      runner_
+          ->StartCapture(dir_ / ProgramFileName("missing"), {"-showconfig"},
+                         1024, 1000)
           ->Collect();
   EXPECT_EQ(missing.outcome.kind, ProcessOutcome::Kind::kCouldNotStart);
   EXPECT_FALSE(missing.outcome.error.empty());
@@ -427,8 +443,8 @@ TEST_F(ProcessTest, HowAChildEndedIsTold) {
   };
   for (const Row& row : rows) {
     const std::string emulator = Emulator(row.script);
-    const ProcessOutcome ran =
-        runner_->RunToFile(emulator, {"-listinfo"}, dir_ / "out.txt", &listing_);
+    const ProcessOutcome ran = runner_->RunToFile(emulator, {"-listinfo"},
+                                                  dir_ / "out.txt", &listing_);
     EXPECT_EQ(ran.kind, row.kind) << row.script;
     EXPECT_EQ(ran.Describe(), row.described) << row.script;
     ProcessOutcome outcome;
@@ -439,8 +455,8 @@ TEST_F(ProcessTest, HowAChildEndedIsTold) {
   }
 
   // A crash is never a success, whichever way the system reports it.
-  const ProcessOutcome crashed =
-      runner_->RunToFile(Emulator("* crash\n"), {"-listinfo"}, dir_ / "o.txt", &listing_);
+  const ProcessOutcome crashed = runner_->RunToFile(
+      Emulator("* crash\n"), {"-listinfo"}, dir_ / "o.txt", &listing_);
   EXPECT_FALSE(crashed.Succeeded()) << crashed.Describe();
   EXPECT_NE(crashed.kind, ProcessOutcome::Kind::kCouldNotStart);
 }

@@ -103,7 +103,8 @@ class Children {
       return nullptr;
     }
     const HANDLE job = MakeEndingJob();
-    const HANDLE process = SpawnChild(program, args, output, errors, error, job);
+    const HANDLE process =
+        SpawnChild(program, args, output, errors, error, job);
     if (process == nullptr) {
       if (job != nullptr) CloseHandle(job);
       return nullptr;
@@ -125,7 +126,8 @@ class Children {
       return nullptr;
     }
     *job = MakeEndingJob();
-    const HANDLE process = SpawnChild(program, args, output, errors, error, *job);
+    const HANDLE process =
+        SpawnChild(program, args, output, errors, error, *job);
     if (process == nullptr) {
       if (*job != nullptr) CloseHandle(*job);
       *job = nullptr;
@@ -225,8 +227,9 @@ class Children {
         }
         const auto since = terminated ? terminated : asked;
         if (since) {
-          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-              kGrace - (now - *since));
+          const auto left =
+              std::chrono::duration_cast<std::chrono::milliseconds>(
+                  kGrace - (now - *since));
           timeout = static_cast<DWORD>(std::max<long long>(left.count(), 1));
         }
       }
@@ -267,8 +270,8 @@ class Children {
   // gave it none): the system ends the job when the program ends, also
   // when the program is ended outright.
   std::map<HANDLE, HANDLE> processes_;
-  std::set<HANDLE> killed_;     // of those, the ones Kill ended
-  std::set<HANDLE> jobs_;       // the jobs of questions on the side
+  std::set<HANDLE> killed_;  // of those, the ones Kill ended
+  std::set<HANDLE> jobs_;    // the jobs of questions on the side
   bool stopping_ = false;
   bool killing_ = false;
   HANDLE stop_;
@@ -439,8 +442,11 @@ class Win32CaptureChild : public CaptureChild {
     // A system that could not put it in its job still ends it.
     if (job_ != nullptr) TerminateJobObject(job_, kTerminatedStatus);
     TerminateProcess(process_, kTerminatedStatus);
-    WaitForSingleObject(process_, static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kGrace).count()));
+    WaitForSingleObject(
+        process_,
+        static_cast<DWORD>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kGrace)
+                .count()));
     ProcessOutcome outcome;
     outcome.kind = ProcessOutcome::Kind::kSignalled;
     outcome.code = static_cast<int>(kTerminatedStatus);
@@ -479,8 +485,8 @@ class Win32ProcessRunner : public SystemRunner {
     }
     OwnedHandle errors_reader(errors_ours);
     OwnedHandle errors_writer(errors_childs);
-    const HANDLE process = children_->Spawn(
-        program, args, output_writer.get(), errors_writer.get(), &why);
+    const HANDLE process = children_->Spawn(program, args, output_writer.get(),
+                                            errors_writer.get(), &why);
     // The child's copies are the only writers left.
     output_writer.Reset();
     errors_writer.Reset();
@@ -515,10 +521,10 @@ class Win32ProcessRunner : public SystemRunner {
       return std::make_unique<NotStarted>(CouldNotStart(why));
     }
     std::shared_ptr<Children> children = children_;
-    return CollectInBackground(
-        std::make_unique<Win32CaptureChild>(children_, process, job,
-                                            reader.Release()),
-        max_bytes, max_ms, [children] { return children->Stopping(); });
+    return CollectInBackground(std::make_unique<Win32CaptureChild>(
+                                   children_, process, job, reader.Release()),
+                               max_bytes, max_ms,
+                               [children] { return children->Stopping(); });
   }
 
  protected:
@@ -531,10 +537,9 @@ class Win32ProcessRunner : public SystemRunner {
     HANDLE child_file = nullptr;
     HANDLE errors_ours = nullptr;
     HANDLE errors_childs = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(),
-                         reinterpret_cast<HANDLE>(file),
-                         GetCurrentProcess(), &child_file, GENERIC_WRITE,
-                         TRUE, 0)) {
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file),
+                         GetCurrentProcess(), &child_file, GENERIC_WRITE, TRUE,
+                         0)) {
       return CouldNotStart(Win32ErrorText(GetLastError()));
     }
     OwnedHandle child_output(child_file);
@@ -542,8 +547,8 @@ class Win32ProcessRunner : public SystemRunner {
       return CouldNotStart(why);
     }
     OwnedHandle child_errors(errors_childs);
-    const HANDLE process = children_->Spawn(
-        program, args, child_output.get(), child_errors.get(), &why);
+    const HANDLE process = children_->Spawn(program, args, child_output.get(),
+                                            child_errors.get(), &why);
     child_output.Reset();
     child_errors.Reset();
     ErrorCapture capture(errors_ours);

@@ -11,9 +11,8 @@ namespace qv {
 
 // One read of at most `size` bytes into `buffer`: the count read, 0 at the
 // end, or -1 with the system's text in `error`.
-using ReadCall =
-    std::function<std::ptrdiff_t(char* buffer, std::size_t size,
-                                 std::string* error)>;
+using ReadCall = std::function<std::ptrdiff_t(char* buffer, std::size_t size,
+                                              std::string* error)>;
 
 // Reads an open file through `read` into `bytes` (set only with kFile).
 // `size` is its size as the system last gave it; the file may grow while it

@@ -141,9 +141,7 @@ void StopSignals::StopWatching() {
   state_->watcher.watching = false;
 }
 
-bool StopSignals::Arrived() const {
-  return state_->watcher.arrived.load() > 0;
-}
+bool StopSignals::Arrived() const { return state_->watcher.arrived.load() > 0; }
 
 bool StopSignals::Settle() {
   Watcher& w = state_->watcher;

@@ -37,12 +37,12 @@ NativeFile CreateTemporaryFile(const std::string& folder,
                                std::uint64_t& counter, std::string* path,
                                SystemError* error) {
   for (int attempt = 0;; ++attempt) {
-    *path = JoinPath(folder, TemporaryFileName(
-                                 static_cast<std::uint64_t>(getpid()),
-                                 counter++));
-    const int fd = open(path->c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
+    *path = JoinPath(
+        folder,
+        TemporaryFileName(static_cast<std::uint64_t>(getpid()), counter++));
+    const int fd =
+        open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+             0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt > 100) {
       error->number = errno;

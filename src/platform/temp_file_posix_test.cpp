@@ -72,7 +72,8 @@ TEST(LeftoverTemporaryFilesTest, OnlyThoseOfProcessesThatAreGoneGo) {
       Name(gone, 1),
       Name(gone, 2),
   };
-  for (std::size_t i = 0; i < 6; ++i) test::WriteFileBytes(dir.Join(kept[i]), "x");
+  for (std::size_t i = 0; i < 6; ++i)
+    test::WriteFileBytes(dir.Join(kept[i]), "x");
   ASSERT_EQ(mkdir(dir.Join(kept[6]).c_str(), 0755), 0);
   ASSERT_EQ(symlink("listing.txt", dir.Join(kept[7]).c_str()), 0);
   const std::vector<std::string> left = {Name(gone, 0), Name(gone, 7),

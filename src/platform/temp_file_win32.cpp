@@ -33,17 +33,17 @@ NativeFile CreateTemporaryFile(const std::string& folder,
                                std::uint64_t& counter, std::string* path,
                                SystemError* error) {
   for (int attempt = 0;; ++attempt) {
-    *path = JoinPath(folder, TemporaryFileName(GetCurrentProcessId(),
-                                               counter++));
+    *path =
+        JoinPath(folder, TemporaryFileName(GetCurrentProcessId(), counter++));
     std::wstring wide;
     if (!WidenPath(*path, &wide, &error->text)) {
       error->number = 0;
       return kNoFile;
     }
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       return reinterpret_cast<NativeFile>(handle);
     }

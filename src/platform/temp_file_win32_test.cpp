@@ -73,7 +73,8 @@ TEST(LeftoverTemporaryFilesTest, OnlyThoseOfProcessesGoneAndLetGoGo) {
       "listing.txt",
       name(gone.pid(), 0) + ".x",
   };
-  for (const std::string& file : kept) test::WriteFileBytes(dir.Join(file), "x");
+  for (const std::string& file : kept)
+    test::WriteFileBytes(dir.Join(file), "x");
   const std::vector<std::string> left = {name(gone.pid(), 0),
                                          name(gone.pid(), 9)};
   for (const std::string& file : left) {
@@ -85,10 +86,10 @@ TEST(LeftoverTemporaryFilesTest, OnlyThoseOfProcessesGoneAndLetGoGo) {
   test::WriteFileBytes(dir.Join(held), "held");
   std::wstring wide;
   WidenPath(dir.Join(held), &wide, nullptr);
-  const HANDLE holder = CreateFileW(
-      wide.c_str(), GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE holder =
+      CreateFileW(wide.c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   std::unique_ptr<Disk> disk = MakeRealDisk();

@@ -30,8 +30,8 @@ namespace {
 std::string CurrentFolder() {
   std::wstring folder(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()),
-                                         folder.data());
+    const DWORD n =
+        GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
     if (n == 0) return {};
     if (n < folder.size()) {
       folder.resize(n);

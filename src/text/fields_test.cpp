@@ -38,8 +38,8 @@ TEST_P(SplitFieldsTest, FirstAndLastFieldsAreThoseOfTheWholeSplit) {
   for (std::size_t count = 0; count <= c.fields.size() + 1; ++count) {
     const std::vector<std::string> expected(
         c.fields.begin(),
-        c.fields.begin() + static_cast<std::ptrdiff_t>(
-                               std::min(count, c.fields.size())));
+        c.fields.begin() +
+            static_cast<std::ptrdiff_t>(std::min(count, c.fields.size())));
     EXPECT_THAT(FirstFields(c.text, c.separator, count),
                 ElementsAreArray(expected))
         << count << " fields";
@@ -55,11 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"640X480", "x", {"640X480"}},
         SplitCase{"a  b", " ", {"a", "", "b"}},
         SplitCase{" 640 480", " ", {"", "640", "480"}},
-        SplitCase{"a b ", " ", {"a", "b", ""}},
-        SplitCase{"", " ", {""}},
-        SplitCase{"abc", " ", {"abc"}},
-        SplitCase{"abc", "", {"abc"}},
-        SplitCase{"description \"Two Words\"", " ",
+        SplitCase{"a b ", " ", {"a", "b", ""}}, SplitCase{"", " ", {""}},
+        SplitCase{"abc", " ", {"abc"}}, SplitCase{"abc", "", {"abc"}},
+        SplitCase{"description \"Two Words\"",
+                  " ",
                   {"description", "\"Two Words\"", ""}},
         SplitCase{"\"a b\" c", " ", {"\"a b\"", "c"}},
         // A quoted field runs to the last quote of the remaining text.
@@ -78,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     Notes, SplitFieldsTest,
     ::testing::Values(
         // An empty text always gives one empty field, whatever the separator.
-        SplitCase{"", "", {""}},
-        SplitCase{"", "x", {""}},
+        SplitCase{"", "", {""}}, SplitCase{"", "x", {""}},
         // Repeated values are fields like any other; nothing is merged.
         SplitCase{"1 1 1", " ", {"1", "1", "1"}},
         // A separator of several characters is matched as a whole.
@@ -136,17 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LastCharPosTest,
     ::testing::Values(
         // Positions count from 1.
-        LastCharCase{"\"", "\"", 1},
-        LastCharCase{"\"ab\"", "\"", 4},
-        LastCharCase{"\"a\" \"b\" c", "\"", 7},
-        LastCharCase{"xyz", "x", 1},
+        LastCharCase{"\"", "\"", 1}, LastCharCase{"\"ab\"", "\"", 4},
+        LastCharCase{"\"a\" \"b\" c", "\"", 7}, LastCharCase{"xyz", "x", 1},
         LastCharCase{"abcabc", "c", 6},
         // Not there: 0.
-        LastCharCase{"abc", "z", 0},
-        LastCharCase{"", "\"", 0},
+        LastCharCase{"abc", "z", 0}, LastCharCase{"", "\"", 0},
         // Only a one-character c can be found.
-        LastCharCase{"abab", "ab", 0},
-        LastCharCase{"abc", "", 0},
+        LastCharCase{"abab", "ab", 0}, LastCharCase{"abc", "", 0},
         // Case matters.
         LastCharCase{"ABC", "a", 0}));
 

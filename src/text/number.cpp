@@ -7,9 +7,12 @@ namespace {
 
 int DigitValue(char c, int base) {
   int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v < base ? v : -1;
 }
 
@@ -45,7 +48,8 @@ std::int32_t TextToInt(std::string_view text) {
     if (magnitude > kLimit) magnitude = kLimit;
   }
   if (!any_digit) return 0;
-  if (negative && i == text.size()) return static_cast<std::int32_t>(-magnitude);
+  if (negative && i == text.size())
+    return static_cast<std::int32_t>(-magnitude);
   if (magnitude > INT32_MAX) magnitude = INT32_MAX;
   return static_cast<std::int32_t>(magnitude);
 }

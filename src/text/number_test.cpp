@@ -79,15 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"4294967296", kMax}, NumberCase{"4294967936", kMax},
         NumberCase{"99999999999", kMax},
         NumberCase{"99999999999999999999999999999999999999", kMax},
-        NumberCase{"-2147483647", -2147483647},
-        NumberCase{"-2147483648", kMin}, NumberCase{"-2147483649", kMin},
-        NumberCase{"-99999999999", kMin},
+        NumberCase{"-2147483647", -2147483647}, NumberCase{"-2147483648", kMin},
+        NumberCase{"-2147483649", kMin}, NumberCase{"-99999999999", kMin},
         // The sign does not count here, so the magnitude stays positive.
-        NumberCase{"-99999999999z", kMax},
-        NumberCase{"$7FFFFFFF", kMax}, NumberCase{"$80000000", kMax},
-        NumberCase{"$FFFFFFFF", kMax}, NumberCase{"$1FFFFFFFF", kMax},
-        NumberCase{"-$80000000", kMin}, NumberCase{"-$FFFFFFFFFF", kMin},
-        NumberCase{"99999999999 ", kMax}));
+        NumberCase{"-99999999999z", kMax}, NumberCase{"$7FFFFFFF", kMax},
+        NumberCase{"$80000000", kMax}, NumberCase{"$FFFFFFFF", kMax},
+        NumberCase{"$1FFFFFFFF", kMax}, NumberCase{"-$80000000", kMin},
+        NumberCase{"-$FFFFFFFFFF", kMin}, NumberCase{"99999999999 ", kMax}));
 
 }  // namespace
 }  // namespace qv

@@ -52,9 +52,8 @@ std::size_t Utf8At(const std::string& text, std::size_t at, char32_t* code) {
 
 // A character that would not stand for itself in a box.
 bool Unshowable(char32_t code) {
-  return code < 0x20 || (code >= 0x7f && code <= 0x9f) ||
-         code == 0x2028 || code == 0x2029 ||
-         (code >= 0x202a && code <= 0x202e) ||
+  return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 ||
+         code == 0x2029 || (code >= 0x202a && code <= 0x202e) ||
          (code >= 0x2066 && code <= 0x2069);
 }
 

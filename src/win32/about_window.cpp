@@ -73,9 +73,9 @@ AboutWindow::AboutWindow(HINSTANCE instance, HWND owner, int dpi,
   banner_.Load(instance, kBannerResources, fonts_->dpi());
   // Close is the only control that takes the focus.
   const std::size_t close = IndexOf(about_form::kCloseButton);
-  controls_ = CreateFormControls(handle(), instance, about_form::kControls,
-                                 std::span<const std::size_t>(&close, 1),
-                                 *fonts_);
+  controls_ =
+      CreateFormControls(handle(), instance, about_form::kControls,
+                         std::span<const std::size_t>(&close, 1), *fonts_);
 }
 
 AboutWindow::~AboutWindow() = default;
@@ -91,10 +91,10 @@ void AboutWindow::ShowModal(int dpi) {
   PlaceAt(place.left, place.top);
   EnableWindow(owner_, FALSE);
   ShowWindow(handle(), SW_SHOW);
-  SendMessageW(handle(), WM_NEXTDLGCTL,
-               reinterpret_cast<WPARAM>(
-                   controls_[IndexOf(about_form::kCloseButton)]),
-               TRUE);
+  SendMessageW(
+      handle(), WM_NEXTDLGCTL,
+      reinterpret_cast<WPARAM>(controls_[IndexOf(about_form::kCloseButton)]),
+      TRUE);
   open_ = true;
   while (open_ && HandleNextMessage({handle()}, quit_)) {
   }

@@ -28,12 +28,12 @@ WindowClassAndStyle ClassOf(const ControlRow& row) {
       return {L"STATIC", align | SS_NOPREFIX, 0};
     }
     case ControlKind::kButton:
-      return {L"BUTTON",
-              static_cast<DWORD>((look & look::kDefaultButton)
-                                     ? BS_DEFPUSHBUTTON
-                                     : BS_PUSHBUTTON) |
-                  WS_TABSTOP,
-              0};
+      return {
+          L"BUTTON",
+          static_cast<DWORD>((look & look::kDefaultButton) ? BS_DEFPUSHBUTTON
+                                                           : BS_PUSHBUTTON) |
+              WS_TABSTOP,
+          0};
     case ControlKind::kPanel:
       return {nullptr, 0, 0};
     case ControlKind::kEdit:
@@ -103,8 +103,7 @@ LRESULT CALLBACK InputStopProcedure(HWND window, UINT message, WPARAM wparam,
     return 0;
   }
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(former));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(former));
     RemovePropW(window, kFormerProcedure);
     RemovePropW(window, kInputStopped);
   }
@@ -184,8 +183,9 @@ std::vector<HWND> CreateFormControls(HWND window, HINSTANCE instance,
     const ControlRow& row = rows[index];
     const WindowClassAndStyle kind = ClassOf(row);
     if (kind.window_class == nullptr) return;
-    const std::wstring text =
-        row.kind == ControlKind::kEdit ? std::wstring() : WideFromText(row.text);
+    const std::wstring text = row.kind == ControlKind::kEdit
+                                  ? std::wstring()
+                                  : WideFromText(row.text);
     HWND control = CreateWindowExW(
         kind.extended_style, kind.window_class, text.c_str(),
         WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, window,

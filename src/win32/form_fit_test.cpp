@@ -40,8 +40,7 @@ class ScreenDc {
 
 // The size that `text` needs in `font`: broken into lines `width` wide where
 // `wrap` says so, else on one line.
-SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width,
-           bool wrap) {
+SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width, bool wrap) {
   HGDIOBJ before = SelectObject(dc, font);
   RECT rect{0, 0, width, 0};
   DrawTextW(dc, text.c_str(), -1, &rect,

@@ -87,8 +87,7 @@ HFONT MakeFont(int height, bool bold, bool underlined, const wchar_t* face,
 
 // The size `text` needs in `font`: broken into lines `width` wide where
 // `wrap` says so, else on one line.
-SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width,
-           bool wrap) {
+SIZE Needs(HDC dc, HFONT font, const std::wstring& text, int width, bool wrap) {
   HGDIOBJ before = SelectObject(dc, font);
   RECT rect{0, 0, width, 0};
   DrawTextW(dc, text.c_str(), -1, &rect,
@@ -164,9 +163,8 @@ FormFonts::FormFonts(int dpi) : dpi_(dpi > 0 ? dpi : 96) {
   const int floor = height * kShrinkFloorPercent / 100;
   for (int h = height; h >= floor; --h) {
     Make(h, face, outline);
-    if (dc == nullptr ||
-        (CaptionsFit(main_form::kControls, *this, dc) &&
-         CaptionsFit(about_form::kControls, *this, dc))) {
+    if (dc == nullptr || (CaptionsFit(main_form::kControls, *this, dc) &&
+                          CaptionsFit(about_form::kControls, *this, dc))) {
       break;
     }
   }

@@ -44,7 +44,8 @@ std::vector<std::string> Arguments() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> arguments = Arguments();
   std::vector<const char*> argv{"quorvane-tool"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
   switch (qv::ReadWindowCommand(static_cast<int>(argv.size()), argv.data())) {
     case qv::WindowCommand::kHelp:
     case qv::WindowCommand::kVersion: {

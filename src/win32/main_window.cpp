@@ -30,8 +30,7 @@ constexpr DWORD kExtendedStyle = WS_EX_APPWINDOW;
 
 // A control's text as the model holds it, and as the control shows it.
 std::wstring Shown(ControlText kind, const std::string& text) {
-  return kind == ControlText::kBytes ? WideFromBytes(text)
-                                     : WideFromText(text);
+  return kind == ControlText::kBytes ? WideFromBytes(text) : WideFromText(text);
 }
 
 std::string Held(MainControl id, const std::wstring& text) {
@@ -148,7 +147,8 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
   SetWindowSubclass(Control(MainControl::Txt_Mame), SelectAllProcedure,
                     kSelectAllId, 0);
   for (std::size_t i = 0; i < main_form::kControlCount; ++i) {
-    if (InPanel(MainControlAt(i))) StopInputWhile(controls_[i], &panel_stopped_);
+    if (InPanel(MainControlAt(i)))
+      StopInputWhile(controls_[i], &panel_stopped_);
   }
   // Enter on a control that is not a button clicks About.
   SendMessageW(handle(), DM_SETDEFID,
@@ -157,8 +157,8 @@ MainWindow::MainWindow(HINSTANCE instance, Disk& disk, ProcessRunner& runner,
     ControlChanged(MainControlAt(i));
   }
 
-  about_ = std::make_unique<AboutWindow>(instance, handle(), fonts_->dpi(),
-                                         quit_);
+  about_ =
+      std::make_unique<AboutWindow>(instance, handle(), fonts_->dpi(), quit_);
   model_.Create(program_folder);
   model_.UseListingCache(ListingCacheFolder());
   model_.UseSurroundings(SystemSurroundings());
@@ -269,9 +269,8 @@ void MainWindow::SetBusy(bool busy) {
 }
 
 void MainWindow::ShowBox(const FormBox& box) {
-  const std::wstring text = box.text_is_listing_bytes
-                                ? WideFromBytes(box.text)
-                                : WideFromText(box.text);
+  const std::wstring text = box.text_is_listing_bytes ? WideFromBytes(box.text)
+                                                      : WideFromText(box.text);
   const std::wstring caption = WideFromText(box.caption);
   const UINT icon = box.icon == BoxIcon::kError ? MB_ICONERROR : 0;
   HWND owner = IsWindowVisible(handle()) ? handle() : nullptr;
@@ -305,8 +304,8 @@ void MainWindow::RunPicker(PickerRequest& request) {
   dialog.lpstrTitle = title.c_str();
   // Neither the file nor its folder has to exist; the read-only box is
   // hidden; the dialog can be resized.
-  dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
-                 OFN_NOCHANGEDIR;
+  dialog.Flags =
+      OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   if (GetOpenFileNameW(&dialog)) {
     request.file_name = TextFromWide(std::wstring(file.c_str()));
   }
@@ -316,8 +315,7 @@ void MainWindow::Pump() {
   PumpMessages({handle(), about_ ? about_->handle() : nullptr}, quit_);
 }
 
-void MainWindow::Sleep(int milliseconds,
-                       const std::function<bool()>& done) {
+void MainWindow::Sleep(int milliseconds, const std::function<bool()>& done) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   HandleMessagesUntil(done, end);
 }
@@ -442,8 +440,8 @@ void MainWindow::Command(int id, int code, HWND control) {
       break;
     case ControlKind::kComboBox:
       if (code == CBN_SELCHANGE) {
-        model_.Select(which, static_cast<int>(
-                                 SendMessageW(control, CB_GETCURSEL, 0, 0)));
+        model_.Select(
+            which, static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
       } else if (code == CBN_EDITCHANGE) {
         model_.Edit(which, Held(which, WindowText(control)));
       }

@@ -26,9 +26,9 @@ std::wstring ProgramPath(const char* name) {
 class Module {
  public:
   explicit Module(const std::wstring& path)
-      : module_(LoadLibraryExW(path.c_str(), nullptr,
-                               LOAD_LIBRARY_AS_DATAFILE |
-                                   LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+      : module_(LoadLibraryExW(
+            path.c_str(), nullptr,
+            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
   ~Module() {
     if (module_) FreeLibrary(module_);
   }
@@ -49,7 +49,8 @@ BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
 std::pair<int, int> VersionFigures() {
   const std::string version = kVersion;
   const std::size_t dot = version.find('.');
-  return {std::stoi(version.substr(0, dot)), std::stoi(version.substr(dot + 1))};
+  return {std::stoi(version.substr(0, dot)),
+          std::stoi(version.substr(dot + 1))};
 }
 
 class ProgramResourcesTest : public testing::TestWithParam<const char*> {};
@@ -63,8 +64,8 @@ TEST_P(ProgramResourcesTest, CarriesItsManifest) {
   EXPECT_EQ(manifests, 1) << "one manifest, the program's own";
   HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
   ASSERT_NE(found, nullptr);
-  const auto* bytes = static_cast<const char*>(
-      LockResource(LoadResource(module.get(), found)));
+  const auto* bytes =
+      static_cast<const char*>(LockResource(LoadResource(module.get(), found)));
   ASSERT_NE(bytes, nullptr);
   const std::string manifest(bytes, SizeofResource(module.get(), found));
 
@@ -114,7 +115,8 @@ TEST_P(ProgramResourcesTest, CarriesItsVersion) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
   auto value = [&](const wchar_t* name) {
-    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    const std::wstring key =
+        std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     wchar_t* text = nullptr;
     UINT chars = 0;
     if (!VerQueryValueW(info.data(), key.c_str(),
@@ -181,8 +183,8 @@ IconLook LookOf(HICON icon) {
   format.bmiHeader.biPlanes = 1;
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
-  std::vector<unsigned char> pixels(
-      static_cast<std::size_t>(colour.bmWidth) * colour.bmHeight * 4);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(colour.bmWidth) *
+                                    colour.bmHeight * 4);
   HDC screen = GetDC(nullptr);
   if (GetDIBits(screen, info.hbmColor, 0, colour.bmHeight, pixels.data(),
                 &format, DIB_RGB_COLORS) > 0) {
@@ -207,9 +209,9 @@ TEST(ProgramIconTest, HoldsEverySizeWithAlpha) {
   EXPECT_EQ(IconPictures(module.get(), QV_ICON_PROGRAM), wanted);
   // The system hands back each size as asked for, in full colour.
   for (const int side : {16, 24, 32, 48, 256}) {
-    HICON icon = static_cast<HICON>(LoadImageW(
-        module.get(), MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON, side,
-        side, 0));
+    HICON icon = static_cast<HICON>(
+        LoadImageW(module.get(), MAKEINTRESOURCEW(QV_ICON_PROGRAM), IMAGE_ICON,
+                   side, side, 0));
     ASSERT_NE(icon, nullptr) << side;
     const IconLook look = LookOf(icon);
     EXPECT_EQ(look.side, side);

@@ -47,9 +47,9 @@ void Paint(HWND box, HDC dc, int dpi) {
 
   HWND parent = GetParent(box);
   if (parent == nullptr) parent = box;
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
-      parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-      reinterpret_cast<LPARAM>(box)));
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                   reinterpret_cast<LPARAM>(box)));
   if (brush == nullptr) {
     brush = reinterpret_cast<HBRUSH>(
         DefWindowProcW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -250,10 +250,9 @@ void PaintComboParts(HWND combo, const ComboState& state) {
   FrameRect(dc, &state.parts.text, GetSysColorBrush(COLOR_WINDOW));
   UINT look = DFCS_SCROLLCOMBOBOX;
   // Pressed while the list is down and the mouse button held.
-  const bool pressed =
-      (state.info.stateButton & STATE_SYSTEM_PRESSED) != 0 ||
-      (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0 &&
-       (GetKeyState(VK_LBUTTON) & 0x8000) != 0);
+  const bool pressed = (state.info.stateButton & STATE_SYSTEM_PRESSED) != 0 ||
+                       (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0 &&
+                        (GetKeyState(VK_LBUTTON) & 0x8000) != 0);
   if (pressed) look |= DFCS_PUSHED;
   if (!IsWindowEnabled(combo)) look |= DFCS_INACTIVE;
   RECT button = state.parts.button;
@@ -272,8 +271,7 @@ bool IsMouseMessage(UINT message) {
 }
 
 LRESULT CALLBACK ScaledComboProcedure(HWND combo, UINT message, WPARAM wparam,
-                                      LPARAM lparam, UINT_PTR,
-                                      DWORD_PTR dpi) {
+                                      LPARAM lparam, UINT_PTR, DWORD_PTR dpi) {
   if (message == WM_NCDESTROY) {
     RemovePropW(combo, kEditPlaced);
     RemoveWindowSubclass(combo, ScaledComboProcedure, kScaledComboId);

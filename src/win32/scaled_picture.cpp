@@ -13,7 +13,8 @@ void ScaledPicture::Load(HINSTANCE instance,
   if (resources.empty()) return;
   const PictureResource* chosen = nullptr;
   for (const PictureResource& resource : resources) {
-    if (resource.dpi >= dpi && (chosen == nullptr || resource.dpi < chosen->dpi)) {
+    if (resource.dpi >= dpi &&
+        (chosen == nullptr || resource.dpi < chosen->dpi)) {
       chosen = &resource;
     }
   }
@@ -44,8 +45,8 @@ void ScaledPicture::Draw(HDC dc, RECT place) const {
   HDC pictures = CreateCompatibleDC(dc);
   HGDIOBJ before = SelectObject(pictures, bitmap_);
   if (width == size.bmWidth && height == size.bmHeight) {
-    BitBlt(dc, place.left, place.top, shown_width, shown_height, pictures, 0,
-           0, SRCCOPY);
+    BitBlt(dc, place.left, place.top, shown_width, shown_height, pictures, 0, 0,
+           SRCCOPY);
   } else {
     const int mode = SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);

@@ -49,12 +49,12 @@ TextColours ColoursOf(TextPlace place, bool enabled,
     case TextPlace::kStatusLine: {
       const COLORREF text = colour(COLOR_WINDOWTEXT);
       return {text, Readable(text, colour(COLOR_3DLIGHT)) ? COLOR_3DLIGHT
-                                                               : COLOR_BTNFACE};
+                                                          : COLOR_BTNFACE};
     }
     case TextPlace::kLink: {
       const COLORREF link = colour(COLOR_HOTLIGHT);
       return {Readable(link, colour(COLOR_BTNFACE)) ? link
-                                                         : FaceText(enabled, colour),
+                                                    : FaceText(enabled, colour),
               COLOR_BTNFACE};
     }
   }

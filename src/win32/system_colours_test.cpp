@@ -20,27 +20,34 @@ struct Scheme {
 // Those that the texts are drawn in; the rest as the system has them.
 const Scheme kSchemes[] = {
     {"classic",
-     {{COLOR_BTNFACE, RGB(192, 192, 192)}, {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-      {COLOR_GRAYTEXT, RGB(128, 128, 128)}, {COLOR_3DLIGHT, RGB(223, 223, 223)},
+     {{COLOR_BTNFACE, RGB(192, 192, 192)},
+      {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+      {COLOR_GRAYTEXT, RGB(128, 128, 128)},
+      {COLOR_3DLIGHT, RGB(223, 223, 223)},
       {COLOR_HOTLIGHT, RGB(0, 0, 255)}}},
     {"contrast_black",
-     {{COLOR_BTNFACE, RGB(0, 0, 0)}, {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
-      {COLOR_GRAYTEXT, RGB(63, 242, 63)}, {COLOR_3DLIGHT, RGB(192, 192, 192)},
+     {{COLOR_BTNFACE, RGB(0, 0, 0)},
+      {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
+      {COLOR_GRAYTEXT, RGB(63, 242, 63)},
+      {COLOR_3DLIGHT, RGB(192, 192, 192)},
       {COLOR_HOTLIGHT, RGB(255, 255, 0)}}},
     {"contrast_white",
-     {{COLOR_BTNFACE, RGB(255, 255, 255)}, {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-      {COLOR_GRAYTEXT, RGB(96, 0, 0)}, {COLOR_3DLIGHT, RGB(0, 0, 0)},
+     {{COLOR_BTNFACE, RGB(255, 255, 255)},
+      {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+      {COLOR_GRAYTEXT, RGB(96, 0, 0)},
+      {COLOR_3DLIGHT, RGB(0, 0, 0)},
       {COLOR_HOTLIGHT, RGB(0, 0, 159)}}},
     {"dark_with_pale_link",
-     {{COLOR_BTNFACE, RGB(32, 32, 32)}, {COLOR_WINDOWTEXT, RGB(230, 230, 230)},
-      {COLOR_GRAYTEXT, RGB(40, 40, 40)}, {COLOR_3DLIGHT, RGB(60, 60, 60)},
+     {{COLOR_BTNFACE, RGB(32, 32, 32)},
+      {COLOR_WINDOWTEXT, RGB(230, 230, 230)},
+      {COLOR_GRAYTEXT, RGB(40, 40, 40)},
+      {COLOR_3DLIGHT, RGB(60, 60, 60)},
       {COLOR_HOTLIGHT, RGB(20, 20, 60)}}},
 };
 
 // The lightest and darkest colours of the painted pictures that text may
 // lie over.
-constexpr COLORREF kArtworkColours[] = {RGB(255, 255, 255),
-                                        RGB(200, 216, 232)};
+constexpr COLORREF kArtworkColours[] = {RGB(255, 255, 255), RGB(200, 216, 232)};
 
 class SystemColoursTest : public ::testing::TestWithParam<Scheme> {};
 
