@@ -70,6 +70,18 @@ class EmulatorListing::Counter : public GameSource {
   std::unique_ptr<SavedGameRecords>& records_;
 };
 
+struct EmulatorListing::Part {
+  // Declared so that each is destroyed before what it reads from: the
+  // emulator is ended last.
+  std::unique_ptr<RunningProcess> child;
+  ProcessOutcome outcome;  // how the emulator that wrote a listing file ended
+  std::unique_ptr<ByteSource> source;
+  std::unique_ptr<LineReader> lines;
+  LoadedListing saved;
+  std::unique_ptr<GameSource> games;
+  std::unique_ptr<Counter> counted;
+};
+
 EmulatorListing::EmulatorListing(const RunOptions& options, Disk& disk,
                                  ProcessRunner& processes, RunHost& host,
                                  std::string emulator_folder,
@@ -167,13 +179,6 @@ bool EmulatorListing::StoppedOnTheWay(bool ended_badly) const {
   return ended_badly && host_.SettleStop();
 }
 
-LoopEnd EmulatorListing::Loop(const GameLoop& loop, GameSource& games,
-                              RunningProcess* feeding,
-                              std::string* read_error) {
-  Counter counted(games, games_, records_);
-  return loop(counted, feeding, read_error);
-}
-
 ListingEnd EmulatorListing::AfterLoop(LoopEnd end,
                                       const std::string& read_error) const {
   switch (end) {
@@ -187,26 +192,87 @@ ListingEnd EmulatorListing::AfterLoop(LoopEnd end,
   return EndOf(ListingEnd::Kind::kLoopEnded);
 }
 
-ListingEnd EmulatorListing::Read(const GameLoop& loop) {
-  if (!options_.listing_path.empty()) return FromListingFile(loop);
+GameSource* EmulatorListing::NextGames() {
+  if (step_ == Step::kStart) Start();
+  return part_ ? part_->counted.get() : nullptr;
+}
+
+RunningProcess* EmulatorListing::Feeding() const {
+  return part_ ? part_->child.get() : nullptr;
+}
+
+void EmulatorListing::Start() {
+  if (!options_.listing_path.empty()) return StartListingFile();
   LoadedListing saved;
   if (UseSaved(&saved)) {
     saved_keys_ = saved.head.keys;
-    return FromSaved(loop, saved);
+    return StartSaved(std::move(saved));
   }
-
-  ListingEnd end;
   if (options_.format == ListingFormat::kListXml) {
-    end = FromXmlOutput(loop, nullptr);
+    StartXmlOutput(nullptr);
   } else if (options_.dry_run) {
     // A dry run leaves the emulator folder as it is: the listing is read as
     // it comes.
-    end = FromListInfoOutput(loop);
+    StartListInfoOutput();
   } else {
-    end = FromListInfoFile(loop);
+    StartListInfoFile();
   }
+}
+
+void EmulatorListing::Read(Step step, std::unique_ptr<Part> part) {
+  step_ = step;
+  part->counted = std::make_unique<Counter>(*part->games, games_, records_);
+  part_ = std::move(part);
+}
+
+void EmulatorListing::Finish(ListingEnd end) {
+  step_ = Step::kEnded;
+  part_.reset();
+  xml_file_ = nullptr;
   if (end.kind == ListingEnd::Kind::kCompleted && end.warning.empty()) Save();
-  return end;
+  end_ = std::move(end);
+}
+
+void EmulatorListing::GamesEnded(LoopEnd end, const std::string& read_error) {
+  switch (step_) {
+    case Step::kListingFile:
+      // The keys are decided by the first game; a listing without one
+      // still names its build.
+      if (xml_file_ != nullptr) Keys();
+      return Finish(AfterLoop(end, read_error));
+    case Step::kSaved:
+      return Finish(AfterLoop(end, read_error));
+    case Step::kListInfoFile:
+    case Step::kListInfoOutput: {
+      if (end != LoopEnd::kListingEnd) {
+        return Finish(AfterLoop(end, read_error));
+      }
+      // The listing is closed before the emulator is waited for (a child
+      // still writing then ends) or asked again.
+      std::unique_ptr<Part> part = std::move(part_);
+      part->counted.reset();
+      part->games.reset();
+      part->lines.reset();
+      const ProcessOutcome outcome =
+          part->child ? part->child->Wait() : part->outcome;
+      part.reset();
+      return AfterListInfo(outcome);
+    }
+    case Step::kXmlOutput: {
+      // Stopped or failed: the emulator is ended with the run.
+      if (end == LoopEnd::kRunEnded) {
+        return Finish(EndOf(ListingEnd::Kind::kLoopEnded));
+      }
+      std::unique_ptr<Part> part = std::move(part_);
+      const bool printed = part->games->Position() > 0;
+      part->counted.reset();
+      part->games.reset();
+      return Finish(AfterXml(part->child->Wait(), printed, read_error));
+    }
+    case Step::kStart:
+    case Step::kEnded:
+      break;
+  }
 }
 
 std::string EmulatorListing::Identity() {
@@ -314,76 +380,69 @@ void EmulatorListing::Save() {
   records_.reset();
 }
 
-ListingEnd EmulatorListing::FromSaved(const GameLoop& loop,
-                                      LoadedListing& saved) {
+void EmulatorListing::StartSaved(LoadedListing saved) {
   host_.SetStatus(kStatusSavedListing);
   host_.Pump();
   reading_ = cache_.EntryPath(options_.executable_path);
   saved_at_ = saved.head.saved_at;
-  SavedGames games(saved.records(), host_);
-  std::string error;
-  return AfterLoop(Loop(loop, games, nullptr, &error), error);
+  auto part = std::make_unique<Part>();
+  part->saved = std::move(saved);
+  part->games = std::make_unique<SavedGames>(part->saved.records(), host_);
+  Read(Step::kSaved, std::move(part));
 }
 
-ListingEnd EmulatorListing::FromListingFile(const GameLoop& loop) {
+void EmulatorListing::StartListingFile() {
   std::string error;
   reading_ = options_.listing_path;
-  std::unique_ptr<ByteSource> source =
-      OpenListing(options_.listing_path, /*retry=*/false, &error);
-  if (!source) return Failed(options_.listing_path + ": " + error);
+  auto part = std::make_unique<Part>();
+  part->source = OpenListing(options_.listing_path, /*retry=*/false, &error);
+  if (!part->source)
+    return Finish(Failed(options_.listing_path + ": " + error));
   bool xml = options_.format == ListingFormat::kListXml;
   if (options_.format == ListingFormat::kAuto &&
-      !LooksLikeXml(source, &xml, &error)) {
-    return Failed(reading_ + ": " + error);
+      !LooksLikeXml(part->source, &xml, &error)) {
+    return Finish(Failed(reading_ + ": " + error));
   }
   if (xml) {
-    XmlListingReader reader(*source, host_);
-    xml_file_ = &reader;
-    const LoopEnd end = Loop(loop, reader, nullptr, &error);
-    // The keys are decided by the first game; a listing without one still
-    // names its build.
-    Keys();
-    xml_file_ = nullptr;
-    return AfterLoop(end, error);
+    auto reader = std::make_unique<XmlListingReader>(*part->source, host_);
+    xml_file_ = reader.get();
+    part->games = std::move(reader);
+  } else {
+    part->lines = std::make_unique<LineReader>(std::move(part->source));
+    part->games = std::make_unique<ListingParser>(*part->lines, host_);
   }
-  LineReader reader(std::move(source));
-  ListingParser parser(reader, host_);
-  return AfterLoop(Loop(loop, parser, nullptr, &error), error);
+  Read(Step::kListingFile, std::move(part));
 }
 
 std::unique_ptr<RunningProcess> EmulatorListing::StartEmulator(
-    const char* option, ProcessOutcome* outcome, ListingEnd* not_started) {
+    const char* option, ProcessOutcome* outcome) {
   reading_ = options_.executable_path + " " + option;
   std::unique_ptr<RunningProcess> child =
       processes_.Start(options_.executable_path, {option}, outcome);
   if (!child) {
-    *not_started = StoppedOnTheWay(true)
-                       ? EndOf(ListingEnd::Kind::kStopped)
-                       : Failed(EmulatorFailure(option, *outcome));
+    Finish(StoppedOnTheWay(true) ? EndOf(ListingEnd::Kind::kStopped)
+                                 : Failed(EmulatorFailure(option, *outcome)));
   }
   return child;
 }
 
-ListingEnd EmulatorListing::FromXmlOutput(
-    const GameLoop& loop, const ProcessOutcome* listinfo_outcome) {
+void EmulatorListing::StartXmlOutput(const ProcessOutcome* listinfo) {
+  if (listinfo) listinfo_outcome_ = std::make_unique<ProcessOutcome>(*listinfo);
   host_.SetStatus(kStatusCreatingXml);
   host_.Pump();
   head_.xml = true;
-  ProcessOutcome outcome;
-  ListingEnd not_started;
-  std::unique_ptr<RunningProcess> child =
-      StartEmulator("-listxml", &outcome, &not_started);
-  if (!child) return not_started;
-  std::string read_error;
-  bool printed = false;  // the emulator printed anything at all
-  {
-    XmlListingReader reader(child->Output(), host_);
-    const LoopEnd end = Loop(loop, reader, child.get(), &read_error);
-    // Stopped or failed: the child is ended with the run.
-    if (end == LoopEnd::kRunEnded) return EndOf(ListingEnd::Kind::kLoopEnded);
-    printed = reader.Position() > 0;
-  }
-  outcome = child->Wait();
+  auto part = std::make_unique<Part>();
+  part->child = StartEmulator("-listxml", &part->outcome);
+  if (!part->child) return;
+  part->games =
+      std::make_unique<XmlListingReader>(part->child->Output(), host_);
+  Read(Step::kXmlOutput, std::move(part));
+}
+
+ListingEnd EmulatorListing::AfterXml(const ProcessOutcome& outcome,
+                                     bool printed,
+                                     const std::string& read_error) const {
+  const ProcessOutcome* listinfo = listinfo_outcome_.get();
   if (StoppedOnTheWay(!outcome.Succeeded() || !read_error.empty())) {
     return EndOf(ListingEnd::Kind::kStopped);
   }
@@ -391,12 +450,12 @@ ListingEnd EmulatorListing::FromXmlOutput(
   if (games_ == 0 && outcome.Succeeded() && (read_error.empty() || !printed)) {
     // Nothing came while a stop was asked for: the stop ended it.
     if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
-    return NoGame(listinfo_outcome ? "-listinfo, then -listxml" : "-listxml");
+    return NoGame(listinfo ? "-listinfo, then -listxml" : "-listxml");
   }
   if (!outcome.Succeeded() || !read_error.empty()) {
     if (games_ == 0) {
       if (!outcome.Succeeded()) {
-        return Failed(EmulatorFailure("-listxml", outcome, listinfo_outcome));
+        return Failed(EmulatorFailure("-listxml", outcome, listinfo));
       }
       return Failed("Emulator listing: " + read_error);
     }
@@ -411,7 +470,7 @@ ListingEnd EmulatorListing::FromXmlOutput(
   return end;
 }
 
-ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
+void EmulatorListing::StartListInfoFile() {
   const std::string& executable = options_.executable_path;
   const std::string listing_path = JoinPath(emulator_folder_, kListingFileName);
   const std::string old_listing =
@@ -421,17 +480,18 @@ ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
   host_.Pump();
   host_.SetStatus(kStatusCreatingListing);
   PumpTimes(host_, 7);
-  std::unique_ptr<ByteSource> source;
-  const ProcessOutcome outcome =
-      processes_.RunToFile(executable, {"-listinfo"}, listing_path, &source);
+  auto part = std::make_unique<Part>();
+  part->outcome = processes_.RunToFile(executable, {"-listinfo"}, listing_path,
+                                       &part->source);
+  const ProcessOutcome& outcome = part->outcome;
   // An emulator folder that takes no file (a system folder, a read-only
   // drive) must not stop the run: the listing is then read as it comes.
-  if (outcome.output_not_created) return FromListInfoOutput(loop);
+  if (outcome.output_not_created) return StartListInfoOutput();
   // An emulator that never started wrote nothing; whatever lies at the
   // listing's name is not its listing.
   if (outcome.kind == ProcessOutcome::Kind::kCouldNotStart) {
-    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
-    return Failed(EmulatorFailure("-listinfo", outcome));
+    if (StoppedOnTheWay(true)) return Finish(EndOf(ListingEnd::Kind::kStopped));
+    return Finish(Failed(EmulatorFailure("-listinfo", outcome)));
   }
   host_.Sleep(5);
   host_.Sleep(5);
@@ -442,57 +502,48 @@ ListingEnd EmulatorListing::FromListInfoFile(const GameLoop& loop) {
   PumpTimes(host_, 3);
 
   reading_ = listing_path;
-  std::string error;
-  if (source) {
+  if (part->source) {
     // The very file the emulator wrote, whatever has come to its name since.
     host_.SetStatus(kStatusOpeningListing);
   } else {
-    source = OpenListing(listing_path, /*retry=*/true, &error);
-    if (!source) return Failed(listing_path + ": " + error);
+    std::string error;
+    part->source = OpenListing(listing_path, /*retry=*/true, &error);
+    if (!part->source) return Finish(Failed(listing_path + ": " + error));
   }
   host_.Pump();
   host_.Sleep(500);
   PumpTimes(host_, 5);
-  {
-    LineReader reader(std::move(source));
-    ListingParser parser(reader, host_);
-    const LoopEnd end = Loop(loop, parser, nullptr, &error);
-    if (end != LoopEnd::kListingEnd) return AfterLoop(end, error);
-  }
-  return AfterListInfo(loop, outcome);
+  part->lines = std::make_unique<LineReader>(std::move(part->source));
+  part->games = std::make_unique<ListingParser>(*part->lines, host_);
+  Read(Step::kListInfoFile, std::move(part));
 }
 
-ListingEnd EmulatorListing::FromListInfoOutput(const GameLoop& loop) {
-  ProcessOutcome outcome;
-  ListingEnd not_started;
-  std::unique_ptr<RunningProcess> child =
-      StartEmulator("-listinfo", &outcome, &not_started);
-  if (!child) return not_started;
-  {
-    LineReader reader(BorrowSource(child->Output()));
-    ListingParser parser(reader, host_);
-    std::string error;
-    const LoopEnd end = Loop(loop, parser, child.get(), &error);
-    if (end != LoopEnd::kListingEnd) return AfterLoop(end, error);
-  }
-  return AfterListInfo(loop, child->Wait());
+void EmulatorListing::StartListInfoOutput() {
+  auto part = std::make_unique<Part>();
+  part->child = StartEmulator("-listinfo", &part->outcome);
+  if (!part->child) return;
+  part->lines =
+      std::make_unique<LineReader>(BorrowSource(part->child->Output()));
+  part->games = std::make_unique<ListingParser>(*part->lines, host_);
+  Read(Step::kListInfoOutput, std::move(part));
 }
 
-ListingEnd EmulatorListing::AfterListInfo(const GameLoop& loop,
-                                          const ProcessOutcome& outcome) {
+void EmulatorListing::AfterListInfo(const ProcessOutcome& outcome) {
   // An emulator that ended of a stop is not asked a second time, for XML.
   if (StoppedOnTheWay(!outcome.Succeeded())) {
-    return EndOf(ListingEnd::Kind::kStopped);
+    return Finish(EndOf(ListingEnd::Kind::kStopped));
   }
   ListingEnd end = EndOf(ListingEnd::Kind::kCompleted);
   if (games_ == 0 && outcome.Succeeded()) {
     // Nothing in the text listing: an emulator that gives only XML, or no
     // emulator at all; or a stop that came first.
-    if (StoppedOnTheWay(true)) return EndOf(ListingEnd::Kind::kStopped);
-    if (options_.format != ListingFormat::kAuto) return NoGame("-listinfo");
+    if (StoppedOnTheWay(true)) return Finish(EndOf(ListingEnd::Kind::kStopped));
+    if (options_.format != ListingFormat::kAuto) {
+      return Finish(NoGame("-listinfo"));
+    }
     host_.ReadingXmlInstead(LastMessage(outcome.messages), outcome.Describe());
     head_.listinfo_refused = true;
-    return FromXmlOutput(loop, &outcome);
+    return StartXmlOutput(&outcome);
   }
   if (!outcome.Succeeded()) {
     if (games_ == 0) {
@@ -500,15 +551,15 @@ ListingEnd EmulatorListing::AfterListInfo(const GameLoop& loop,
         host_.ReadingXmlInstead(LastMessage(outcome.messages),
                                 outcome.Describe());
         head_.listinfo_refused = true;
-        return FromXmlOutput(loop, &outcome);
+        return StartXmlOutput(&outcome);
       }
-      return Failed(EmulatorFailure("-listinfo", outcome));
+      return Finish(Failed(EmulatorFailure("-listinfo", outcome)));
     }
     end.warning = "The emulator " + options_.executable_path + " ended with " +
                   outcome.Describe() + "; its listing may be incomplete." +
                   Said(LastMessage(outcome.messages));
   }
-  return end;
+  Finish(std::move(end));
 }
 
 }  // namespace qv

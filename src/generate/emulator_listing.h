@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,17 +25,12 @@ class ProcessRunner;
 struct ProcessOutcome;
 class RunningProcess;
 
-// How a loop over the games of one source ended.
+// How the reading of one source's games ended.
 enum class LoopEnd {
   kListingEnd,  // the listing was read to its end
   kReadFailed,  // the listing could not be read on
   kRunEnded,    // stopped or failed: the run's result says which
 };
-
-// Reads the games of `games` to the end; `feeding` is the emulator whose
-// output they are, when there is one. Sets `read_error` with kReadFailed.
-using GameLoop = std::function<LoopEnd(
-    GameSource& games, RunningProcess* feeding, std::string* read_error)>;
 
 // How the listing ended, all sources together.
 struct ListingEnd {
@@ -82,10 +76,21 @@ class EmulatorListing {
                   std::string emulator_folder, const OptionList& option_list);
   ~EmulatorListing();
 
-  // Hands the games of each source in turn to `loop`, and tells how the
-  // listing ended. A listing the emulator gave whole, and ended well, is
-  // saved for the next run.
-  ListingEnd Read(const GameLoop& loop);
+  // The games of the listing's next source, which the caller reads to
+  // their end (or to the end of the run) and then reports with GamesEnded:
+  // the first source on the first call, then the one that follows it (the
+  // XML listing of an emulator that gave no text listing). Null when the
+  // listing has ended; End tells how. A listing the emulator gave whole,
+  // and ended well, is saved for the next run.
+  GameSource* NextGames();
+  // The emulator whose output the current games are, while they are read;
+  // null when they are no emulator's output.
+  RunningProcess* Feeding() const;
+  // How reading the games NextGames gave ended; with kReadFailed,
+  // `read_error` says why.
+  void GamesEnded(LoopEnd end, const std::string& read_error);
+  // How the listing ended, once NextGames has given null.
+  const ListingEnd& End() const { return end_; }
 
   // The keys to write, decided on the first call: forced, from the
   // emulator's option list, saved with its listing, or named by the build
@@ -103,25 +108,43 @@ class EmulatorListing {
 
  private:
   class Counter;
+  // One source's games, and what they are read from.
+  struct Part;
+  enum class Step {
+    kStart,
+    kListingFile,
+    kSaved,
+    kListInfoFile,
+    kListInfoOutput,
+    kXmlOutput,
+    kEnded,
+  };
 
-  ListingEnd FromListingFile(const GameLoop& loop);
-  ListingEnd FromSaved(const GameLoop& loop, LoadedListing& saved);
-  ListingEnd FromListInfoFile(const GameLoop& loop);
-  ListingEnd FromListInfoOutput(const GameLoop& loop);
+  // Each Start sets the part to read, or ends the listing.
+  void Start();
+  void StartListingFile();
+  void StartSaved(LoadedListing saved);
+  void StartListInfoFile();
+  void StartListInfoOutput();
+  // `listinfo`: how the emulator's text listing ended, when it was asked
+  // for one first; null otherwise.
+  void StartXmlOutput(const ProcessOutcome* listinfo);
   // Starts the emulator with `option`, its output read as it comes; null,
-  // with how the listing ended, when it did not start.
+  // with the listing ended, when it did not start.
   std::unique_ptr<RunningProcess> StartEmulator(const char* option,
-                                                ProcessOutcome* outcome,
-                                                ListingEnd* not_started);
-  ListingEnd FromXmlOutput(const GameLoop& loop,
-                           const ProcessOutcome* listinfo_outcome);
+                                                ProcessOutcome* outcome);
+  // Makes `part` the one read, its games counted and kept for saving.
+  void Read(Step step, std::unique_ptr<Part> part);
   // After the text listing is read: a failed emulator that gave no game is
   // asked for XML, or reported.
-  ListingEnd AfterListInfo(const GameLoop& loop, const ProcessOutcome& outcome);
+  void AfterListInfo(const ProcessOutcome& outcome);
+  // After the XML listing is read; `printed`: the emulator printed
+  // anything at all.
+  ListingEnd AfterXml(const ProcessOutcome& outcome, bool printed,
+                      const std::string& read_error) const;
   ListingEnd AfterLoop(LoopEnd end, const std::string& read_error) const;
-  // Runs `loop` over `games`, counted and kept for saving.
-  LoopEnd Loop(const GameLoop& loop, GameSource& games, RunningProcess* feeding,
-               std::string* read_error);
+  // Ends the listing, saving what the emulator gave when it ended well.
+  void Finish(ListingEnd end);
   std::unique_ptr<ByteSource> OpenListing(const std::string& path, bool retry,
                                           std::string* error);
   std::string EmulatorFailure(const char* option, const ProcessOutcome& outcome,
@@ -155,6 +178,11 @@ class EmulatorListing {
   std::int64_t games_ = 0;  // games read from every source so far
   // What is saved of the games as they are read; null when nothing is.
   std::unique_ptr<SavedGameRecords> records_;
+  Step step_ = Step::kStart;
+  std::unique_ptr<Part> part_;
+  // How the emulator's text listing ended, when XML was asked after it.
+  std::unique_ptr<ProcessOutcome> listinfo_outcome_;
+  ListingEnd end_;
   SavedListingHead head_;
   std::optional<std::int64_t> saved_at_;
   std::size_t leftovers_removed_ = 0;

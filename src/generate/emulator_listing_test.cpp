@@ -961,3 +961,139 @@ TEST_F(ListingRunTest, KeysAreNamedForAnEmptyListingToo) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The listing's sources as its reader meets them: each source's games, read
+// to their end or to the end of the run, and then the next, until there is
+// none.
+struct SourcesCase {
+  std::string what;
+  std::function<void(RunOptions&, FakeDisk&, FakeProcessRunner&)> set;
+  // The run ends while the first source is read.
+  bool run_ends_at_first = false;
+  std::vector<int> games;          // per source given
+  std::vector<bool> fed;           // per source: read from a running emulator
+  std::vector<std::string> asked;  // the emulator's first argument per call
+  ListingEnd::Kind end;
+};
+
+TEST(EmulatorListingTest, GivesEachSourceInTurnAndThenTellsHowItEnded) {
+  const auto listinfo_refused = [](RunOptions&, FakeDisk&,
+                                   FakeProcessRunner& runner) {
+    runner.listing_for["-listinfo"] = "";
+    runner.outcome_for["-listinfo"] = ExitedWith(6);
+    runner.listing_for["-listxml"] = test::kThreeGamesXml;
+  };
+  const std::vector<SourcesCase> cases = {
+      {"the text listing, written beside the emulator",
+       [](RunOptions&, FakeDisk&, FakeProcessRunner&) {},
+       false,
+       {3},
+       {false},
+       {"-listinfo"},
+       ListingEnd::Kind::kCompleted},
+      {"a dry run's listing, read as the emulator writes it",
+       [](RunOptions& options, FakeDisk&, FakeProcessRunner&) {
+         options.dry_run = true;
+       },
+       false,
+       {3},
+       {true},
+       {"-listinfo"},
+       ListingEnd::Kind::kCompleted},
+      {"an emulator without a text listing, asked for XML next",
+       listinfo_refused,
+       false,
+       {0, 3},
+       {false, true},
+       {"-listinfo", "-listxml"},
+       ListingEnd::Kind::kCompleted},
+      {"a run that ended in the first source: nothing more is asked",
+       listinfo_refused,
+       true,
+       {0},
+       {false},
+       {"-listinfo"},
+       ListingEnd::Kind::kLoopEnded},
+      {"an emulator that lists nothing either way",
+       [](RunOptions&, FakeDisk&, FakeProcessRunner& runner) {
+         runner.listing = "";
+       },
+       false,
+       {0, 0},
+       {false, true},
+       {"-listinfo", "-listxml"},
+       ListingEnd::Kind::kFailed},
+      {"a listing file, without an emulator",
+       [](RunOptions& options, FakeDisk& disk, FakeProcessRunner&) {
+         options.executable_path.clear();
+         options.listing_path = "/lists/listing.txt";
+         disk.files[options.listing_path] = test::ThreeGames();
+       },
+       false,
+       {3},
+       {false},
+       {},
+       ListingEnd::Kind::kCompleted},
+      {"a listing file that is not there",
+       [](RunOptions& options, FakeDisk&, FakeProcessRunner&) {
+         options.executable_path.clear();
+         options.listing_path = "/lists/none.txt";
+       },
+       false,
+       {},
+       {},
+       {},
+       ListingEnd::Kind::kFailed},
+  };
+  for (const SourcesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    FakeProcessRunner runner(disk);
+    RecordingHost host;
+    disk.files["/emu/mame"] = "an emulator";
+    disk.folders = {"/", "/emu", "/lists"};
+    runner.listing = test::ThreeGames();
+    runner.outcome = ExitedWith(0);
+    RunOptions options;
+    options.executable_path = "/emu/mame";
+    c.set(options, disk, runner);
+    const OptionList no_list;
+    EmulatorListing listing(options, disk, runner, host, "/emu", no_list);
+
+    std::vector<int> games;
+    std::vector<bool> fed;
+    while (GameSource* source = listing.NextGames()) {
+      ASSERT_LT(games.size(), 4u) << "the listing gives sources without end";
+      fed.push_back(listing.Feeding() != nullptr);
+      Game game;
+      int read = 0;
+      LoopEnd end = LoopEnd::kListingEnd;
+      std::string error;
+      try {
+        while (source->Next(game) == NextResult::kGame) ++read;
+      } catch (const ReadError& e) {
+        end = LoopEnd::kReadFailed;
+        error = e.what();
+      }
+      games.push_back(read);
+      if (c.run_ends_at_first) end = LoopEnd::kRunEnded;
+      listing.GamesEnded(end, error);
+    }
+    EXPECT_EQ(games, c.games);
+    EXPECT_EQ(fed, c.fed);
+    std::vector<std::string> asked;
+    for (const FakeProcessRunner::Call& call : runner.calls) {
+      asked.push_back(call.args.at(0));
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(listing.End().kind, c.end) << listing.End().message;
+    // Once ended, it stays ended.
+    EXPECT_EQ(listing.NextGames(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -99,10 +99,10 @@ class Runner {
     return result_;
   }
 
-  // Runs the per-game loop (ReadGames). The game INI files go through a
-  // sink (a writer thread for the command line); every file handed over is
-  // written, or has failed, when this returns. `feeding`: the emulator
-  // whose output the games are, ended at once when a write fails.
+  // Reads the games of one source of the listing (ReadGames). The game INI
+  // files go through a sink (a writer thread for the command line); every file
+  // handed over is written, or has failed, when this returns. `feeding`: the
+  // emulator whose output the games are, ended at once when a write fails.
   LoopEnd ProcessGames(GameSource& games, RunningProcess* feeding,
                        std::string* read_error);
   // Reads the games and hands over their files. The listing readers raise
@@ -435,11 +435,15 @@ RunResult Runner::GoUnguarded() {
   }
   listing_ = std::make_unique<EmulatorListing>(found_, disk_, processes_, host_,
                                                emulator_folder, option_list_);
-  const ListingEnd end =
-      listing_->Read([this](GameSource& games, RunningProcess* feeding,
-                            std::string* read_error) {
-        return ProcessGames(games, feeding, read_error);
-      });
+  // The listing gives its games one source at a time: a file, the saved
+  // listing, or the emulator's text listing, then its XML listing when the
+  // text one held none.
+  while (GameSource* games = listing_->NextGames()) {
+    std::string read_error;
+    const LoopEnd end = ProcessGames(*games, listing_->Feeding(), &read_error);
+    listing_->GamesEnded(end, read_error);
+  }
+  const ListingEnd& end = listing_->End();
   result_.saved_listing_at = listing_->SavedAt();
   result_.summary.leftovers_removed =
       static_cast<std::int64_t>(leftovers + listing_->LeftoversRemoved());
