@@ -220,6 +220,16 @@ bool LeftAloneWithoutOverwrite(Disk& disk, const std::string& path,
 
 namespace {
 
+// A folder, or another entry that is not a file, in the game file's place:
+// the disk would refuse it, and a dry run says so as the run would.
+bool NotAFile(const std::string& path, ExistingFile found, std::string* error) {
+  if (error) {
+    *error =
+        path + ": " + (found == ExistingFile::kFolder ? kIsAFolder : kNotAFile);
+  }
+  return false;
+}
+
 // PlanGameIni with IniOptions::remove.
 bool PlanRemoval(Disk& disk, const std::string& path,
                  std::string_view game_name, GameFileResult* result,
@@ -247,11 +257,7 @@ bool PlanRemoval(Disk& disk, const std::string& path,
       return true;
     case ExistingFile::kFolder:
     case ExistingFile::kNotAFile:
-      if (error) {
-        *error = path + ": " +
-                 (found == ExistingFile::kFolder ? kIsAFolder : kNotAFile);
-      }
-      return false;
+      return NotAFile(path, found, error);
     case ExistingFile::kUnreadable:
       if (error) *error = path + ": " + why;
       return false;
@@ -327,12 +333,7 @@ bool PlanGameIni(Disk& disk, const std::string& path,
         return true;
       case ExistingFile::kFolder:
       case ExistingFile::kNotAFile:
-        // The disk would refuse it: a dry run says so as the run would.
-        if (error) {
-          *error = path + ": " +
-                   (found == ExistingFile::kFolder ? kIsAFolder : kNotAFile);
-        }
-        return false;
+        return NotAFile(path, found, error);
       case ExistingFile::kTooLarge:
         if (!options.replace_whole) {
           result->outcome = WriteOutcome::kTooLarge;

@@ -18,11 +18,9 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "generate/game_file.h"
-#include "generate/ini_sink.h"
 #include "platform/disk.h"
 #include "platform/disk_win32.h"
-#include "platform/file_flushes_win32.h"
+#include "platform/file_flushes_win32_fake.h"
 #include "platform/held_end.h"
 #include "platform/long_path.h"
 #include "platform/paths.h"
@@ -33,70 +31,13 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CountedFlushes;
 using test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace std::string_literals;
-
-// The system's flushes, counted; a file of `failing_size` bytes (a group's
-// scratch file has none) fails the flush it is given. Where the system has
-// no write-out flush (wine), this one stands in for it, doing nothing:
-// what is counted is what the disk asks for.
-class CountedFlushes : public FileFlushes {
- public:
-  enum class Fault { kNone, kRefuseWriteOut, kFailWriteOut, kFailFull };
-
-  CountedFlushes(Fault fault, std::int64_t failing_size,
-                 std::atomic<int>* write_outs, std::atomic<int>* fulls)
-      : system_(MakeSystemFlushes()),
-        fault_(fault),
-        failing_size_(failing_size),
-        write_outs_(*write_outs),
-        fulls_(*fulls) {}
-
-  // Called on each full flush of an empty file, before it is made.
-  std::function<void()> on_empty_full;
-
-  Flushed FlushWriteOut(void* handle, unsigned long* failure) override {
-    ++write_outs_;
-    if (fault_ == Fault::kRefuseWriteOut) return Flushed::kRefused;
-    if (fault_ == Fault::kFailWriteOut && SizeOf(handle) == failing_size_) {
-      *failure = ERROR_WRITE_FAULT;
-      return Flushed::kFailed;
-    }
-    const Flushed done = system_->FlushWriteOut(handle, failure);
-    return done == Flushed::kRefused ? Flushed::kDone : done;
-  }
-
-  bool FlushFull(void* handle, unsigned long* failure) override {
-    ++fulls_;
-    const std::int64_t size = SizeOf(handle);
-    if (size == 0 && on_empty_full) on_empty_full();
-    if (fault_ == Fault::kFailFull && size == failing_size_) {
-      *failure = ERROR_WRITE_FAULT;
-      return false;
-    }
-    return system_->FlushFull(handle, failure);
-  }
-
- private:
-  static std::int64_t SizeOf(void* handle) {
-    LARGE_INTEGER size;
-    if (GetFileType(static_cast<HANDLE>(handle)) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(static_cast<HANDLE>(handle), &size)) {
-      return -1;
-    }
-    return size.QuadPart;
-  }
-
-  std::unique_ptr<FileFlushes> system_;
-  const Fault fault_;
-  const std::int64_t failing_size_;
-  std::atomic<int>& write_outs_;
-  std::atomic<int>& fulls_;
-};
 
 fs::path FromUtf8(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
@@ -266,35 +207,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroupCommitTest,
                          [](const ::testing::TestParamInfo<GroupCase>& info) {
                            return std::string(info.param.name);
                          });
-
-// A run's files through the command line's writer: the full flushes, the
-// folder's at the end included, stay at one per hundred files and two.
-TEST(GroupCommitCountTest, FullFlushesPerRunStayFew) {
-  constexpr int kGames = 500;
-  TempFolder root;
-  const std::string folder = JoinPath(root.path(), "ini");
-  fs::create_directories(folder);
-  std::atomic<int> write_outs{0};
-  std::atomic<int> fulls{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(
-      std::make_unique<CountedFlushes>(Fault::kNone, -1, &write_outs, &fulls));
-  std::unique_ptr<IniSink> sink = MakeWriterThreadSink(*disk);
-  std::string error;
-  for (int i = 0; i < kGames; ++i) {
-    IniJob job;
-    job.game_name = "g" + std::to_string(i);
-    job.path = JoinPath(folder, job.game_name + ".ini");
-    job.contents = "## " + job.game_name + " ##\r\n";
-    job.options.overwrite = true;
-    ASSERT_TRUE(sink->Put(std::move(job), &error)) << error;
-  }
-  ASSERT_TRUE(sink->Finish(&error)) << error;
-  ASSERT_TRUE(disk->FlushFolder(folder, &error)) << error;
-  EXPECT_EQ(sink->Written(), kGames);
-  EXPECT_EQ(NamesIn(folder).size(), static_cast<std::size_t>(kGames));
-  EXPECT_EQ(write_outs.load(), kGames);
-  EXPECT_LE(fulls.load(), kGames / 100 + 2);
-}
 
 // A second stop that comes between a group's writes and its renames ends
 // the program only once every file of the group is in place: no temporary
@@ -513,8 +425,7 @@ TEST_P(Win32DiskTest, FaultsAreNamedAndLeaveNothingBehind) {
 }
 
 // An existing file is read as bytes within a limit; anything else is not
-// read; a read-only file is left alone, and one file's update keeps the
-// owner's lines, as on every system.
+// read.
 TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   const std::string odd = "a\0b\rc\r\n\xff no end"s;
   const std::string path = Path("odd.ini");
@@ -537,32 +448,14 @@ TEST_P(Win32DiskTest, ReadsAnExistingFileAsBytes) {
   EXPECT_EQ(disk_->ReadExistingFile(Path("folder.ini"), 100, &bytes, &error_),
             ExistingFile::kFolder);
 
-  const std::string fresh =
-      "## sf2 ##\r\n\r\nhwstretch 0\r\nresolution 384x224\r\n";
-  const std::string sf2 = Path("sf2.ini");
-  ASSERT_TRUE(
-      disk_->WriteFileAtomically(sf2, "cheat 1\rresolution 1x1\r", &error_));
-  GameFileResult result;
-  // Both set the classic keys of a game that is not stretched.
-  const GameKeys keys = KeysWritten(KeySet::kClassic, false, false);
-  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", fresh, keys, IniOptions{},
-                            false, &result, &error_))
-      << error_;
-  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
-            ExistingFile::kFile);
-  EXPECT_EQ(bytes, fresh + "cheat 1\r\n");
-  ASSERT_TRUE(Widen(sf2, &wide));
-  // A read-only file is the owner's "leave it": neither read nor written.
+  // A read-only file is the owner's "leave it": it is not read.
+  const std::string kept = Path("kept.ini");
+  ASSERT_TRUE(disk_->WriteFileAtomically(kept, "cheat 1\r\n", &error_));
+  ASSERT_TRUE(Widen(kept, &wide));
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(disk_->ReadExistingFile(sf2, 1000, &bytes, &error_),
+  EXPECT_EQ(disk_->ReadExistingFile(kept, 1000, &bytes, &error_),
             ExistingFile::kReadOnly);
-  const std::string other =
-      "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
-  ASSERT_TRUE(UpdateGameIni(*disk_, sf2, "sf2", other, keys, IniOptions{},
-                            false, &result, &error_))
-      << error_;
-  EXPECT_EQ(result.outcome, WriteOutcome::kReadOnly);
-  EXPECT_THAT(Names(), ElementsAre("folder.ini", "odd.ini", "sf2.ini"));
+  EXPECT_THAT(Names(), ElementsAre("folder.ini", "kept.ini", "odd.ini"));
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
