@@ -52,8 +52,8 @@ TEST(GameFileWin32Test, AnUpdateKeepsTheOwnersLinesAndALeftAloneFileStays) {
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
   const std::string other =
       "## sf2 ##\r\n\r\nhwstretch 1\r\nresolution 640x480\r\n";
-  ASSERT_TRUE(UpdateGameIni(*disk, sf2, "sf2", other, keys, IniOptions{},
-                            false, &result, &error))
+  ASSERT_TRUE(UpdateGameIni(*disk, sf2, "sf2", other, keys, IniOptions{}, false,
+                            &result, &error))
       << error;
   EXPECT_EQ(result.outcome, WriteOutcome::kReadOnly);
   EXPECT_EQ(test::ReadFileBytes(sf2), fresh + "cheat 1\r\n");
@@ -69,8 +69,8 @@ TEST(WriterFlushesTest, FullFlushesPerRunStayFew) {
   fs::create_directories(folder);
   std::atomic<int> write_outs{0};
   std::atomic<int> fulls{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(
-      std::make_unique<CountedFlushes>(CountedFlushes::Fault::kNone, -1, &write_outs, &fulls));
+  std::unique_ptr<Disk> disk = MakeWin32Disk(std::make_unique<CountedFlushes>(
+      CountedFlushes::Fault::kNone, -1, &write_outs, &fulls));
   std::unique_ptr<IniSink> sink = MakeWriterThreadSink(*disk);
   std::string error;
   for (int i = 0; i < kGames; ++i) {
@@ -84,9 +84,9 @@ TEST(WriterFlushesTest, FullFlushesPerRunStayFew) {
   ASSERT_TRUE(sink->Finish(&error)) << error;
   ASSERT_TRUE(disk->FlushFolder(folder, &error)) << error;
   EXPECT_EQ(sink->Written(), kGames);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder),
-                          fs::directory_iterator()),
-            kGames);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+      kGames);
   EXPECT_EQ(write_outs.load(), kGames);
   EXPECT_LE(fulls.load(), kGames / 100 + 2);
 }

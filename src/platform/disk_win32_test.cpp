@@ -31,7 +31,6 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CountedFlushes;
 using test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -65,7 +64,7 @@ const std::string kOld = "old\r\n";
 
 struct GroupCase {
   const char* name;
-  CountedFlushes::Fault fault;
+  test::CountedFlushes::Fault fault;
   // Before the group: what stands at the middle file's name, from the
   // group's folder.
   std::function<void(const std::string& folder)> prepare;
@@ -98,10 +97,13 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
   if (row.prepare) row.prepare(folder);
   std::atomic<int> write_outs{0};
   std::atomic<int> fulls{0};
-  std::unique_ptr<Disk> disk = MakeWin32Disk(std::make_unique<CountedFlushes>(
-      row.fault,
-      row.fault == CountedFlushes::Fault::kFailFull ? 0 : Bytes(kMiddle).size(),
-      &write_outs, &fulls));
+  std::unique_ptr<Disk> disk =
+      MakeWin32Disk(std::make_unique<test::CountedFlushes>(
+          row.fault,
+          row.fault == test::CountedFlushes::Fault::kFailFull
+              ? 0
+              : Bytes(kMiddle).size(),
+          &write_outs, &fulls));
   std::vector<FileWrite> files;
   std::vector<std::string> bytes;
   for (int i = 0; i < kFiles; ++i) bytes.push_back(Bytes(i));
@@ -146,7 +148,7 @@ TEST_P(GroupCommitTest, FilesTakeTheirNamesInOrderOrNotAtAll) {
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-using Fault = CountedFlushes::Fault;
+using Fault = test::CountedFlushes::Fault;
 const GroupCase kGroupCases[] = {
     // Every file's data written out, then one full flush for the group.
     {"OneFullFlushForTheGroup",
@@ -218,8 +220,8 @@ TEST(GroupCommitStopTest, DISABLED_Child) {
   ASSERT_NE(folder, nullptr);
   std::atomic<int> write_outs{0};
   std::atomic<int> fulls{0};
-  auto flushes =
-      std::make_unique<CountedFlushes>(Fault::kNone, -1, &write_outs, &fulls);
+  auto flushes = std::make_unique<test::CountedFlushes>(Fault::kNone, -1,
+                                                        &write_outs, &fulls);
   flushes->on_empty_full = [] {
     std::thread([] { EndProgramWhenNotHeld(kStoppedExitStatus); }).detach();
     Sleep(300);
