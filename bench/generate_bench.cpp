@@ -21,6 +21,7 @@
 #include "catalogue/catalogue.h"
 #include "generate/run.h"
 #include "platform/disk.h"
+#include "platform/forwarding_disk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -67,49 +68,13 @@ void WriteListing(const fs::path& path, int games) {
 }
 
 // The real disk, with the time its flushes take.
-class TimedFlushDisk : public qv::Disk {
+class TimedFlushDisk : public qv::ForwardingDisk {
  public:
   explicit TimedFlushDisk(std::unique_ptr<qv::Disk> disk)
-      : disk_(std::move(disk)) {}
-  bool FileExists(const std::string& path) override {
-    return disk_->FileExists(path);
-  }
-  bool FolderExists(const std::string& path) override {
-    return disk_->FolderExists(path);
-  }
-  bool RemoveFile(const std::string& path, std::string* error) override {
-    return disk_->RemoveFile(path, error);
-  }
-  std::unique_ptr<qv::ByteSource> OpenForReading(const std::string& path,
-                                                 std::string* error) override {
-    return disk_->OpenForReading(path, error);
-  }
-  bool EntryExists(const std::string& path) override {
-    return disk_->EntryExists(path);
-  }
-  qv::ExistingFile ReadExistingFile(const std::string& path,
-                                    std::size_t max_bytes, std::string* bytes,
-                                    std::string* error,
-                                    qv::FileStamp* stamp = nullptr) override {
-    return disk_->ReadExistingFile(path, max_bytes, bytes, error, stamp);
-  }
-  bool WriteFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) override {
-    return disk_->WriteFileAtomically(path, contents, error);
-  }
-  qv::Replaced ReplaceFileAtomically(const std::string& path,
-                                     std::string_view contents,
-                                     const qv::FileStamp& replaces,
-                                     std::string* error) override {
-    return disk_->ReplaceFileAtomically(path, contents, replaces, error);
-  }
-  qv::GroupWritten WriteFilesAtomically(
-      const std::vector<qv::FileWrite>& files) override {
-    return disk_->WriteFilesAtomically(files);
-  }
+      : ForwardingDisk(std::move(disk)) {}
   bool FlushFolder(const std::string& folder, std::string* error) override {
     const auto start = std::chrono::steady_clock::now();
-    const bool flushed = disk_->FlushFolder(folder, error);
+    const bool flushed = ForwardingDisk::FlushFolder(folder, error);
     flush_time_ += std::chrono::steady_clock::now() - start;
     return flushed;
   }
@@ -121,7 +86,6 @@ class TimedFlushDisk : public qv::Disk {
   }
 
  private:
-  std::unique_ptr<qv::Disk> disk_;
   std::chrono::steady_clock::duration flush_time_{};
 };
 

@@ -36,6 +36,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "platform/disk.h"
+#include "platform/forwarding_disk.h"
 #include "platform/process.h"
 
 namespace {
@@ -48,15 +49,15 @@ double Seconds(Clock::duration d) {
 
 // The system's disk, with when its flushes began and ended; `slower` is
 // added to each flush.
-class TimedFlushDisk : public qv::Disk {
+class TimedFlushDisk : public qv::ForwardingDisk {
  public:
   explicit TimedFlushDisk(Clock::duration slower)
-      : disk_(qv::MakeRealDisk()), slower_(slower) {}
+      : ForwardingDisk(qv::MakeRealDisk()), slower_(slower) {}
 
   bool FlushFolder(const std::string& folder, std::string* error) override {
     flush_start_ = Clock::now().time_since_epoch().count();
     std::this_thread::sleep_for(slower_);
-    const bool flushed = disk_->FlushFolder(folder, error);
+    const bool flushed = ForwardingDisk::FlushFolder(folder, error);
     flush_end_ = Clock::now().time_since_epoch().count();
     return flushed;
   }
@@ -67,60 +68,7 @@ class TimedFlushDisk : public qv::Disk {
     return Clock::time_point(Clock::duration(flush_end_.load()));
   }
 
-  bool FileExists(const std::string& path) override {
-    return disk_->FileExists(path);
-  }
-  bool FolderExists(const std::string& path) override {
-    return disk_->FolderExists(path);
-  }
-  bool EntryExists(const std::string& path) override {
-    return disk_->EntryExists(path);
-  }
-  std::string PathProblem(const std::string& path) override {
-    return disk_->PathProblem(path);
-  }
-  bool RemoveFile(const std::string& path, std::string* error) override {
-    return disk_->RemoveFile(path, error);
-  }
-  std::unique_ptr<qv::ByteSource> OpenForReading(const std::string& path,
-                                                 std::string* error) override {
-    return disk_->OpenForReading(path, error);
-  }
-  qv::ExistingFile ReadExistingFile(const std::string& path,
-                                    std::size_t max_bytes, std::string* bytes,
-                                    std::string* error,
-                                    qv::FileStamp* stamp) override {
-    return disk_->ReadExistingFile(path, max_bytes, bytes, error, stamp);
-  }
-  bool WriteFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) override {
-    return disk_->WriteFileAtomically(path, contents, error);
-  }
-  qv::Replaced ReplaceFileAtomically(const std::string& path,
-                                     std::string_view contents,
-                                     const qv::FileStamp& replaces,
-                                     std::string* error) override {
-    return disk_->ReplaceFileAtomically(path, contents, replaces, error);
-  }
-  qv::GroupWritten WriteFilesAtomically(
-      const std::vector<qv::FileWrite>& files) override {
-    return disk_->WriteFilesAtomically(files);
-  }
-  bool StampOfFile(const std::string& path, qv::FileStamp* stamp,
-                   std::string* error) override {
-    return disk_->StampOfFile(path, stamp, error);
-  }
-  bool MakeOwnFolder(const std::string& path, std::string* error) override {
-    return disk_->MakeOwnFolder(path, error);
-  }
-  std::vector<std::pair<std::string, qv::FileStamp>> FilesIn(
-      const std::string& folder) override {
-    return disk_->FilesIn(folder);
-  }
-  std::string FlushNote() const override { return disk_->FlushNote(); }
-
  private:
-  std::unique_ptr<qv::Disk> disk_;
   const Clock::duration slower_;
   std::atomic<Clock::rep> flush_start_{0};
   std::atomic<Clock::rep> flush_end_{0};

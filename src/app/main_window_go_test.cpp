@@ -22,6 +22,7 @@
 
 #include "app/app_test_support.h"
 #include "generate/run.h"
+#include "platform/forwarding_disk.h"
 #include "run_options_cases.h"
 
 namespace qv::apptest {
@@ -130,9 +131,9 @@ QByteArray Game(const QByteArray& name) {
 // The system's disk, with a flush that waits until it is released (or 10
 // seconds have passed, should nothing release it), and tells on which
 // thread it ran.
-class HeldFlushDisk : public Disk {
+class HeldFlushDisk : public ForwardingDisk {
  public:
-  HeldFlushDisk() : disk_(MakeRealDisk()) {}
+  HeldFlushDisk() : ForwardingDisk(MakeRealDisk()) {}
 
   bool Flushing() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,61 +163,10 @@ class HeldFlushDisk : public Disk {
                             [this] { return released_; });
       flushing_ = false;
     }
-    return disk_->FlushFolder(folder, error);
+    return ForwardingDisk::FlushFolder(folder, error);
   }
-  bool FileExists(const std::string& path) override {
-    return disk_->FileExists(path);
-  }
-  bool FolderExists(const std::string& path) override {
-    return disk_->FolderExists(path);
-  }
-  bool EntryExists(const std::string& path) override {
-    return disk_->EntryExists(path);
-  }
-  std::string PathProblem(const std::string& path) override {
-    return disk_->PathProblem(path);
-  }
-  bool RemoveFile(const std::string& path, std::string* error) override {
-    return disk_->RemoveFile(path, error);
-  }
-  std::unique_ptr<ByteSource> OpenForReading(const std::string& path,
-                                             std::string* error) override {
-    return disk_->OpenForReading(path, error);
-  }
-  ExistingFile ReadExistingFile(const std::string& path, std::size_t max_bytes,
-                                std::string* bytes, std::string* error,
-                                FileStamp* stamp) override {
-    return disk_->ReadExistingFile(path, max_bytes, bytes, error, stamp);
-  }
-  bool WriteFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) override {
-    return disk_->WriteFileAtomically(path, contents, error);
-  }
-  Replaced ReplaceFileAtomically(const std::string& path,
-                                 std::string_view contents,
-                                 const FileStamp& replaces,
-                                 std::string* error) override {
-    return disk_->ReplaceFileAtomically(path, contents, replaces, error);
-  }
-  GroupWritten WriteFilesAtomically(
-      const std::vector<FileWrite>& files) override {
-    return disk_->WriteFilesAtomically(files);
-  }
-  bool StampOfFile(const std::string& path, FileStamp* stamp,
-                   std::string* error) override {
-    return disk_->StampOfFile(path, stamp, error);
-  }
-  bool MakeOwnFolder(const std::string& path, std::string* error) override {
-    return disk_->MakeOwnFolder(path, error);
-  }
-  std::vector<std::pair<std::string, FileStamp>> FilesIn(
-      const std::string& folder) override {
-    return disk_->FilesIn(folder);
-  }
-  std::string FlushNote() const override { return disk_->FlushNote(); }
 
  private:
-  std::unique_ptr<Disk> disk_;
   std::mutex mutex_;
   std::condition_variable released_cv_;
   bool flushing_ = false;
