@@ -175,6 +175,14 @@ void Check(const Timed& t, const char* what) {
   }
 }
 
+// Ends the benchmark unless `folder` holds files: the runs timed must write
+// where the benchmark looks.
+void CheckFilled(const fs::path& folder) {
+  if (fs::is_directory(folder) && !fs::is_empty(folder)) return;
+  std::fprintf(stderr, "no file was written into %s\n", folder.c_str());
+  std::exit(1);
+}
+
 void EmptyFolder(const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -274,11 +282,12 @@ int main(int argc, char** argv) {
   };
 
   if (emulator) {
-    // One emulator folder for each side, each with a link to the emulator
-    // and an ini folder of its own.
+    // One emulator folder for each side, each with a link to the emulator;
+    // each run takes it for its home, so that the files go where the
+    // emulator reads them there (its inipath: ~/.mame first).
     auto emulator_folder = [&](const char* name) {
       const fs::path folder = work / name;
-      fs::create_directories(folder / "ini");
+      fs::create_directories(folder / ".mame");
       fs::create_symlink(kEmulator, folder / "mame");
       return folder;
     };
@@ -286,8 +295,9 @@ int main(int argc, char** argv) {
     const fs::path other = emulator_folder("other");
     const fs::path empty = emulator_folder("empty");
     auto saved = [&](const fs::path& folder) {
-      return std::vector<std::string>{tool, "--mame",
-                                      (folder / "mame").string(), "-q"};
+      return std::vector<std::string>{
+          "/usr/bin/env", "HOME=" + folder.string(),  tool,
+          "--mame",       (folder / "mame").string(), "-q"};
     };
     auto run = [&](const fs::path& folder) {
       std::vector<std::string> args = saved(folder);
@@ -296,6 +306,8 @@ int main(int argc, char** argv) {
     };
     Check(RunChild(run(same), ""), "filling the ini folder");
     Check(RunChild(changing(run(other), 1), ""), "filling the ini folder");
+    CheckFilled(same / ".mame");
+    CheckFilled(other / ".mame");
     // The files of the other options, for the floor of the re-runs that
     // change every file.
     const fs::path other_files = work / "other-files";
@@ -323,7 +335,7 @@ int main(int argc, char** argv) {
       const Timed c = RunChild(changing(run(other), 0), "");
       Check(c, "quorvane-ini --mame");
       all_change.Add(c, load);
-      EmptyFolder(empty / "ini");
+      EmptyFolder(empty / ".mame");
       load = Load();
       const Timed e = RunChild(run(empty), "");
       Check(e, "quorvane-ini --mame");
@@ -337,7 +349,7 @@ int main(int argc, char** argv) {
       load = Load();
       Timed f = RunChild(
           {qv::JoinPath(qv::ProgramFolder(), "run_bench"), "--floor-reading",
-           other_files.string(), (other / "ini").string()},
+           other_files.string(), (other / ".mame").string()},
           floor_seconds.string());
       Check(f, "the floor");
       std::ifstream(floor_seconds) >> f.seconds;
