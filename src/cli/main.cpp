@@ -37,6 +37,20 @@ int UnlessStandardErrorLost(int code, qv::ErrorLines& lines) {
   return code == 0 && lost ? kExitFailed : code;
 }
 
+// Loads the catalogue `path` names, or, when it names none, the one beside
+// the program, else where an installation puts it (`path` then says which).
+// False with `error`, which names the file when there is one.
+bool LoadCatalogue(qv::Disk& disk, qv::Catalogue& catalogue, std::string* path,
+                   std::string* error) {
+  const bool loaded =
+      path->empty() ? qv::LoadCatalogueFromPlaces(
+                          disk, qv::CataloguePlaces(qv::ProgramFolder()),
+                          catalogue, path, error)
+                    : qv::LoadCatalogueFile(disk, *path, catalogue, error);
+  if (!loaded && !path->empty()) *error = *path + ": " + *error;
+  return loaded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,18 +97,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::Disk> disk = qv::MakeRealDisk();
   std::string catalogue_path = cli.catalogue;
   qv::Catalogue catalogue;
-  if (catalogue_path.empty()) {
-    // Beside the program, else where an installation puts it.
-    if (std::string error; !qv::LoadCatalogueFromPlaces(
-            *disk, qv::CataloguePlaces(qv::ProgramFolder()), catalogue,
-            &catalogue_path, &error)) {
-      lines.Line("quorvane-ini: " +
-                 (catalogue_path.empty() ? "" : catalogue_path + ": ") + error);
-      return kExitFailed;
-    }
-  } else if (std::string error;
-             !qv::LoadCatalogueFile(*disk, catalogue_path, catalogue, &error)) {
-    lines.Line("quorvane-ini: " + catalogue_path + ": " + error);
+  if (std::string error;
+      !LoadCatalogue(*disk, catalogue, &catalogue_path, &error)) {
+    lines.Line("quorvane-ini: " + error);
     return kExitFailed;
   }
   qv::RunOptions options;
