@@ -86,8 +86,8 @@ class EmulatorListing {
   // The emulator whose output the current games are, while they are read;
   // null when they are no emulator's output.
   RunningProcess* Feeding() const;
-  // How reading the games NextGames gave ended; with kReadFailed,
-  // `read_error` says why.
+  // How reading the games NextGames gave ended, told once for each source
+  // given; with kReadFailed, `read_error` says why.
   void GamesEnded(LoopEnd end, const std::string& read_error);
   // How the listing ended, once NextGames has given null.
   const ListingEnd& End() const { return end_; }
@@ -182,7 +182,10 @@ class EmulatorListing {
   std::unique_ptr<Part> part_;
   // How the emulator's text listing ended, when XML was asked after it.
   std::unique_ptr<ProcessOutcome> listinfo_outcome_;
-  ListingEnd end_;
+  // Until the listing has ended, a failure: an end that was never reached
+  // is never taken for a completed listing.
+  ListingEnd end_{ListingEnd::Kind::kFailed,
+                  "the listing was not read to its end", ""};
   SavedListingHead head_;
   std::optional<std::int64_t> saved_at_;
   std::size_t leftovers_removed_ = 0;

@@ -1063,6 +1063,8 @@ TEST(EmulatorListingTest, GivesEachSourceInTurnAndThenTellsHowItEnded) {
     const OptionList no_list;
     EmulatorListing listing(options, disk, runner, host, "/emu", no_list);
 
+    // Before the listing has ended, it has not completed.
+    EXPECT_EQ(listing.End().kind, ListingEnd::Kind::kFailed);
     std::vector<int> games;
     std::vector<bool> fed;
     while (GameSource* source = listing.NextGames()) {
