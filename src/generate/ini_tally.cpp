@@ -1,8 +1,18 @@
 #include "generate/ini_tally.h"
 
+#include <iterator>
 #include <utility>
 
 namespace qv {
+namespace {
+
+// Moves the paths of `later` after those of `paths`.
+void Append(std::vector<std::string>& paths, std::vector<std::string>& later) {
+  paths.insert(paths.end(), std::make_move_iterator(later.begin()),
+               std::make_move_iterator(later.end()));
+}
+
+}  // namespace
 
 void IniTally::Count(const std::string& path, const GameFileResult& result) {
   ++files;
@@ -62,21 +72,13 @@ void IniTally::Add(IniTally&& later) {
     if (owners_lines_named.size() >= kOwnersLinesNamed) break;
     owners_lines_named.push_back(std::move(path));
   }
-  for (std::string& path : later.too_large) {
-    too_large.push_back(std::move(path));
-  }
-  for (std::string& path : later.read_only) {
-    read_only.push_back(std::move(path));
-  }
-  for (std::string& path : later.changed) {
-    changed.push_back(std::move(path));
-  }
+  Append(too_large, later.too_large);
+  Append(read_only, later.read_only);
+  Append(changed, later.changed);
   removed += later.removed;
   taken_out += later.taken_out;
   no_tools_lines += later.no_tools_lines;
-  for (std::string& path : later.links) {
-    links.push_back(std::move(path));
-  }
+  Append(links, later.links);
 }
 
 }  // namespace qv

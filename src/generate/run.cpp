@@ -112,7 +112,8 @@ class Runner {
   // Chooses the game's mode and makes its file's lines into `job`, noting
   // both in `report`. False when the run ended there (the result says why).
   bool DecideGame(const Game& game, GameReport& report, IniJob& job);
-  // Ends the run with a failed write, counting the games up to its own.
+  // Ends the run with a failed write, counting the games up to its own;
+  // the sink's tally is taken first.
   void WriteFailed(std::string error);
   // Adds what the sink's files came to to the summary.
   void TakeTally();
@@ -185,11 +186,11 @@ void Runner::WriteFailed(std::string error) {
   // The run ends at the game whose file failed, as if nothing after it had
   // been read: the games read are those passed over and those the sink was
   // done with before it, and the failed one. (A game is counted as passed
-  // over only once the files before it are in place.)
-  TakeTally();
+  // over only once the files before it are in place.) The summary holds
+  // the sink's tally already.
   RunSummary& summary = result_.summary;
   summary.games = before_.games + (summary.passed_over - before_.passed_over) +
-                  sink_->Tally().files + 1;
+                  (summary.files - before_.files) + 1;
   Failed(std::move(error));
 }
 

@@ -65,9 +65,7 @@ class PendingFile {
   // Only where the steps put a file's data on disk before its name
   // (CommitSteps::DataBeforeName); steps that put data and names on disk
   // together (FlushFolder) need no flush of one file, and have none.
-  virtual Flushed Flush(FileFlush how, std::string* error) {
-    (void)how;
-    (void)error;
+  virtual Flushed Flush(FileFlush /*how*/, std::string* /*error*/) {
     return Flushed::kRefused;
   }
   virtual bool Close(std::string* error) = 0;
@@ -115,8 +113,8 @@ class CommitSteps {
   // (FileFlush::kWriteOut): the disk puts it out of its own cache. On
   // failure returns false and sets `error`. Only where DataBeforeName();
   // steps without a flush of one file have nothing written out to flush.
-  virtual bool FlushWrittenOut(const std::string& folder, std::string* error) {
-    (void)folder;
+  virtual bool FlushWrittenOut(const std::string& /*folder*/,
+                               std::string* error) {
     if (error) *error = "no flush of what was written out on this system";
     return false;
   }
